@@ -1,0 +1,114 @@
+#include "engine/core/FieldTable.h"
+#include "engine/core/ListCopy.h"
+#include "engine/core/OrderedMap.h"
+#include "engine/core/Records.h"
+#include "engine/core/Signal.h"
+#include "engine/core/Text.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+using namespace Qel::Engine;
+
+TEST(OrderedMap, IteratesInFirstAddedOrder) {
+    OrderedMap<std::string, int> m;
+    m["b"] = 1;
+    m["a"] = 2;
+    m["c"] = 3;
+    m["b"] = 10; // keeps its place
+    EXPECT_FALSE(m.try_add("a", 99));
+    std::vector<std::string> keys;
+    for (auto& [k, v] : m) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(m.at("b"), 10);
+    EXPECT_TRUE(m.erase("a"));
+    EXPECT_EQ(m.at("c"), 3);
+    EXPECT_EQ(m.at_index(1).first, "c");
+    EXPECT_THROW(m.at("a"), KeyNotFoundError);
+    EXPECT_EQ(m.find("zz"), nullptr);
+}
+
+TEST(Signal, HandlersMayDisconnectWhileRaised) {
+    Signal<int> s;
+    std::vector<int> seen;
+    std::uint64_t first = 0;
+    first = s.Connect([&](int v) {
+        seen.push_back(v);
+        s.Disconnect(first);
+        s.Connect([&](int w) { seen.push_back(w * 100); });
+    });
+    s.Connect([&](int v) { seen.push_back(-v); });
+    s(1);
+    s(2);
+    // The handler added during the first raise runs only from the second on.
+    EXPECT_EQ(seen, (std::vector<int>{1, -1, -2, 200}));
+}
+
+TEST(ListCopy, IsASnapshotTheLoopMayOutlive) {
+    std::vector<int> list{1, 2, 3};
+    std::vector<int> visited;
+    for (int v : ListCopy<int>(list)) {
+        visited.push_back(v);
+        list.push_back(v * 10);
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(list.size(), 6u);
+}
+
+TEST(Text, CaseAndTrim) {
+    EXPECT_EQ(ToUpperAscii("Abc_1z"), "ABC_1Z");
+    EXPECT_EQ(ToLowerAscii("ÄbC"), "Äbc"); // only ASCII letters change
+    EXPECT_TRUE(EqualsIgnoreCase("TRAVERSE", "traverse"));
+    EXPECT_FALSE(EqualsIgnoreCase("abc", "abd"));
+    EXPECT_LT(CompareIgnoreCase("abc", "ABD"), 0);
+    EXPECT_EQ(CompareIgnoreCase("abc", "ABC"), 0);
+    EXPECT_GT(CompareIgnoreCase("abcd", "ABC"), 0);
+    EXPECT_EQ(Trim("  a b \r\n"), "a b");
+    EXPECT_EQ(Split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
+    const std::uint8_t name[8] = {'S', 'K', 'Y', 0, 'X', 'X', 'X', 'X'};
+    EXPECT_EQ(FixedName(name, 8), "SKY");
+    const std::uint8_t full[3] = {'A', 'B', 'C'};
+    EXPECT_EQ(FixedName(full, 3), "ABC");
+    EXPECT_EQ(IgnoreCaseHash{}("Misc"), IgnoreCaseHash{}("MISC"));
+}
+
+TEST(Records, FloatsCompareAndHashAsValues) {
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(FloatEq(nan, nan));
+    EXPECT_TRUE(FloatEq(0.0f, -0.0f));
+    EXPECT_FALSE(FloatEq(1.0f, 2.0f));
+    EXPECT_EQ(FloatHash(0.0f), FloatHash(-0.0f));
+    EXPECT_EQ(FloatHash(nan), FloatHash(-nan));
+    EXPECT_EQ(HashAll(1, 0.0f, std::string("x")), HashAll(1, -0.0f, std::string("x")));
+    EXPECT_NE(HashAll(1, 2), HashAll(2, 1));
+}
+
+namespace {
+#define SAMPLE_FIELDS(X)                                                                                       \
+    X(int, Health, 100)                                                                                        \
+    X(std::vector<int>, Path, {1, 2})                                                                          \
+    X(std::string, Name, "none")
+struct Sample {
+    QEL_FIELDS(Sample, SAMPLE_FIELDS)
+};
+} // namespace
+
+TEST(FieldTable, DeclaresMembersAndListsThemInOrder) {
+    Sample s;
+    EXPECT_EQ(s.Health, 100);
+    EXPECT_EQ(s.Path, (std::vector<int>{1, 2}));
+    EXPECT_EQ(s.Name, "none");
+    static_assert(Sample::FieldCount == 3);
+    EXPECT_EQ(Sample::FieldNames()[1], "Path");
+
+    std::vector<std::string> names;
+    Sample::VisitFields([&](const char* name, auto member) {
+        names.push_back(name);
+        using M = std::remove_cvref_t<decltype(s.*member)>;
+        if constexpr (std::is_same_v<M, int>) s.*member = 7;
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Health", "Path", "Name"}));
+    EXPECT_EQ(s.Health, 7);
+}
