@@ -1,0 +1,69 @@
+#include "engine/platform/Sdl.h"
+
+#include <dlfcn.h>
+#include <mutex>
+
+#include "engine/core/Errors.h"
+
+namespace Qel::Engine::Sdl {
+namespace {
+constexpr const char* LibraryName = "libSDL3.so.0";
+
+std::once_flag loadOnce;
+Api loaded;
+std::string loadError;
+bool loadOk = false;
+} // namespace
+
+bool LoadFrom(const char* library, Api& api, std::string& error) {
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        error = std::string(library) + ": " + (why ? why : "could not be loaded");
+        return false;
+    }
+    Api table;
+#define QEL_SDL_FN(ret, name, params)                                                                          \
+    table.name = reinterpret_cast<ret(*) params>(::dlsym(handle, #name));                                     \
+    if (!table.name) {                                                                                         \
+        error = std::string(#name) + ": symbol not found in " + library;                                       \
+        ::dlclose(handle);                                                                                     \
+        return false;                                                                                          \
+    }
+#include "engine/platform/SdlCommonApi.inc"
+#include "engine/platform/SdlVideoApi.inc"
+#include "engine/platform/SdlGpuApi.inc"
+#include "engine/platform/SdlAudioApi.inc"
+#undef QEL_SDL_FN
+    api = table; // the library stays open for the rest of the run
+    return true;
+}
+
+const Api* TryLoad(std::string* error) {
+    std::call_once(loadOnce, [] { loadOk = LoadFrom(LibraryName, loaded, loadError); });
+    if (!loadOk) {
+        if (error) *error = loadError;
+        return nullptr;
+    }
+    return &loaded;
+}
+
+const Api& Load() {
+    std::string error;
+    const Api* api = TryLoad(&error);
+    if (!api) throw IoError(error);
+    return *api;
+}
+
+std::string ErrorText(const char* call) {
+    std::string text = std::string(call) + ": ";
+    if (const Api* api = TryLoad()) {
+        const char* e = api->SDL_GetError();
+        text += e ? e : "";
+    } else {
+        text += loadError;
+    }
+    return text;
+}
+
+} // namespace Qel::Engine::Sdl
