@@ -1,0 +1,60 @@
+#pragma once
+// Little-endian reads at absolute offsets of a byte array. Every read is bounds-checked in
+// 64-bit arithmetic, so a stored 32-bit offset plus 4 cannot wrap around; a read that would
+// run past either end of the array throws std::out_of_range.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+namespace Qel::Formats {
+
+using Bytes = std::span<const std::uint8_t>;
+
+namespace Bin {
+
+// Throws std::out_of_range unless [offset, offset + width) lies inside the array.
+void Check(Bytes data, std::int64_t offset, std::int64_t width);
+
+// The absolute position of what a stored file offset points to: offsets stored in the game's
+// files count from byte 4. Computed in 64 bits so that the sum never wraps.
+constexpr std::int64_t FileOffset(std::uint32_t stored) {
+    return static_cast<std::int64_t>(stored) + 4;
+}
+constexpr std::int64_t FileOffset(std::int32_t stored) {
+    return static_cast<std::int64_t>(stored) + 4;
+}
+
+inline std::uint8_t U8(Bytes data, std::int64_t offset) {
+    Check(data, offset, 1);
+    return data[static_cast<std::size_t>(offset)];
+}
+inline std::uint16_t U16(Bytes data, std::int64_t offset) {
+    Check(data, offset, 2);
+    const std::uint8_t* p = data.data() + offset;
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::int16_t S16(Bytes data, std::int64_t offset) {
+    return static_cast<std::int16_t>(U16(data, offset));
+}
+inline std::uint32_t U32(Bytes data, std::int64_t offset) {
+    Check(data, offset, 4);
+    const std::uint8_t* p = data.data() + offset;
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline std::int32_t S32(Bytes data, std::int64_t offset) {
+    return static_cast<std::int32_t>(U32(data, offset));
+}
+inline float F32(Bytes data, std::int64_t offset) {
+    return std::bit_cast<float>(U32(data, offset));
+}
+
+// The text of a fixed-length name field: the bytes from the offset, at most maxLength of them
+// and never past the end of the array, cut before the first NUL; bytes above 127 become '?'.
+// An offset at or past the end yields the empty string; a negative offset throws.
+std::string Ascii(Bytes data, std::int64_t offset, std::int64_t maxLength);
+
+} // namespace Bin
+} // namespace Qel::Formats
