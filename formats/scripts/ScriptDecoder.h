@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "formats/BinReader.h"
+#include "formats/SharedBytes.h"
 #include "formats/scripts/BranchAction.h"
 #include "formats/scripts/Instruction.h"
 #include "formats/scripts/Operand.h"
@@ -28,7 +29,7 @@ namespace Qel::Formats {
 
 class ScriptDecoder {
 public:
-    using CodeBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+    using CodeBytes = SharedBytes;
 
     // A decoder over a level program's bytes (shared, never modified here). Dialect 1 marks a
     // level program read in the beta mode, whose scripts use another bytecode; its path map
