@@ -26,4 +26,15 @@ struct SDL_Point {
     int x, y;
 };
 
+// Log output: SDL hands every log line to one function of ours.
+using SDL_LogPriority = int;
+inline constexpr SDL_LogPriority SDL_LOG_PRIORITY_TRACE = 1;
+inline constexpr SDL_LogPriority SDL_LOG_PRIORITY_VERBOSE = 2;
+inline constexpr SDL_LogPriority SDL_LOG_PRIORITY_DEBUG = 3;
+inline constexpr SDL_LogPriority SDL_LOG_PRIORITY_INFO = 4;
+inline constexpr SDL_LogPriority SDL_LOG_PRIORITY_WARN = 5;
+inline constexpr SDL_LogPriority SDL_LOG_PRIORITY_ERROR = 6;
+inline constexpr SDL_LogPriority SDL_LOG_PRIORITY_CRITICAL = 7;
+using SDL_LogOutputFunction = void (*)(void* userdata, int category, SDL_LogPriority priority, const char* message);
+
 } // namespace Qel::Engine::Sdl
