@@ -42,7 +42,7 @@ void WriteFileAtomic(const fs::path& path, std::string_view text) {
 
 std::vector<std::uint8_t> ReadAllBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw IoError("Could not read " + path.string());
+    if (!in || fs::is_directory(path)) throw IoError("Could not read " + path.string());
     in.seekg(0, std::ios::end);
     auto size = in.tellg();
     if (size < 0) throw IoError("Could not read " + path.string());
