@@ -1,0 +1,64 @@
+#pragma once
+// The level's flying pieces: triangles of shattered triangle groups, parts of objects that
+// broke up, and sparks. The effects view draws the live pieces every frame, between their
+// previous and current poses.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace Qel::Engine {
+class Random;
+}
+
+namespace Qel::Game::Scripts {
+
+class Debris {
+public:
+    // Pieces made up front; no more than this many fly at once.
+    static constexpr std::size_t Capacity = 600;
+
+    class Piece {
+    public:
+        std::string Arena;
+        // The material names of the group or model the piece came from (shared with it);
+        // none for a spark.
+        std::shared_ptr<const std::vector<std::string>> Names;
+        std::vector<std::int32_t> Materials;    // per triangle, an index into Names
+        std::vector<Engine::Vector3> Vertices;  // corners relative to Position, three per triangle
+        std::vector<Engine::Vector2> Uvs;       // one per corner
+        std::int32_t ColourBase = 0;            // a spark's palette index
+        std::int32_t ColourRange = 0;           // and the range added by its shading
+        std::int32_t TrailInterval = 0;
+        std::int32_t TrailCounter = 0;
+        std::int32_t Life = 0;                  // ticks
+        Engine::Vector3 Position;
+        Engine::Vector3 Velocity;               // units per tick
+        Engine::Quaternion Rotation;            // applied to Vertices
+        Engine::Quaternion Spin;
+        bool HasPrevious = false;               // the previous pose holds the pose at the last tick
+        Engine::Vector3 PreviousPosition;
+        Engine::Quaternion PreviousRotation;
+
+        // Every field back to its default, the lists emptied (their storage kept).
+        void Reset();
+        // Keeps the position and rotation as the previous pose.
+        void Remember();
+    };
+
+    // Fills the pool with Capacity spare pieces.
+    explicit Debris(Engine::Random& random);
+
+    // The live pieces.
+    std::vector<std::unique_ptr<Piece>> Pieces;
+    // Spare pieces, taken from the back.
+    std::vector<std::unique_ptr<Piece>> Pool;
+
+private:
+    Engine::Random* random_;
+};
+
+} // namespace Qel::Game::Scripts

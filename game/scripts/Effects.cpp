@@ -1,0 +1,15 @@
+#include "game/scripts/Effects.h"
+
+#include "engine/core/Numbers.h"
+
+namespace Qel::Game::Scripts {
+
+std::int32_t Effects::Effect::Frame() const {
+    // FrameCount is at least 1 for every effect made; a smaller one shows frame 0 instead of
+    // taking a remainder by zero.
+    if (FrameCount < 1) return 0;
+    std::int32_t step = Engine::SaturatingInt(Time * FrameRate) % FrameCount;
+    return Engine::Clamp(FrameCount - 1 - step, 0, FrameCount - 1);
+}
+
+} // namespace Qel::Game::Scripts

@@ -1,0 +1,61 @@
+#pragma once
+// The level's small animated sprites: slime wounds on objects, the drops they shed, bubbles
+// and their pops, and the puffs that flying debris leaves. The effects view draws the live
+// ones every frame, between their previous and current positions.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace Qel::Engine {
+class Random;
+}
+namespace Qel::Game::Objects {
+class QelObject;
+}
+
+namespace Qel::Game::Scripts {
+
+class Effects {
+public:
+    enum class Kind : std::int32_t { Wound = 0, Drop = 1, Bubble = 2, Pop = 3, Trail = 4 };
+
+    // One live effect.
+    class Effect {
+    public:
+        std::string Arena;             // the arena it lives and collides in
+        std::string Name;              // its animated texture (sprite)
+        Objects::QelObject* Owner = nullptr; // the object a wound is attached to
+        Effects::Kind Kind = Effects::Kind::Wound;
+        std::int32_t FrameCount = 1;   // frames of Name in Arena
+        float Scale = 1.0f;            // drawn size: sprite pixels x Scale / 256 world units
+        float FrameRate = 0.5f;        // frames per tick of remaining time
+        float Time = 0.0f;             // remaining time in ticks; also drives the frame
+        std::int32_t Point = 0;        // the owner's reference point a wound sits on
+        std::int32_t TargetPoint = 0;  // the owner's reference point its drops fly toward
+        std::int32_t DripChance = 32767;
+        float DripTime = 0.0f;
+        bool Removed = false;
+        Engine::Vector3 Position;
+        Engine::Vector3 Velocity;      // units per tick
+        Engine::Vector3 Jitter;
+        bool HasPrevious = false;      // PreviousPosition holds the position at the last tick
+        Engine::Vector3 PreviousPosition;
+
+        // The frame shown: FrameCount - 1 - ((Time x FrameRate, truncated) mod FrameCount),
+        // clamped to 0 .. FrameCount - 1, so the frames advance as the time runs out.
+        std::int32_t Frame() const;
+    };
+
+    explicit Effects(Engine::Random& random) : random_(&random) {}
+
+    // The live effects in creation order.
+    std::vector<std::unique_ptr<Effect>> Live;
+
+private:
+    Engine::Random* random_;
+};
+
+} // namespace Qel::Game::Scripts

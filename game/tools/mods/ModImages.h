@@ -1,0 +1,39 @@
+#pragma once
+// The replacement images that the enabled mods give one level: for one of the game's
+// textures or 2-D images, the mod's pixels or none.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/tools/hd/HdImage.h"
+
+namespace Qel::Formats {
+class Texture;
+class Palette;
+} // namespace Qel::Formats
+
+namespace Qel::Game::Mods {
+
+class ModImages {
+public:
+    enum class Kind : std::int32_t {
+        Textures = 0, // the mods' folder "textures"
+        Images = 1,   // the mods' folder "images"
+    };
+
+    // The replacement of the named image of the game (a texture under that palette), from the
+    // first enabled mod that has one; none when no mod has one. A name that found one is
+    // recorded in Used.
+    std::optional<HdTextures::HdImage> Find(Kind kind, std::string_view name, const Formats::Texture& texture,
+                                            const Formats::Palette& palette);
+
+    // The names Find found a replacement for, each once, in order of first success.
+    const std::vector<std::string>& Used() const { return used_; }
+
+private:
+    std::vector<std::string> used_;
+};
+
+} // namespace Qel::Game::Mods
