@@ -1,0 +1,81 @@
+#include "game/tools/mods/PartFit.h"
+
+#include <cmath>
+
+namespace Qel::Game::Mods {
+
+using Engine::Matrix4x4;
+using Engine::Vector3;
+
+void PartFit::Points(std::span<const Vector3> vertices, std::span<const std::int32_t> triangles,
+                     std::vector<Vector3>& points) {
+    points.assign(vertices.begin(), vertices.end());
+    auto count = static_cast<std::int64_t>(vertices.size());
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        std::int32_t ia = triangles[t], ib = triangles[t + 1], ic = triangles[t + 2];
+        if (ia < 0 || ib < 0 || ic < 0 || ia >= count || ib >= count || ic >= count) continue;
+        Vector3 a = vertices[static_cast<std::size_t>(ia)];
+        Vector3 b = vertices[static_cast<std::size_t>(ib)];
+        Vector3 c = vertices[static_cast<std::size_t>(ic)];
+        Vector3 n = Vector3::Cross(b - a, c - a);
+        Vector3 g = (a + b + c) / 3.0f;
+        float length = n.Length();
+        points.push_back(length > 0 ? g + n / std::sqrt(length) : g);
+    }
+}
+
+Vector3 PartFit::Centre(std::span<const Vector3> points) {
+    if (points.empty()) return {};
+    Vector3 sum;
+    for (Vector3 p : points) sum += p;
+    return sum / static_cast<float>(points.size());
+}
+
+Matrix4x4 PartFit::Outer(Vector3 u, Vector3 v) {
+    Matrix4x4 m = Matrix4x4::Identity() * 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) m[r * 4 + k] = u[static_cast<std::size_t>(r)] * v[static_cast<std::size_t>(k)];
+    return m;
+}
+
+PartFit::PartFit(std::span<const Vector3> rest, std::span<const std::int32_t> triangles)
+    : Triangles(triangles.begin(), triangles.end()), Rest(rest), VertexCount(static_cast<std::int32_t>(rest.size())) {
+    Points(rest, Triangles, RestPoints);
+    RestCentre = Centre(RestPoints);
+    Posed.reserve(RestPoints.size());
+    Matrix4x4 scatter = Matrix4x4::Identity() * 0.0f;
+    for (Vector3& p : RestPoints) {
+        p -= RestCentre;
+        scatter = scatter + Outer(p, p);
+    }
+    scatter.M44 = 1;
+    if (RestPoints.empty()) return;
+    float trace = scatter.M11 + scatter.M22 + scatter.M33;
+    if (!(std::fabs(scatter.Determinant()) > 1e-6f * trace * trace * trace)) return;
+    Matrix4x4 inverse;
+    if (!Matrix4x4::Invert(scatter, inverse)) return;
+    Inverse = inverse;
+    Valid = true;
+}
+
+Matrix4x4 PartFit::Fit(std::span<const Vector3> vertices) {
+    if (RestPoints.empty() || static_cast<std::int64_t>(vertices.size()) != VertexCount ||
+        vertices.data() == Rest.data())
+        return Matrix4x4::Identity();
+    Points(vertices, Triangles, Posed);
+    Vector3 c = Centre(Posed);
+    if (!Valid) return Matrix4x4::CreateTranslation(c - RestCentre);
+    Matrix4x4 t = Matrix4x4::Identity() * 0.0f;
+    for (std::size_t i = 0; i < RestPoints.size(); ++i) t = t + Outer(RestPoints[i], Posed[i] - c);
+    t.M44 = 1;
+    Matrix4x4 r = Inverse * t;
+    Vector3 shift = c - Engine::TransformNormal(RestCentre, r);
+    r.M14 = r.M24 = r.M34 = 0;
+    r.M41 = shift.X;
+    r.M42 = shift.Y;
+    r.M43 = shift.Z;
+    r.M44 = 1;
+    return r;
+}
+
+} // namespace Qel::Game::Mods
