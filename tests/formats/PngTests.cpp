@@ -12,23 +12,23 @@
 
 using namespace Qel::Formats;
 using Qel::Engine::FormatError;
-using Bytes = std::vector<std::uint8_t>;
+using ByteList = std::vector<std::uint8_t>;
 
 namespace {
 
-void PutBe(Bytes& out, std::uint32_t v) {
+void PutBe(ByteList& out, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
-std::uint32_t GetBe(const Bytes& b, std::size_t at) {
+std::uint32_t GetBe(const ByteList& b, std::size_t at) {
     return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
 // A PNG file laid out chunk by chunk; CRCs come from zlib's crc32 unless told otherwise.
 struct PngFile {
-    Bytes bytes{137, 80, 78, 71, 13, 10, 26, 10};
+    ByteList bytes{137, 80, 78, 71, 13, 10, 26, 10};
 
-    PngFile& Chunk(const char* type, const Bytes& data, bool goodCrc = true) {
+    PngFile& Chunk(const char* type, const ByteList& data, bool goodCrc = true) {
         PutBe(bytes, static_cast<std::uint32_t>(data.size()));
         std::size_t start = bytes.size();
         bytes.insert(bytes.end(), type, type + 4);
@@ -39,7 +39,7 @@ struct PngFile {
     }
     PngFile& Header(std::uint32_t width, std::uint32_t height, std::uint8_t colourType, std::uint8_t depth = 8,
                     std::uint8_t interlace = 0) {
-        Bytes h;
+        ByteList h;
         PutBe(h, width);
         PutBe(h, height);
         h.insert(h.end(), {depth, colourType, 0, 0, interlace});
@@ -48,27 +48,27 @@ struct PngFile {
     PngFile& End() { return Chunk("IEND", {}); }
 };
 
-Bytes Compress(const Bytes& raw) {
+ByteList Compress(const ByteList& raw) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    Bytes out(size);
+    ByteList out(size);
     EXPECT_EQ(compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
     out.resize(size);
     return out;
 }
 
-Bytes Uncompress(const std::uint8_t* data, std::size_t size, std::size_t expected) {
-    Bytes out(expected + 16);
+ByteList Uncompress(const std::uint8_t* data, std::size_t size, std::size_t expected) {
+    ByteList out(expected + 16);
     uLongf length = static_cast<uLongf>(out.size());
     EXPECT_EQ(uncompress(out.data(), &length, data, static_cast<uLong>(size)), Z_OK);
     out.resize(length);
     return out;
 }
 
-Bytes Simple(std::uint32_t width, std::uint32_t height, std::uint8_t colourType, const Bytes& raw) {
+ByteList Simple(std::uint32_t width, std::uint32_t height, std::uint8_t colourType, const ByteList& raw) {
     return PngFile().Header(width, height, colourType).Chunk("IDAT", Compress(raw)).End().bytes;
 }
 
-std::string DecodeError(const Bytes& file) {
+std::string DecodeError(const ByteList& file) {
     try {
         Png::Decode(file);
     } catch (const FormatError& e) {
@@ -89,8 +89,8 @@ TEST(Png, EachColourTypeExpandsToRgba) {
     struct Case {
         std::uint8_t type;
         std::uint32_t width, height;
-        Bytes raw;
-        Bytes rgba;
+        ByteList raw;
+        ByteList rgba;
     };
     const Case cases[] = {
         {0, 2, 1, {0, 7, 9}, {7, 7, 7, 255, 9, 9, 9, 255}},
@@ -114,11 +114,11 @@ TEST(Png, EachColourTypeExpandsToRgba) {
 
 TEST(Png, RowFiltersAgainstHandWrittenPixels) {
     // 3 x 2 RGB: row 0 (10,20,30) (40,50,60) (70,80,90); row 1 (15,25,35) (50,40,30) (200,100,0).
-    const Bytes expected = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255,
+    const ByteList expected = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255,
                             15, 25, 35, 255, 50, 40, 30, 255, 200, 100, 0, 255};
     struct Case {
         const char* name;
-        Bytes raw;
+        ByteList raw;
     };
     const Case cases[] = {
         {"none", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 15, 25, 35, 50, 40, 30, 200, 100, 0}},
@@ -139,8 +139,8 @@ TEST(Png, PaethTiesPreferLeftThenUp) {
     // Grey 3 x 2: row 0 60, 50, 90; row 1 80, 30, 95 with Paeth. Pixel (1, 1): left 80, up 50,
     // upper-left 60 ties left and upper-left, takes left. Pixel (2, 1): left 30, up 90,
     // upper-left 50 ties up and upper-left, takes up.
-    const Bytes raw = {0, 60, 50, 90, 4, 20, 206, 5};
-    const Bytes expected = {60, 60, 60, 255, 50, 50, 50, 255, 90, 90, 90, 255,
+    const ByteList raw = {0, 60, 50, 90, 4, 20, 206, 5};
+    const ByteList expected = {60, 60, 60, 255, 50, 50, 50, 255, 90, 90, 90, 255,
                             80, 80, 80, 255, 30, 30, 30, 255, 95, 95, 95, 255};
     EXPECT_EQ(Png::Decode(Simple(3, 2, 0, raw)), (Png::Image{3, 2, expected}));
 }
@@ -148,7 +148,7 @@ TEST(Png, PaethTiesPreferLeftThenUp) {
 TEST(Png, UpFilterOverWideRows) {
     // 37 RGBA pixels a row: the 16-byte steps and the tail both run.
     const int width = 37;
-    Bytes raw, expected;
+    ByteList raw, expected;
     for (int y = 0; y < 3; ++y) {
         raw.push_back(y == 0 ? 0 : 2);
         for (int i = 0; i < width * 4; ++i) {
@@ -165,26 +165,26 @@ TEST(Png, UpFilterOverWideRows) {
 }
 
 TEST(Png, ChunkWalk) {
-    const Bytes raw = {0, 1, 2, 3, 0, 4, 5, 6};
+    const ByteList raw = {0, 1, 2, 3, 0, 4, 5, 6};
     const Png::Image expected{1, 2, {1, 2, 3, 255, 4, 5, 6, 255}};
-    const Bytes stream = Compress(raw);
+    const ByteList stream = Compress(raw);
     ASSERT_GE(stream.size(), 3u);
 
     // The stream split over three data chunks, with an ancillary chunk between them.
     std::size_t a = stream.size() / 3, b = 2 * stream.size() / 3;
     PngFile split;
     split.Header(1, 2, 2)
-        .Chunk("IDAT", Bytes(stream.begin(), stream.begin() + static_cast<long>(a)))
-        .Chunk("IDAT", Bytes(stream.begin() + static_cast<long>(a), stream.begin() + static_cast<long>(b)))
+        .Chunk("IDAT", ByteList(stream.begin(), stream.begin() + static_cast<long>(a)))
+        .Chunk("IDAT", ByteList(stream.begin() + static_cast<long>(a), stream.begin() + static_cast<long>(b)))
         .Chunk("tIME", {7, 232, 1, 1, 0, 0, 0})
-        .Chunk("IDAT", Bytes(stream.begin() + static_cast<long>(b), stream.end()))
+        .Chunk("IDAT", ByteList(stream.begin() + static_cast<long>(b), stream.end()))
         .End();
     EXPECT_EQ(Png::Decode(split.bytes), expected);
 
     // Wrong CRCs everywhere are accepted.
     PngFile badCrc;
     badCrc.bytes = {137, 80, 78, 71, 13, 10, 26, 10};
-    Bytes header = {0, 0, 0, 1, 0, 0, 0, 2, 8, 2, 0, 0, 0};
+    ByteList header = {0, 0, 0, 1, 0, 0, 0, 2, 8, 2, 0, 0, 0};
     badCrc.Chunk("IHDR", header, false).Chunk("IDAT", stream, false).Chunk("IEND", {}, false);
     EXPECT_EQ(Png::Decode(badCrc.bytes), expected);
 
@@ -215,31 +215,31 @@ TEST(Png, ChunkWalk) {
     noEnd.Header(1, 2, 2).Chunk("IDAT", stream);
     noEnd.bytes.insert(noEnd.bytes.end(), {1, 2, 3, 4, 5, 6, 7});
     EXPECT_EQ(Png::Decode(noEnd.bytes), expected);
-    Bytes longer = raw;
+    ByteList longer = raw;
     longer.insert(longer.end(), {0, 9, 9, 9, 0, 9, 9, 9});
     EXPECT_EQ(Png::Decode(Simple(1, 2, 2, longer)), expected);
 }
 
 TEST(Png, SizeLimits) {
-    Png::Image wide = Png::Decode(Simple(8192, 1, 0, Bytes(8193, 0)));
+    Png::Image wide = Png::Decode(Simple(8192, 1, 0, ByteList(8193, 0)));
     EXPECT_EQ(wide.Width, 8192);
     EXPECT_EQ(wide.Rgba.size(), 8192u * 4);
     EXPECT_EQ(wide.Rgba[4 * 8191 + 3], 255);
-    EXPECT_EQ(DecodeError(Simple(8193, 1, 0, Bytes(8194, 0))), "PNG of 8193x1, over 8192x8192");
-    EXPECT_EQ(DecodeError(Simple(1, 8193, 0, Bytes(2 * 8193, 0))), "PNG of 1x8193, over 8192x8192");
+    EXPECT_EQ(DecodeError(Simple(8193, 1, 0, ByteList(8194, 0))), "PNG of 8193x1, over 8192x8192");
+    EXPECT_EQ(DecodeError(Simple(1, 8193, 0, ByteList(2 * 8193, 0))), "PNG of 1x8193, over 8192x8192");
 }
 
 TEST(Png, RefusalTexts) {
-    const Bytes grey = Compress({0, 5});
-    auto withHeader = [&](Bytes header) { return PngFile().Chunk("IHDR", header).Chunk("IDAT", grey).End().bytes; };
-    Bytes shortChunk = PngFile().Header(1, 1, 0).bytes;
+    const ByteList grey = Compress({0, 5});
+    auto withHeader = [&](ByteList header) { return PngFile().Chunk("IHDR", header).Chunk("IDAT", grey).End().bytes; };
+    ByteList shortChunk = PngFile().Header(1, 1, 0).bytes;
     shortChunk.insert(shortChunk.end(), {0, 0, 0, 9, 'I', 'D', 'A', 'T', 1, 2, 3, 4, 5, 6, 7, 8}); // 9 + CRC > 8 left
-    Bytes negativeLength = PngFile().Header(1, 1, 0).bytes;
+    ByteList negativeLength = PngFile().Header(1, 1, 0).bytes;
     negativeLength.insert(negativeLength.end(), {0x80, 0, 0, 0, 't', 'E', 'X', 't', 0, 0, 0, 0});
 
     struct Case {
         const char* name;
-        Bytes file;
+        ByteList file;
         std::string text;
     };
     const Case cases[] = {
@@ -269,24 +269,24 @@ TEST(Png, BrokenImageData) {
     // A stream that ends before the last row is the inflater's end-of-stream error.
     EXPECT_THROW(Png::Decode(Simple(2, 2, 0, {0, 1, 2})), std::out_of_range);
     EXPECT_THROW(Png::Decode(PngFile().Header(2, 2, 0).End().bytes), std::out_of_range);
-    Bytes stream = Compress({0, 1, 2, 0, 3, 4});
+    ByteList stream = Compress({0, 1, 2, 0, 3, 4});
     stream.resize(stream.size() - 6);
     EXPECT_THROW(Png::Decode(PngFile().Header(2, 2, 0).Chunk("IDAT", stream).End().bytes), std::out_of_range);
     // A claimed size the data could never fill fails the same way without inflating.
     EXPECT_THROW(Png::Decode(Simple(8192, 8192, 6, {0, 1, 2, 3, 4})), std::out_of_range);
-    // Bytes that are not a zlib stream are bad data.
+    // ByteList that are not a zlib stream are bad data.
     EXPECT_THROW(Png::Decode(PngFile().Header(1, 1, 0).Chunk("IDAT", {1, 2, 3, 4, 5, 6}).End().bytes), FormatError);
 }
 
 TEST(Png, EncodeLayout) {
-    const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const ByteList rgba = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     for (bool alpha : {false, true}) {
         SCOPED_TRACE(alpha);
-        Bytes file = Png::Encode(rgba, 3, 2, alpha);
-        ASSERT_EQ(Bytes(file.begin(), file.begin() + 8), (Bytes{137, 80, 78, 71, 13, 10, 26, 10}));
+        ByteList file = Png::Encode(rgba, 3, 2, alpha);
+        ASSERT_EQ(ByteList(file.begin(), file.begin() + 8), (ByteList{137, 80, 78, 71, 13, 10, 26, 10}));
         // IHDR, one IDAT, IEND, each with a CRC over type and data.
         std::vector<std::string> types;
-        Bytes stream;
+        ByteList stream;
         std::size_t at = 8;
         while (at < file.size()) {
             std::uint32_t length = GetBe(file, at);
@@ -295,8 +295,8 @@ TEST(Png, EncodeLayout) {
             uLong crc = crc32(0, file.data() + at + 4, length + 4);
             EXPECT_EQ(GetBe(file, at + 8 + length), crc) << type;
             if (type == "IHDR") {
-                EXPECT_EQ(Bytes(file.begin() + static_cast<long>(at) + 8, file.begin() + static_cast<long>(at) + 21),
-                          (Bytes{0, 0, 0, 3, 0, 0, 0, 2, 8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0}));
+                EXPECT_EQ(ByteList(file.begin() + static_cast<long>(at) + 8, file.begin() + static_cast<long>(at) + 21),
+                          (ByteList{0, 0, 0, 3, 0, 0, 0, 2, 8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0}));
             }
             if (type == "IDAT") stream.assign(file.begin() + static_cast<long>(at) + 8,
                                               file.begin() + static_cast<long>(at) + 8 + length);
@@ -304,31 +304,31 @@ TEST(Png, EncodeLayout) {
         }
         EXPECT_EQ(at, file.size());
         EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-        Bytes rows = Uncompress(stream.data(), stream.size(), 100);
+        ByteList rows = Uncompress(stream.data(), stream.size(), 100);
         if (alpha) {
-            EXPECT_EQ(rows, (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
+            EXPECT_EQ(rows, (ByteList{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
         } else {
-            EXPECT_EQ(rows, (Bytes{0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 0, 13, 14, 15, 17, 18, 19, 21, 22, 23}));
+            EXPECT_EQ(rows, (ByteList{0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 0, 13, 14, 15, 17, 18, 19, 21, 22, 23}));
         }
     }
 }
 
 TEST(Png, EncodeThenDecode) {
     const int width = 67, height = 41;
-    Bytes rgba(static_cast<std::size_t>(width * height * 4));
+    ByteList rgba(static_cast<std::size_t>(width * height * 4));
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>((i * 7919) >> 3 ^ i);
     EXPECT_EQ(Png::Decode(Png::Encode(rgba, width, height, true)), (Png::Image{width, height, rgba}));
-    Bytes opaque = rgba;
+    ByteList opaque = rgba;
     for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     EXPECT_EQ(Png::Decode(Png::Encode(rgba, width, height, false)), (Png::Image{width, height, opaque}));
     // Longer pixel arrays are read only as far as the image reaches.
-    Bytes longer = rgba;
+    ByteList longer = rgba;
     longer.resize(longer.size() + 9, 77);
     EXPECT_EQ(Png::Decode(Png::Encode(longer, width, height, true)), (Png::Image{width, height, rgba}));
 }
 
 TEST(Png, EncodeRefusesPixelsThatDoNotFit) {
-    const Bytes rgba(15, 0);
+    const ByteList rgba(15, 0);
     EXPECT_THROW(Png::Encode(rgba, 2, 2, true), std::invalid_argument);
     EXPECT_THROW(Png::Encode(rgba, -1, 2, true), std::invalid_argument);
     EXPECT_THROW(Png::Encode(rgba, 0x7FFFFFFF, 0x7FFFFFFF, false), std::invalid_argument);
@@ -336,12 +336,12 @@ TEST(Png, EncodeRefusesPixelsThatDoNotFit) {
 }
 
 TEST(Png, TruncationSweep) {
-    Bytes rgba(5 * 4 * 4);
+    ByteList rgba(5 * 4 * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 37);
-    const Bytes file = Png::Encode(rgba, 5, 4, true);
+    const ByteList file = Png::Encode(rgba, 5, 4, true);
     const Png::Image whole = Png::Decode(file);
     for (std::size_t n = 0; n < file.size(); ++n) {
-        Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
+        ByteList prefix(file.begin(), file.begin() + static_cast<long>(n));
         try {
             // A prefix that keeps all the image data decodes to the whole image.
             EXPECT_EQ(Png::Decode(prefix), whole) << n;
