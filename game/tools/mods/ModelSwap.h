@@ -3,11 +3,11 @@
 // drawn with that part's matrix from Poses, which Pose fits to the object's current pose.
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "formats/Model.h"
 #include "game/tools/hd/HdImage.h"
 #include "game/tools/mods/PartFit.h"
 
@@ -36,9 +36,9 @@ public:
     std::vector<Engine::Matrix4x4> Poses;    // per model part; all zero until first posed
 
     // For each part with a replacement mesh whose bit (index mod 32) in the hidden mask is
-    // clear, fits its matrix in Poses to the part's vertices in the given pose (one vertex
-    // array per part); the other matrices keep their values.
-    void Pose(std::span<const std::span<const Engine::Vector3>> parts, std::int32_t hidden);
+    // clear, fits its matrix in Poses to the part's vertices in the given pose; the other
+    // matrices keep their values.
+    void Pose(const Formats::Pose& pose, std::int32_t hidden);
 };
 
 } // namespace Qel::Game::Mods

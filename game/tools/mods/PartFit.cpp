@@ -1,6 +1,7 @@
 #include "game/tools/mods/PartFit.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Qel::Game::Mods {
 
@@ -38,9 +39,10 @@ Matrix4x4 PartFit::Outer(Vector3 u, Vector3 v) {
     return m;
 }
 
-PartFit::PartFit(std::span<const Vector3> rest, std::span<const std::int32_t> triangles)
-    : Triangles(triangles.begin(), triangles.end()), Rest(rest), VertexCount(static_cast<std::int32_t>(rest.size())) {
-    Points(rest, Triangles, RestPoints);
+PartFit::PartFit(Formats::SharedVertices rest, std::span<const std::int32_t> triangles)
+    : Triangles(triangles.begin(), triangles.end()), Rest(rest ? std::move(rest) : Formats::ShareVertices({})),
+      VertexCount(static_cast<std::int32_t>(Rest->size())) {
+    Points(*Rest, Triangles, RestPoints);
     RestCentre = Centre(RestPoints);
     Posed.reserve(RestPoints.size());
     Matrix4x4 scatter = Matrix4x4::Identity() * 0.0f;
@@ -58,9 +60,8 @@ PartFit::PartFit(std::span<const Vector3> rest, std::span<const std::int32_t> tr
     Valid = true;
 }
 
-Matrix4x4 PartFit::Fit(std::span<const Vector3> vertices) {
-    if (RestPoints.empty() || static_cast<std::int64_t>(vertices.size()) != VertexCount ||
-        vertices.data() == Rest.data())
+Matrix4x4 PartFit::Fit(const Formats::VertexArray& vertices) {
+    if (RestPoints.empty() || static_cast<std::int64_t>(vertices.size()) != VertexCount || &vertices == Rest.get())
         return Matrix4x4::Identity();
     Points(vertices, Triangles, Posed);
     Vector3 c = Centre(Posed);

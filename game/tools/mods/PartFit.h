@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "formats/Model.h"
 
 namespace Qel::Game::Mods {
 
 class PartFit {
 public:
-    PartFit(std::span<const Engine::Vector3> rest, std::span<const std::int32_t> triangles);
+    PartFit(Formats::SharedVertices rest, std::span<const std::int32_t> triangles);
 
     std::vector<std::int32_t> Triangles;        // three vertex indices per triangle
-    std::span<const Engine::Vector3> Rest;      // the rest array as passed in, to recognise it
+    Formats::SharedVertices Rest;               // the rest array as passed in, to recognise it
     std::int32_t VertexCount = 0;
     std::vector<Engine::Vector3> RestPoints;    // the fit's rest points minus RestCentre
     std::vector<Engine::Vector3> Posed;         // scratch for the posed points
@@ -27,7 +28,7 @@ public:
     // The matrix that carries the rest part onto the given vertices: the identity for the
     // rest array itself or an array of another length, a translation when the rest points
     // admit no linear fit.
-    Engine::Matrix4x4 Fit(std::span<const Engine::Vector3> vertices);
+    Engine::Matrix4x4 Fit(const Formats::VertexArray& vertices);
 
     // The vertices followed by one point per triangle, set off its centroid along its normal
     // by the square root of twice its area. Triangles with an index outside the vertices

@@ -2,28 +2,51 @@
 // The one class of every scripted object of a level: a record of public fields (their names
 // are the keys of the level snapshot, so they are declared once, in order, through the field
 // table) with its world transform, its interpolation between ticks, its footing for the
-// collision, and its place as a sound source.
+// collision, its place as a sound source, and its model's animation and poses.
+//
+// A pose is one vertex array per model part, in model space. Poses are baked once per
+// (model, animation) pair into caches that all objects share (under two locks, so that
+// loading may bake on worker threads); the poses handed out share their arrays with the
+// caches and the models and must never be written.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/core/FieldTable.h"
 #include "engine/core/Math.h"
+#include "formats/Box.h"
+#include "formats/Model.h"
 #include "game/world/audio/ISoundSource.h"
 #include "game/world/collision/Footing.h"
+#include "game/world/collision/ISurface.h"
 
 namespace Qel::Formats {
-class Model;
 class ModelAnimation;
 } // namespace Qel::Formats
 
 namespace Qel::Game::Objects {
 
 class QelObject;
+
+// A pose shared with the caches it came from.
+using PoseRef = std::shared_ptr<const Formats::Pose>;
+// The poses of every frame of an animation on a model.
+using BakedPoses = std::shared_ptr<const std::vector<Formats::Pose>>;
+// Per model part, its model-space box; none for a part without vertices.
+using PartBoxes = std::vector<std::optional<Formats::Box>>;
+
+// The two baked frames to blend for drawing: Before at or before the blended animation time,
+// After the next one (wrapping to frame 0), Fraction in [0, 1) from Before toward After.
+struct FramePair {
+    PoseRef Before;
+    PoseRef After;
+    float Fraction = 0;
+};
 
 // The public fields in declaration order: type, name, default.
 #define QEL_OBJECT_FIELDS(X)                                                    \
@@ -139,7 +162,7 @@ class QelObject;
     X(float, AnimationRate, 30.0f)                                              \
     X(std::int32_t, AnimationEndFrame, -256)
 
-class QelObject final : public Audio::ISoundSource {
+class QelObject final : public Collision::ISurface, public Audio::ISoundSource {
 public:
     // Field types that the list above names by one word.
     using ModelRef = std::shared_ptr<const Formats::Model>;
@@ -241,7 +264,65 @@ public:
     Engine::Vector3 SoundPosition() const override { return Position; }
     float SoundHeading() const override { return Yaw; }
 
+    // Animation. An animation without frames counts as none.
+
+    // Starts an animation (none for no animation). The animation already playing only lets go
+    // of its hold frame; any other one, or the same one after it ended, starts at frame 0.
+    void PlayAnimation(AnimationRef animation, Looping looping);
+    // Whether no animation plays or it has ended.
+    bool IsAnimationDone() const;
+    // One step of dt seconds: moves the time on at AnimationRate x the animation's speed,
+    // stops at a hold frame, wraps when looping or ends on the last frame, and adds the root
+    // motion of every frame crossed, turned by the yaw, to Push (per second).
+    void AdvanceAnimation(float dt);
+    // The two baked frames to blend at factor alpha; none when the object does not blend, has
+    // no animation, changed animation since the last Remember, restarted it, or had its frame
+    // set apart from its time.
+    std::optional<FramePair> FramesAt(float alpha) const;
+
+    // Poses, in model space. Without a model: an empty pose.
+
+    // The pose of the current frame (the rest pose without an animation).
+    PoseRef PoseParts() const;
+    // PoseParts with the parts hidden by HiddenParts (bit i mod 32) emptied.
+    PoseRef Pose() const;
+    // The box of each part in the current frame.
+    std::shared_ptr<const PartBoxes> PartBounds() const;
+    // The union of the boxes of the visible parts in the current frame; the model's own box
+    // when none has one; both corners at zero without a model.
+    Formats::Box PoseBounds() const;
+
+    // The index of the first model part of that name, ignoring case; -1 when none.
+    int FindPart(std::string_view name) const;
+    // World position of reference point i (following the animation's path for it), scaled
+    // and turned by the yaw only; Position when the model has no such point.
+    Engine::Vector3 ReferencePoint(int i) const;
+    // World centre of part i in the current pose, through Transform; Position without a model.
+    Engine::Vector3 PartCenter(int i) const;
+    // The world height where the segment first meets the given model part in its current
+    // pose, or none.
+    std::optional<float> Floor(int part, Engine::Vector3 from, Engine::Vector3 to) const override;
+
+    // The shared caches.
+
+    // The model's own vertex arrays.
+    static PoseRef Rest(const ModelRef& model);
+    // The poses of every frame of the animation on the model, baked once.
+    static BakedPoses Bake(const ModelRef& model, const AnimationRef& animation);
+    static PartBoxes PoseBoxes(const Formats::Pose& pose);
+    // Where along d from o the segment crosses the triangle (a, b, c), either face, as a
+    // fraction in [0, 1]; none when it misses.
+    static std::optional<float> Crossing(Engine::Vector3 o, Engine::Vector3 d, Engine::Vector3 a, Engine::Vector3 b,
+                                         Engine::Vector3 c);
+    // Empties the caches (at each level load, before any object is posed).
+    static void ForgetPoses();
+    // Bakes and boxes every frame of the pair ahead of use.
+    static void Prepare(const ModelRef& model, const AnimationRef& animation);
+
 private:
+    // The vector turned about z by Yaw.
+    Engine::Vector3 TurnedByYaw(Engine::Vector3 v) const;
+
     std::optional<Step> previousStep_;
 };
 
