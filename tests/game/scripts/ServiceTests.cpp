@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Random.h"
+#include "formats/Arena.h"
 #include "game/scripts/Debris.h"
 #include "game/scripts/Effects.h"
+#include "game/scripts/EndLevel.h"
 
 using Qel::Game::Scripts::Debris;
 using Qel::Game::Scripts::Effects;
@@ -65,4 +67,13 @@ TEST(Debris, PiecesStartPooledAndResetToTheirDefaults) {
     EXPECT_FALSE(p.HasPrevious);
     EXPECT_EQ(p.PreviousPosition, fresh.PreviousPosition);
     EXPECT_EQ(p.PreviousRotation, Qel::Engine::Quaternion::Identity());
+}
+
+TEST(EndLevel, ArenaIsTheTornArenasNameOrEmpty) {
+    Qel::Game::Scripts::EndLevel ending(12);
+    EXPECT_EQ(ending.Arena(), "");
+    Qel::Formats::Arena arena;
+    arena.Name = "DANT_5";
+    ending.TornArena = &arena;
+    EXPECT_EQ(ending.Arena(), "DANT_5");
 }
