@@ -22,7 +22,8 @@ namespace {
 // A wall picture: soft gradients with some index-0 pixels for the opaque rule.
 std::vector<std::uint8_t> WallPixels(int width, int height, Random& random) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height));
-    for (auto& p : pixels) p = random.Next(10) == 0 ? 0 : static_cast<std::uint8_t>(64 + random.Next(112));
+    for (auto& p : pixels)
+        p = random.Next(10) == 0 ? 0 : static_cast<std::uint8_t>(64 + random.Next(112));
     return pixels;
 }
 
@@ -33,7 +34,8 @@ std::vector<std::vector<std::uint8_t>> WaterFrames(int width, int height, int fr
         auto next = out.back();
         for (std::size_t g = 0; g < next.size() / 4; ++g) {
             if (random.Next(4) != 0) continue;
-            for (std::size_t k = 0; k < 4; ++k) next[4 * g + k] = static_cast<std::uint8_t>(random.Next(256));
+            for (std::size_t k = 0; k < 4; ++k)
+                next[4 * g + k] = static_cast<std::uint8_t>(random.Next(256));
         }
         out.push_back(std::move(next));
     }
@@ -46,10 +48,12 @@ Qel::Tests::SpriteFrame Character(int width, int height, Random& random) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const int dx = x - width / 2;
-            const bool inside = dx * dx * height * height / (width * width / 4 + 1) + (y - height / 2) * (y - height / 2) <
-                                height * height / 4;
+            const bool inside =
+                dx * dx * height * height / (width * width / 4 + 1) + (y - height / 2) * (y - height / 2) <
+                height * height / 4;
             std::uint8_t p = 0;
-            if (inside) p = (x / 8 + y / 8) % 3 == 0 ? static_cast<std::uint8_t>(random.Next(256)) : std::uint8_t{40};
+            if (inside)
+                p = (x / 8 + y / 8) % 3 == 0 ? static_cast<std::uint8_t>(random.Next(256)) : std::uint8_t{40};
             frame.Pixels.push_back(p);
         }
     }
@@ -65,7 +69,8 @@ void BM_TextureTable(benchmark::State& state) {
         entries.push_back({name, 0, 0, Qel::Tests::PlainImage(64, 64, WallPixels(64, 64, random))});
     }
     const auto file = Qel::Tests::TextureFile(entries);
-    for (auto _ : state) benchmark::DoNotOptimize(TextureArchive::Parse(file, 4, 16, false, true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextureArchive::Parse(file, 4, 16, false, true));
     state.SetBytesProcessed(state.iterations() * 64 * 64 * 64);
 }
 BENCHMARK(BM_TextureTable);
@@ -75,7 +80,8 @@ void BM_DeltaTexture(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int frames = 16;
     const auto file = Qel::Tests::DeltaImage(size, size, WaterFrames(size, size, frames, random));
-    for (auto _ : state) benchmark::DoNotOptimize(Texture::ParseAnimated("WATER", file, 0, Texture::DeltaFlag));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Texture::ParseAnimated("WATER", file, 0, Texture::DeltaFlag));
     state.SetBytesProcessed(state.iterations() * frames * size * size);
 }
 BENCHMARK(BM_DeltaTexture)->Arg(64)->Arg(128);
@@ -85,7 +91,8 @@ void BM_SpriteFrame(benchmark::State& state) {
     const auto frame = Character(96, 128, random);
     const auto bytes = Qel::Tests::SpriteAnimationBytes({frame});
     const std::int64_t at = Bin::U32(bytes, 4);
-    for (auto _ : state) benchmark::DoNotOptimize(SpriteAnimation::Decode("HERO", bytes, at));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpriteAnimation::Decode("HERO", bytes, at));
     state.SetBytesProcessed(state.iterations() * frame.Width * frame.Height);
 }
 BENCHMARK(BM_SpriteFrame);
@@ -97,7 +104,8 @@ void BM_ScopeMask(benchmark::State& state) {
         if (x * x + y * y > 170 * 170) pixels[i] = static_cast<std::uint8_t>(1 + (i % 7));
     }
     const auto entry = Qel::Tests::MaskEntry(pixels);
-    for (auto _ : state) benchmark::DoNotOptimize(SniperScreen::DecodeMask(entry, 4));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SniperScreen::DecodeMask(entry, 4));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
 BENCHMARK(BM_ScopeMask);

@@ -55,7 +55,8 @@ ArchiveIndex ArchiveIndex::Read(SharedBytes bytes, int nameLength) {
 
 const ArchiveIndex::Entry& ArchiveIndex::Get(const std::string& name) const {
     if (const Entry* e = Entries.find(name)) return *e;
-    throw Engine::KeyNotFoundError(Engine::Cat("The given key '", name, "' was not present in the dictionary."));
+    throw Engine::KeyNotFoundError(
+        Engine::Cat("The given key '", name, "' was not present in the dictionary."));
 }
 
 std::vector<std::uint8_t> ArchiveIndex::GetBytes(const std::string& name) const {

@@ -18,7 +18,9 @@ public:
         std::int32_t Offset = 0; // absolute byte position in Data
         std::int32_t Size = 0;
         bool operator==(const Entry&) const = default;
-        std::string ToString() const { return Engine::Cat("Entry { Offset = ", Offset, ", Size = ", Size, " }"); }
+        std::string ToString() const {
+            return Engine::Cat("Entry { Offset = ", Offset, ", Size = ", Size, " }");
+        }
     };
 
     // The whole file; replaced by a longer array when Add appends.

@@ -18,7 +18,8 @@ void CopyWords(BinReader& reader, std::vector<std::uint8_t>& layer, std::int64_t
         throw std::out_of_range(Engine::Cat("Haze row data at ", at, " runs past the layer."));
     }
     Bin::Check(reader.Data, reader.Position, count);
-    if (count > 0) std::memcpy(layer.data() + at, reader.Data.data() + reader.Position, static_cast<std::size_t>(count));
+    if (count > 0)
+        std::memcpy(layer.data() + at, reader.Data.data() + reader.Position, static_cast<std::size_t>(count));
     reader.Skip(count);
 }
 

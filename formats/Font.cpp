@@ -31,7 +31,8 @@ Font Font::Parse(Bytes bytes, std::int32_t defaultWidth) {
 
 std::int32_t Font::Width(Bytes text) const {
     std::int32_t width = 0;
-    for (std::uint8_t b : text) width += Glyphs[b] ? Glyphs[b]->Width : DefaultWidth;
+    for (std::uint8_t b : text)
+        width += Glyphs[b] ? Glyphs[b]->Width : DefaultWidth;
     return width;
 }
 

@@ -40,7 +40,8 @@ Sni::Sni(SharedBytes bytes, std::int64_t tablePosition) : Data(bytes ? std::move
 
 bool Sni::IsSound(const Entry& entry) const {
     const Bytes data(*Data);
-    if (entry.Offset < 0 || std::int64_t{entry.Offset} + 4 > static_cast<std::int64_t>(data.size())) return false;
+    if (entry.Offset < 0 || std::int64_t{entry.Offset} + 4 > static_cast<std::int64_t>(data.size()))
+        return false;
     return std::memcmp(data.data() + entry.Offset, "RIFF", 4) == 0;
 }
 

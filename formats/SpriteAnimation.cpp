@@ -13,7 +13,8 @@ SpriteAnimation::SpriteAnimation(std::string name, SharedBytes data, std::int64_
     // The whole frame table must be there, so that every frame number below the count has
     // an offset to read.
     Bin::Check(bytes, start + 4, 4 * std::int64_t{count});
-    if (start > std::numeric_limits<std::int32_t>::max() || count > std::numeric_limits<std::int32_t>::max()) {
+    if (start > std::numeric_limits<std::int32_t>::max() ||
+        count > std::numeric_limits<std::int32_t>::max()) {
         throw std::out_of_range("Sprite animation does not fit 32-bit positions.");
     }
     Start = static_cast<std::int32_t>(start);
@@ -23,11 +24,12 @@ SpriteAnimation::SpriteAnimation(std::string name, SharedBytes data, std::int64_
 const SpriteAnimation::Frame& SpriteAnimation::GetFrame(std::int32_t i) {
     if (auto it = frames_.find(i); it != frames_.end()) return it->second;
     if (i < 0 || i >= FrameCount) {
-        throw std::out_of_range(Engine::Cat("Frame ", i, " of sprite animation \"", Name, "\" is outside 0 .. ",
-                                            FrameCount - 1, "."));
+        throw std::out_of_range(Engine::Cat("Frame ", i, " of sprite animation \"", Name,
+                                            "\" is outside 0 .. ", FrameCount - 1, "."));
     }
     const Bytes bytes(*Data);
-    const std::int64_t position = std::int64_t{Start} + Bin::U32(bytes, std::int64_t{Start} + 4 + 4 * std::int64_t{i});
+    const std::int64_t position =
+        std::int64_t{Start} + Bin::U32(bytes, std::int64_t{Start} + 4 + 4 * std::int64_t{i});
     return frames_.emplace(i, Decode(Name, bytes, position)).first->second;
 }
 
@@ -65,7 +67,8 @@ SpriteAnimation::Frame SpriteAnimation::Decode(const std::string& name, Bytes da
                 const std::int64_t count = code - 124;
                 Bin::Check(data, at + 1, 1);
                 if (cursor + count > total) {
-                    throw std::out_of_range(Engine::Cat("Sprite \"", name, "\" run passes the end of its image."));
+                    throw std::out_of_range(
+                        Engine::Cat("Sprite \"", name, "\" run passes the end of its image."));
                 }
                 std::memset(pixels + cursor, bytes[at + 1], static_cast<std::size_t>(count));
                 cursor += count;
@@ -74,7 +77,8 @@ SpriteAnimation::Frame SpriteAnimation::Decode(const std::string& name, Bytes da
                 const std::int64_t count = code + 1;
                 Bin::Check(data, at + 1, count);
                 if (cursor + count > total) {
-                    throw std::out_of_range(Engine::Cat("Sprite \"", name, "\" literal passes the end of its image."));
+                    throw std::out_of_range(
+                        Engine::Cat("Sprite \"", name, "\" literal passes the end of its image."));
                 }
                 std::memcpy(pixels + cursor, bytes + at + 1, static_cast<std::size_t>(count));
                 cursor += count;

@@ -17,8 +17,8 @@ constexpr std::int64_t MaxPixels = std::numeric_limits<std::int32_t>::max();
 void CheckPixelCount(std::int64_t frameSize, std::int64_t frames) {
     if (frameSize < 0 || frames < 0 || frames > MaxPixels ||
         (frameSize != 0 && frames > MaxPixels / frameSize)) {
-        throw std::out_of_range(Engine::Cat("Texture of ", frames, " frames of ", frameSize,
-                                            " pixels does not fit."));
+        throw std::out_of_range(
+            Engine::Cat("Texture of ", frames, " frames of ", frameSize, " pixels does not fit."));
     }
 }
 

@@ -14,11 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         Bni bni(std::vector<std::uint8_t>(data, data + size));
         std::vector<std::string> names;
-        for (const auto& entry : bni.Index.Entries) names.push_back(entry.first);
+        for (const auto& entry : bni.Index.Entries)
+            names.push_back(entry.first);
         for (const auto& name : names) {
             try {
                 auto image = bni.GetImage(name);
-                if (image->Pixels.size() != static_cast<std::size_t>(image->Width) * image->Height) __builtin_trap();
+                if (image->Pixels.size() != static_cast<std::size_t>(image->Width) * image->Height)
+                    __builtin_trap();
             } catch (const std::out_of_range&) {
             }
             try {
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     try {
                         const auto& frame = animation->GetFrame(i);
                         const auto& image = *frame.Image;
-                        if (image.Pixels.size() != static_cast<std::size_t>(image.Width) * image.Height) __builtin_trap();
+                        if (image.Pixels.size() != static_cast<std::size_t>(image.Width) * image.Height)
+                            __builtin_trap();
                     } catch (const std::out_of_range&) {
                     }
                 }

@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             Sni sni(std::vector<std::uint8_t>(data, data + size), table);
             for (const auto& [name, entry] : sni.Entries) {
-                if (entry.Offset < 0 || static_cast<std::size_t>(entry.Offset) > size || entry.Length < 0) __builtin_trap();
+                if (entry.Offset < 0 || static_cast<std::size_t>(entry.Offset) > size || entry.Length < 0)
+                    __builtin_trap();
                 try {
-                    if (sni.GetBytes(entry).size() != static_cast<std::size_t>(entry.Length)) __builtin_trap();
+                    if (sni.GetBytes(entry).size() != static_cast<std::size_t>(entry.Length))
+                        __builtin_trap();
                 } catch (const std::out_of_range&) {
                 }
                 try {

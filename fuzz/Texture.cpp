@@ -11,7 +11,8 @@ using namespace Qel::Formats;
 namespace {
 
 void CheckSize(const Texture& t) {
-    if (t.Pixels.size() != static_cast<std::size_t>(t.Frames) * static_cast<std::size_t>(t.Width) * t.Height) {
+    if (t.Pixels.size() !=
+        static_cast<std::size_t>(t.Frames) * static_cast<std::size_t>(t.Width) * t.Height) {
         __builtin_trap();
     }
 }

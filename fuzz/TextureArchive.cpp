@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto archive = TextureArchive::Parse(bytes, level ? 4 : 0, level ? 16 : 0, !level, level);
             for (const auto& [name, texture] : archive.Textures) {
                 if (!texture || texture->Name != name ||
-                    texture->Pixels.size() !=
-                        static_cast<std::size_t>(texture->Frames) * static_cast<std::size_t>(texture->Width) * texture->Height) {
+                    texture->Pixels.size() != static_cast<std::size_t>(texture->Frames) *
+                                                  static_cast<std::size_t>(texture->Width) *
+                                                  texture->Height) {
                     __builtin_trap();
                 }
             }

@@ -29,12 +29,11 @@ std::vector<std::pair<std::string, Entry>> Listed(const ArchiveIndex& index) {
 TEST(ArchiveIndex, SizesComeFromOffsetOrderNotTableOrder) {
     // 8-byte names; the table names B, A, C but their data lies C (44), B (48), A (50); the
     // file is 53 bytes long. Stored offsets count from byte 4.
-    std::vector<std::uint8_t> file = {
-        'J', 'U', 'N', 'K', 3, 0, 0, 0,                            //
-        'B', 0, 0, 0, 0, 0, 0, 0, 44, 0, 0, 0,                     // B at 48
-        'A', 0, 0, 0, 0, 0, 0, 0, 46, 0, 0, 0,                     // A at 50
-        'C', 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0,                     // C at 44
-        0xC0, 0xC1, 0xC2, 0xC3, 0xB0, 0xB1, 0xA0, 0xA1, 0xA2};
+    std::vector<std::uint8_t> file = {'J',  'U',  'N',  'K',  3,    0,    0,    0,                  //
+                                      'B',  0,    0,    0,    0,    0,    0,    0,    44,  0, 0, 0, // B at 48
+                                      'A',  0,    0,    0,    0,    0,    0,    0,    46,  0, 0, 0, // A at 50
+                                      'C',  0,    0,    0,    0,    0,    0,    0,    40,  0, 0, 0, // C at 44
+                                      0xC0, 0xC1, 0xC2, 0xC3, 0xB0, 0xB1, 0xA0, 0xA1, 0xA2};
     auto index = ArchiveIndex::Read(file, 8);
     std::vector<std::pair<std::string, Entry>> expected = {{"C", {44, 4}}, {"B", {48, 2}}, {"A", {50, 3}}};
     EXPECT_EQ(Listed(index), expected);
@@ -47,13 +46,12 @@ TEST(ArchiveIndex, SharedOffsetsAndDuplicateNames) {
     // 4-byte names. Y and X share offset 40 (X sorts first and gets size 0); D is stored
     // twice, at 42 and 40: the one with the larger offset is kept, in the place the name
     // first took.
-    std::vector<std::uint8_t> file = {
-        0, 0, 0, 0, 4, 0, 0, 0,                 //
-        'Y', 0, 0, 0, 36, 0, 0, 0,              // at 40
-        'D', 0, 0, 0, 38, 0, 0, 0,              // at 42
-        'X', 0, 0, 0, 36, 0, 0, 0,              // at 40
-        'D', 0, 0, 0, 36, 0, 0, 0,              // at 40
-        1, 2, 3, 4, 5};
+    std::vector<std::uint8_t> file = {0,   0, 0, 0, 4,  0, 0, 0, //
+                                      'Y', 0, 0, 0, 36, 0, 0, 0, // at 40
+                                      'D', 0, 0, 0, 38, 0, 0, 0, // at 42
+                                      'X', 0, 0, 0, 36, 0, 0, 0, // at 40
+                                      'D', 0, 0, 0, 36, 0, 0, 0, // at 40
+                                      1,   2, 3, 4, 5};
     ASSERT_EQ(file.size(), 45u);
     auto index = ArchiveIndex::Read(file, 4);
     std::vector<std::pair<std::string, Entry>> expected = {{"D", {42, 3}}, {"X", {40, 0}}, {"Y", {40, 2}}};
@@ -102,8 +100,9 @@ TEST(ArchiveIndex, AbsentNamesAndAppendedEntries) {
 
 TEST(Bni, DecodesImagesAndAnimationsOnceAndCachesThem) {
     Qel::Tests::SpriteFrame frame{2, 1, -3, 4, {5, 6}};
-    auto file = Qel::Tests::WriteArchive(
-        {{"PIC", Qel::Tests::PlainImage(2, 2, {1, 2, 3, 4})}, {"RUN", Qel::Tests::SpriteAnimationEntry({frame})}}, 12);
+    auto file = Qel::Tests::WriteArchive({{"PIC", Qel::Tests::PlainImage(2, 2, {1, 2, 3, 4})},
+                                          {"RUN", Qel::Tests::SpriteAnimationEntry({frame})}},
+                                         12);
     Bni bni(file);
     auto image = bni.GetImage("PIC");
     EXPECT_EQ(image->Name, "PIC");
@@ -146,7 +145,8 @@ TEST(Bni, EveryPrefixReadsOrFailsOutOfRange) {
         Bni bni(bytes);
         bni.GetImage("PIC");
         auto run = bni.GetAnimation("RUN");
-        for (int i = 0; i < run->FrameCount; ++i) run->GetFrame(i);
+        for (int i = 0; i < run->FrameCount; ++i)
+            run->GetFrame(i);
     });
     EXPECT_GE(read, 1);
 }
@@ -154,12 +154,11 @@ TEST(Bni, EveryPrefixReadsOrFailsOutOfRange) {
 TEST(Fti, TextsStopAtNulAndTurnBackslashNIntoLineBreaks) {
     // Two 8-byte names: "HELLO" at 32 (with a NUL inside) and "LAST" at 44, which has none and
     // ends with the file. Byte 0xE9 is not ASCII.
-    std::vector<std::uint8_t> file = {
-        0, 0, 0, 0, 2, 0, 0, 0,                          //
-        'H', 'E', 'L', 'L', 'O', 0, 0, 0, 28, 0, 0, 0,   // at 32
-        'L', 'A', 'S', 'T', 0, 0, 0, 0, 40, 0, 0, 0,     // at 44
-        'a', '\\', 'n', 'b', 0, 'x', 'y', 'z', 'q', 'q', 'q', 'q', //
-        'e', 0xE9, '\\', 'n'};
+    std::vector<std::uint8_t> file = {0,   0,    0,    0,   2,   0,   0,   0,                       //
+                                      'H', 'E',  'L',  'L', 'O', 0,   0,   0,   28,  0,   0,   0,   // at 32
+                                      'L', 'A',  'S',  'T', 0,   0,   0,   0,   40,  0,   0,   0,   // at 44
+                                      'a', '\\', 'n',  'b', 0,   'x', 'y', 'z', 'q', 'q', 'q', 'q', //
+                                      'e', 0xE9, '\\', 'n'};
     Fti fti(file);
     EXPECT_EQ(fti.GetText("HELLO", "?"), "a\nb");
     EXPECT_EQ(fti.GetTextBytes("HELLO"), (std::vector<std::uint8_t>{'a', '\\', 'n', 'b'}));
@@ -174,7 +173,8 @@ TEST(Fti, TextsStopAtNulAndTurnBackslashNIntoLineBreaks) {
 
 TEST(Fti, EveryPrefixReadsOrFailsOutOfRange) {
     auto file = Qel::Tests::WriteArchive(
-        {{"TITLE", Qel::Tests::TextEntry("First\\nline")}, {"SYS_PAL", std::vector<std::uint8_t>(192, 9)}}, 8);
+        {{"TITLE", Qel::Tests::TextEntry("First\\nline")}, {"SYS_PAL", std::vector<std::uint8_t>(192, 9)}},
+        8);
     Qel::Tests::SweepPrefixes(file, [](const std::vector<std::uint8_t>& bytes) {
         Fti fti(bytes);
         fti.GetText("TITLE", "");

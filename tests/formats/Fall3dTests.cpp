@@ -28,14 +28,18 @@ TEST(Fall3d, HazeRowsWithGapsAndASpillIntoTheNextRow) {
     w.U32(0xFFFFFFFF);
     w.U32(1).U8(1).U8(2).U8(3).U8(4).U32(2).U32(1).U8(5).U8(6).U8(7).U8(8);
     w.U32(0).U32(149).U32(2).U32(0x44332211).U32(0x88776655);
-    for (int row = 2; row < 180; ++row) w.U32(0).U32(0).U32(0);
+    for (int row = 2; row < 180; ++row)
+        w.U32(0).U32(0).U32(0);
     auto fall = FromEntries({{"HAZE1", w.Take()}});
     auto layer = fall.Haze("HAZE1");
     ASSERT_EQ(layer.size(), 108000u);
     std::vector<std::uint8_t> expected(108000, 0);
-    for (int i = 0; i < 4; ++i) expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + i);
-    for (int i = 0; i < 4; ++i) expected[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(5 + i);
-    for (int i = 0; i < 8; ++i) expected[static_cast<std::size_t>(600 + 596 + i)] = static_cast<std::uint8_t>(0x11 * (i + 1));
+    for (int i = 0; i < 4; ++i)
+        expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(1 + i);
+    for (int i = 0; i < 4; ++i)
+        expected[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(5 + i);
+    for (int i = 0; i < 8; ++i)
+        expected[static_cast<std::size_t>(600 + 596 + i)] = static_cast<std::uint8_t>(0x11 * (i + 1));
     EXPECT_EQ(layer, expected);
 }
 

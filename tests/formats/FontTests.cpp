@@ -38,7 +38,8 @@ TEST(Font, ReadsGlyphsWithSignedAscentAndDescent) {
     ASSERT_TRUE(font.Glyphs['i']);
     EXPECT_EQ(*font.Glyphs['i'], (Font::Glyph{2, -1, 1, {5, 6}}));
     int present = 0;
-    for (const auto& g : font.Glyphs) present += g.has_value();
+    for (const auto& g : font.Glyphs)
+        present += g.has_value();
     EXPECT_EQ(present, 2);
 }
 

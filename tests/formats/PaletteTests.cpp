@@ -20,7 +20,8 @@ Colour At(const Palette& p, int i) {
 // n RGB triples where triple i is (i, i + 1, i + 2) modulo 256, plus `extra` stray bytes.
 std::vector<std::uint8_t> Triples(int n, int extra = 0, int offset = 0) {
     std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < 3 * n + extra; ++i) rgb.push_back(static_cast<std::uint8_t>(i / 3 + i % 3 + offset));
+    for (int i = 0; i < 3 * n + extra; ++i)
+        rgb.push_back(static_cast<std::uint8_t>(i / 3 + i % 3 + offset));
     return rgb;
 }
 
@@ -35,7 +36,8 @@ TEST(Palette, FromRgbFillsWholeTriplesWithOpaqueAlphaAndBlanksColourZero) {
     // 100 triples and a stray byte: colours 100 to 255 stay transparent black.
     auto part = Palette::FromRgb(Triples(100, 1));
     EXPECT_EQ(At(part, 99), (Colour{99, 100, 101, 255}));
-    for (int i = 100; i < 256; ++i) EXPECT_EQ(At(part, i), (Colour{0, 0, 0, 0})) << i;
+    for (int i = 100; i < 256; ++i)
+        EXPECT_EQ(At(part, i), (Colour{0, 0, 0, 0})) << i;
     EXPECT_EQ(At(Palette::FromRgb({}), 0), (Colour{0, 0, 0, 0}));
 
     // Bytes past 256 triples are ignored.
@@ -65,7 +67,8 @@ TEST(Palette, SystemColoursReplaceOnlyOneTo63) {
     EXPECT_EQ(At(system, 0), At(level, 0));
     EXPECT_EQ(At(system, 1), (Colour{101, 102, 103, 255}));
     EXPECT_EQ(At(system, 63), (Colour{163, 164, 165, 255}));
-    for (int i = 64; i < 256; ++i) EXPECT_EQ(At(system, i), At(level, i)) << i;
+    for (int i = 64; i < 256; ++i)
+        EXPECT_EQ(At(system, i), At(level, i)) << i;
 
     // A short table changes only the colours it has.
     auto few = level.WithSystemColors(Triples(5, 0, 100));

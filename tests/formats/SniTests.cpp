@@ -28,12 +28,12 @@ TEST(Sni, ReadsTheTableAtByte20) {
     // length 4) and "sprite" (flags 0x8001, volume 65535, offset 72 -> 76, length 2).
     std::vector<std::uint8_t> file(20, 0xEE);
     const std::vector<std::uint8_t> table = {
-        2, 0, 0, 0,                                                    //
-        'B', 'A', 'N', 'G', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0x2C, 0x01, //
-        68, 0, 0, 0, 4, 0, 0, 0,                                       //
+        2,   0,   0,   0,                                                       //
+        'B', 'A', 'N', 'G', 0,   0,   0, 0, 0, 0, 0, 0, 1,    0,    0x2C, 0x01, //
+        68,  0,   0,   0,   4,   0,   0, 0,                                     //
         's', 'p', 'r', 'i', 't', 'e', 0, 0, 0, 0, 0, 0, 0x01, 0x80, 0xFF, 0xFF, //
-        72, 0, 0, 0, 2, 0, 0, 0,                                       //
-        'R', 'I', 'F', 'F', 9, 9};
+        72,  0,   0,   0,   2,   0,   0, 0,                                     //
+        'R', 'I', 'F', 'F', 9,   9};
     file.insert(file.end(), table.begin(), table.end());
     ASSERT_EQ(file.size(), 78u);
     Sni sni(file, 20);
@@ -66,7 +66,8 @@ TEST(Sni, AnimationsComeFromTheFirstEntryOfTheirName) {
 }
 
 TEST(Sni, OlderTablesAtByte4AreLookedUpInUpperCase) {
-    auto file = Qel::Tests::WriteSoundTable({{"k_run", 0, 0, Dot(7)}, {"Shot", 0, 0, Qel::Tests::TinyWav()}}, 4);
+    auto file =
+        Qel::Tests::WriteSoundTable({{"k_run", 0, 0, Dot(7)}, {"Shot", 0, 0, Qel::Tests::TinyWav()}}, 4);
     Sni sni(file, 4);
     EXPECT_EQ(sni.Entries[0].first, "K_RUN");
     EXPECT_EQ(sni.Entries[1].first, "SHOT");
@@ -92,8 +93,8 @@ TEST(Sni, RefusesEntriesOutsideTheFile) {
         return bytes;
     };
     const auto size = static_cast<std::uint32_t>(file.size());
-    EXPECT_THROW(Sni(withOffset(size - 3), 20), std::out_of_range);   // starts past the end
-    EXPECT_THROW(Sni(withOffset(0xFFFFFFFF), 20), std::out_of_range); // plus 4 passes 32 bits
+    EXPECT_THROW(Sni(withOffset(size - 3), 20), std::out_of_range);    // starts past the end
+    EXPECT_THROW(Sni(withOffset(0xFFFFFFFF), 20), std::out_of_range);  // plus 4 passes 32 bits
     EXPECT_THROW(Sni(withLength(0x80000000u), 20), std::out_of_range); // negative as a length
     Sni longer(withLength(5), 20);
     EXPECT_THROW(longer.GetBytes(longer.Entries[0].second), std::out_of_range);
@@ -106,7 +107,8 @@ TEST(Sni, RefusesEntriesOutsideTheFile) {
 }
 
 TEST(Sni, EveryPrefixReadsOrFailsOutOfRange) {
-    auto file = Qel::Tests::WriteSoundTable({{"BOOM", 1, 100, Qel::Tests::TinyWav()}, {"SPIN", 0, 0, Dot(3)}});
+    auto file =
+        Qel::Tests::WriteSoundTable({{"BOOM", 1, 100, Qel::Tests::TinyWav()}, {"SPIN", 0, 0, Dot(3)}});
     Qel::Tests::SweepPrefixes(file, [](const std::vector<std::uint8_t>& bytes) {
         Sni sni(bytes, 20);
         for (const auto& [name, entry] : sni.Entries) {

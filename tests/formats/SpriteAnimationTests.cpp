@@ -27,14 +27,16 @@ Bytes8 HandFrames() {
     ByteWriter w;
     w.U32(0xEEEEEEEE).U32(4);
     std::size_t table = w.Size();
-    for (int i = 0; i < 4; ++i) w.U32(0);
+    for (int i = 0; i < 4; ++i)
+        w.U32(0);
     w.PatchOffsetHere(table, 4);
     w.U16(4).U16(2).S16(-3).S16(5);
     w.U8(128).U8(7).U8(255).U8(0).U8(9).U8(254);
     w.PatchOffsetHere(table + 4, 4);
     w.U16(129).U16(3).S16(0).S16(0);
     w.U8(253).U8(3).U8(255).U8(127);
-    for (int i = 0; i < 128; ++i) w.U8(static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 128; ++i)
+        w.U8(static_cast<std::uint8_t>(i));
     w.U8(255).U8(255);
     w.PatchOffsetHere(table + 8, 4);
     w.U16(2).U16(2).S16(1).S16(-1);
@@ -63,7 +65,8 @@ TEST(SpriteAnimation, RunAndLiteralCodesAtTheirLimits) {
 
     Bytes8 b(129 * 3, 0);
     std::fill(b.begin(), b.begin() + 129, 3);
-    for (int i = 0; i < 128; ++i) b[static_cast<std::size_t>(129 + i)] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 128; ++i)
+        b[static_cast<std::size_t>(129 + i)] = static_cast<std::uint8_t>(i);
     EXPECT_EQ(anim.GetFrame(1).Image->Pixels, b);
 
     EXPECT_EQ(anim.GetFrame(2).Image->Pixels, (Bytes8{1, 2, 3, 0}));
@@ -83,7 +86,8 @@ TEST(SpriteAnimation, FramesAreCachedAndNumbersOutOfRangeRefused) {
 
 TEST(SpriteAnimation, HeadersThatCannotDecodeAreRefusedBeforeAllocating) {
     // A frame table longer than the data.
-    EXPECT_THROW(SpriteAnimation("X", Qel::Formats::ShareBytes({2, 0, 0, 0, 8, 0, 0, 0}), 0), std::out_of_range);
+    EXPECT_THROW(SpriteAnimation("X", Qel::Formats::ShareBytes({2, 0, 0, 0, 8, 0, 0, 0}), 0),
+                 std::out_of_range);
     EXPECT_THROW(SpriteAnimation("X", Qel::Formats::ShareBytes({1, 0, 0}), 0), std::out_of_range);
     // 65535 x 65535 pixels with two bytes of codes: every row needs at least its end code.
     ByteWriter w;
@@ -105,7 +109,9 @@ TEST(SpriteAnimation, WriterAndReaderAgreeOnMixedRows) {
         for (int i = 0; i < frame.Width * frame.Height; ++i) {
             // Long stretches of one index (runs, transparent gaps) mixed with noise (literals).
             int band = (i / 37) % 3;
-            frame.Pixels.push_back(band == 0 ? 0 : band == 1 ? 42 : static_cast<std::uint8_t>(random.Next(256)));
+            frame.Pixels.push_back(band == 0   ? 0
+                                   : band == 1 ? 42
+                                               : static_cast<std::uint8_t>(random.Next(256)));
         }
         frames.push_back(frame);
     }
@@ -123,7 +129,8 @@ TEST(SpriteAnimation, EveryPrefixReadsOrFailsOutOfRange) {
     // Frame D is broken on purpose; the sweep reads the first three.
     Qel::Tests::SweepPrefixes(good, [](const Bytes8& b) {
         SpriteAnimation anim("HERO", Qel::Formats::ShareBytes(b), 4);
-        for (int i = 0; i < 3; ++i) anim.GetFrame(i);
+        for (int i = 0; i < 3; ++i)
+            anim.GetFrame(i);
     });
 }
 
@@ -131,7 +138,8 @@ namespace {
 
 Bytes8 ScopeFrame() {
     Bytes8 pixels(640 * 480);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 251);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i % 251);
     return pixels;
 }
 
@@ -178,7 +186,8 @@ TEST(SniperScreen, MaskWordsSkipCopyAndEnd) {
 TEST(SniperScreen, MaskStopsAtItsEndAndAtTheDataEnd) {
     // Skips up to 215998, then a literal of 4 of which only 2 fit; reading stops there.
     ByteWriter w;
-    for (int i = 0; i < 52; ++i) w.U16(0x8FFF);
+    for (int i = 0; i < 52; ++i)
+        w.U16(0x8FFF);
     w.U16(static_cast<std::uint16_t>(0x8000 | (215998 - 52 * 4095)));
     w.U16(0xFF04).U8(1).U8(2).U8(3).U8(4);
     auto mask = SniperScreen::DecodeMask(w.Bytes(), 0);
@@ -208,14 +217,17 @@ TEST(SniperScreen, MaskWriterAndReaderAgree) {
 
 TEST(SniperScreen, EveryPrefixReadsOrFailsOutOfRange) {
     Bytes8 pixels(216000, 0);
-    for (std::size_t i = 0; i < 120; ++i) pixels[i * 1777 % pixels.size()] = static_cast<std::uint8_t>(i + 1);
-    for (std::size_t i = 0; i < 9; ++i) pixels[100000 + i] = 7; // a long literal among the short ones
+    for (std::size_t i = 0; i < 120; ++i)
+        pixels[i * 1777 % pixels.size()] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < 9; ++i)
+        pixels[100000 + i] = 7; // a long literal among the short ones
     auto file = Qel::Tests::WriteArchive({{"SNIPERS2", Qel::Tests::MaskEntry(pixels)}}, 12);
     Qel::Tests::SweepPrefixes(file, [](const Bytes8& b) { SniperScreen::Mask(Bni(b)); });
     // The scope frame is 307,200 bytes: every prefix around the table and the frame's end,
     // and every 4099th in between.
     auto frame = Qel::Tests::WriteArchive({{"SNIPERS1", ScopeFrame()}}, 12);
-    Qel::Tests::SweepPrefixes(frame, [](const Bytes8& b) { SniperScreen::Frame(Bni(b)); }, 4099);
+    Qel::Tests::SweepPrefixes(
+        frame, [](const Bytes8& b) { SniperScreen::Frame(Bni(b)); }, 4099);
     Qel::Tests::SweepPrefixes(Bytes8(frame.begin(), frame.begin() + 40), [](const Bytes8& b) {
         try {
             SniperScreen::Frame(Bni(b));

@@ -20,15 +20,15 @@ namespace {
 // (30, 42, unused). Frame 1: start group 1, one pair (copy 1, skip 0) with A0..A3. Frame 2:
 // start 0, pairs (1, 1) and (1, 0) with B0..B7, the second pair aimed past the frame's end.
 Bytes8 HandDelta() {
-    return {3, 0, 0, 0, 4, 0, 2, 0,                          // frames, width, height
-            1, 2, 3, 4, 5, 6, 7, 8,                          // first frame
-            0xEE, 0xEE, 0xEE, 0xEE,                          // not read
-            24, 0, 0, 0, 34, 0, 0, 0, 0, 0, 0, 0,            // run offsets
-            30, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0,            // pixel offsets
-            1, 0, 1, 0, 1, 0,                                // run table of frame 1 (at 44)
-            0xA0, 0xA1, 0xA2, 0xA3,                          // pixels of frame 1 (at 50)
-            0, 0, 2, 0, 1, 1, 1, 0,                          // run table of frame 2 (at 54)
-            0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}; // pixels of frame 2 (at 62)
+    return {3,    0,    0,    0,    4,    0,    2,    0,               // frames, width, height
+            1,    2,    3,    4,    5,    6,    7,    8,               // first frame
+            0xEE, 0xEE, 0xEE, 0xEE,                                    // not read
+            24,   0,    0,    0,    34,   0,    0,    0,   0, 0, 0, 0, // run offsets
+            30,   0,    0,    0,    42,   0,    0,    0,   0, 0, 0, 0, // pixel offsets
+            1,    0,    1,    0,    1,    0,                           // run table of frame 1 (at 44)
+            0xA0, 0xA1, 0xA2, 0xA3,                                    // pixels of frame 1 (at 50)
+            0,    0,    2,    0,    1,    1,    1,    0,               // run table of frame 2 (at 54)
+            0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};           // pixels of frame 2 (at 62)
 }
 
 } // namespace
@@ -55,8 +55,8 @@ TEST(Texture, StackedAndDeltaCodedFrames) {
 
     auto d = Texture::ParseAnimated("WATER", HandDelta(), 0, Texture::DeltaFlag);
     EXPECT_EQ(d.Frames, 3);
-    EXPECT_EQ(d.Pixels, (Bytes8{1, 2, 3, 4, 5, 6, 7, 8,                      //
-                                1, 2, 3, 4, 0xA0, 0xA1, 0xA2, 0xA3,          //
+    EXPECT_EQ(d.Pixels, (Bytes8{1,    2,    3,    4,    5,    6,    7,    8,    //
+                                1,    2,    3,    4,    0xA0, 0xA1, 0xA2, 0xA3, //
                                 0xB0, 0xB1, 0xB2, 0xB3, 0xA0, 0xA1, 0xA2, 0xA3}));
     // Without the delta flag the same bytes are three stacked frames, which they do not hold.
     const auto delta = HandDelta();
@@ -83,10 +83,12 @@ TEST(Texture, DeltaWriterAndReaderAgreeOnLongRuns) {
     frames[3] = frames[2];
     frames[3][5] = 200;
     frames[3][2000] = 201;
-    auto t = Texture::ParseAnimated("DELTA", Qel::Tests::DeltaImage(w, h, frames), 0, Texture::DeltaFlag | 0x10000);
+    auto t = Texture::ParseAnimated("DELTA", Qel::Tests::DeltaImage(w, h, frames), 0,
+                                    Texture::DeltaFlag | 0x10000);
     ASSERT_EQ(t.Frames, 4);
     Bytes8 expected;
-    for (const auto& f : frames) expected.insert(expected.end(), f.begin(), f.end());
+    for (const auto& f : frames)
+        expected.insert(expected.end(), f.begin(), f.end());
     EXPECT_EQ(t.Pixels, expected);
 }
 
@@ -104,10 +106,12 @@ TEST(Texture, SizesThatDoNotFit32BitsAreRefusedBeforeAllocating) {
 }
 
 TEST(Texture, EveryPrefixReadsOrFailsOutOfRange) {
-    Qel::Tests::SweepPrefixes(HandDelta(), [](const Bytes8& b) { Texture::ParseAnimated("W", b, 0, Texture::DeltaFlag); });
+    Qel::Tests::SweepPrefixes(HandDelta(),
+                              [](const Bytes8& b) { Texture::ParseAnimated("W", b, 0, Texture::DeltaFlag); });
     Qel::Tests::SweepPrefixes(Qel::Tests::StackedImage(2, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}}),
                               [](const Bytes8& b) { Texture::ParseAnimated("S", b, 0, 0x10000); });
-    Qel::Tests::SweepPrefixes(Qel::Tests::PlainImage(3, 1, {1, 2, 3}), [](const Bytes8& b) { Texture::Parse("P", b, 0); });
+    Qel::Tests::SweepPrefixes(Qel::Tests::PlainImage(3, 1, {1, 2, 3}),
+                              [](const Bytes8& b) { Texture::Parse("P", b, 0); });
 }
 
 TEST(TextureArchive, EntriesOfEachKindWithTheOpaqueRule) {
@@ -210,7 +214,8 @@ TEST(TextureArchive, EveryPrefixReadsOrFailsOutOfRange) {
         {"WALL", 0, 0, Qel::Tests::PlainImage(2, 2, {0, 1, 2, 3})},
         {"COL", -1, 5, {}},
         {"FAN", 0x10000, 0, Qel::Tests::StackedImage(2, 1, {{1, 2}, {3, 4}})},
-        {"WATER", Texture::DeltaFlag, 0, Qel::Tests::DeltaImage(4, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}, {5, 6, 7, 8}})},
+        {"WATER", Texture::DeltaFlag, 0,
+         Qel::Tests::DeltaImage(4, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}, {5, 6, 7, 8}})},
     });
     Qel::Tests::SweepPrefixes(file, [](const Bytes8& b) { TextureArchive::Parse(b, 4, 16, false, true); });
 }
