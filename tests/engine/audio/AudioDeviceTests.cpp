@@ -284,15 +284,16 @@ TEST(AudioDevice, BackwardOrNanRateHoldsTheVoiceStill) {
 TEST(AudioDevice, LimiterHoldsALoudSquareWaveAtTheThresholdFromItsFirstFrame) {
     std::vector<float> square(4410);
     for (std::size_t k = 0; k < square.size(); ++k) square[k] = (k / 50) % 2 ? -1.0f : 1.0f;
-    AudioDevice device(true);
-    Capture capture;
-    device.Play(MakeSound(square, 1, 44100), 1.0f, 1.0f, 0.0f, 0);
-    device.Play(MakeSound(square, 1, 44100), 1.0f, 1.0f, 0.0f, 0); // two voices: peaks of 2
-    const auto mixed = capture.Mix(device, Frames(4410));
     const float threshold = std::pow(10.0f, -0.025f);
-    for (std::size_t i = 0; i < 4410; ++i) {
-        ASSERT_NEAR(std::fabs(mixed[2 * i]), threshold, 1e-5) << "frame " << i;
-        ASSERT_NEAR(std::fabs(mixed[2 * i + 1]), threshold, 1e-5) << "frame " << i;
+    for (int voices : {1, 2}) { // peaks of 1, and of 2 where two voices add up
+        AudioDevice device(true);
+        Capture capture;
+        for (int v = 0; v < voices; ++v) device.Play(MakeSound(square, 1, 44100), 1.0f, 1.0f, 0.0f, 0);
+        const auto mixed = capture.Mix(device, Frames(4410));
+        for (std::size_t i = 0; i < 4410; ++i) {
+            ASSERT_NEAR(std::fabs(mixed[2 * i]), threshold, 1e-5) << voices << " voices, frame " << i;
+            ASSERT_NEAR(std::fabs(mixed[2 * i + 1]), threshold, 1e-5) << voices << " voices, frame " << i;
+        }
     }
 }
 
