@@ -6,6 +6,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
 #include "formats/Bin.h"
+#include "formats/Cmi.h"
 
 namespace Qel::Formats {
 
@@ -37,6 +38,11 @@ ScriptDecoder::ScriptDecoder(CodeBytes code, int dialect, std::unordered_map<int
     : code_(std::move(code)), dialect_(dialect), pathMap_(std::move(pathMap)) {
     if (!code_) throw std::invalid_argument("ScriptDecoder: no code bytes.");
     reader_.Data = Bytes(*code_);
+}
+
+ScriptDecoder ScriptDecoder::For(const Cmi& cmi) {
+    if (!cmi.Beta) return ScriptDecoder(cmi.Data, 0);
+    return ScriptDecoder(cmi.Data, 1, cmi.PathMap);
 }
 
 const Instruction* ScriptDecoder::Decode(int pc) {

@@ -27,6 +27,8 @@
 
 namespace Qel::Formats {
 
+class Cmi;
+
 class ScriptDecoder {
 public:
     using CodeBytes = SharedBytes;
@@ -35,6 +37,9 @@ public:
     // level program read in the beta mode, whose scripts use another bytecode; its path map
     // belongs to that bytecode and stays empty for retail code.
     explicit ScriptDecoder(CodeBytes code, int dialect = 0, std::unordered_map<int, int> pathMap = {});
+    // The decoder of a level program: its bytes, its dialect and, for a beta program, its
+    // path map.
+    static ScriptDecoder For(const Cmi& cmi);
 
     ScriptDecoder(ScriptDecoder&&) noexcept = default;
     ScriptDecoder& operator=(ScriptDecoder&&) noexcept = default;

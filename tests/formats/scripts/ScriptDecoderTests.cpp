@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/Errors.h"
+#include "formats/Cmi.h"
+#include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/ScriptAssembler.h"
 
 namespace Qel::Formats {
@@ -424,6 +426,34 @@ TEST(ScriptDecoder, PreloadFailsWhenReachableCodeRunsPastTheEnd) {
     s.Op(60).Op(65).U8(0).U8(1); // set_var cut short
     ScriptDecoder decoder(s.FinishShared());
     EXPECT_THROW(decoder.Preload(std::vector<int>{s.Offset(start)}), std::out_of_range);
+}
+
+TEST(ScriptDecoder, ForALevelProgramDecodesItsBytesFromItsEntryPoints) {
+    Qel::Tests::CmiSpec spec;
+    spec.First = {{"HALL$GUARD", A().Op(65).U8(0).U8(1).F32(1).Op(9).Finish()}, {"HALL$NOBODY", std::nullopt}};
+    spec.Second = {{"START", A().Op(1).Op(60).Op(253).Finish()}};
+    spec.Arenas = {{"HALL", true, "HALL", "TUNE", A().Op(255).Finish()}};
+    Qel::Tests::CmiBytes file = Qel::Tests::CmiFile(spec);
+    Cmi cmi(file.Bytes);
+    ASSERT_EQ(cmi.EntryPoints.size(), 3u);
+
+    ScriptDecoder decoder = ScriptDecoder::For(cmi);
+    EXPECT_EQ(decoder.SharedCode(), cmi.Data);
+    EXPECT_EQ(decoder.Dialect(), 0);
+    EXPECT_TRUE(decoder.PathMap().empty());
+    EXPECT_EQ(decoder.Preload(cmi.EntryPoints), 2 + 3 + 1);
+    const Instruction* guard = decoder.Decode(file.Positions[0][0]);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->Opcode, 65);
+}
+
+TEST(ScriptDecoder, ForABetaLevelProgramTakesItsPathMap) {
+    Cmi cmi;
+    cmi.Beta = true;
+    cmi.PathMap = {{20, 40}};
+    ScriptDecoder decoder = ScriptDecoder::For(cmi);
+    EXPECT_EQ(decoder.Dialect(), 1);
+    EXPECT_EQ(decoder.PathMap(), cmi.PathMap);
 }
 
 TEST(ScriptDecoder, BetaDecoderPreloadsNothing) {
