@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 namespace Qel::Engine {
 
@@ -157,5 +158,21 @@ private:
     static constexpr std::uint64_t Bit(E e) { return std::uint64_t{1} << static_cast<int>(e); }
     std::uint64_t bits_ = 0;
 };
+
+} // namespace Qel::Engine
+
+namespace Qel::Engine {
+
+// The member name of a game action ("Forward", "ZoomIn", ...); "" for a value that is none.
+constexpr std::string_view ToString(Key key) {
+    constexpr std::string_view names[KeyCount] = {
+        "Forward", "Back",     "StrafeLeft", "StrafeRight",  "TurnLeft",   "TurnRight", "Jump",      "Turbo",
+        "Fire",    "UseItem",  "ItemNext",   "ItemPrevious", "Item1",      "Item2",     "Item3",     "Item4",
+        "Item5",   "Up",       "Down",       "Escape",       "Screenshot", "Fly",       "Sniper",    "ZoomIn",
+        "ZoomOut", "RollLeft", "RollRight",  "Teleport",     "QuickSave",  "QuickLoad", "AlwaysRun",
+    };
+    int i = static_cast<int>(key);
+    return i >= 0 && i < KeyCount ? names[i] : std::string_view();
+}
 
 } // namespace Qel::Engine
