@@ -20,8 +20,7 @@
     FN(SDL_PauseAudioStreamDevice)                                                                             \
     FN(SDL_PutAudioStreamData)                                                                                 \
     FN(SDL_GetAudioStreamQueued)                                                                               \
-    FN(SDL_DestroyAudioStream)                                                                                 \
-    FN(SDL_GetCurrentAudioDriver)
+    FN(SDL_DestroyAudioStream)
 
 // The callback a stream could be opened with: its calling shape, like a function's.
 #define QEL_AUDIO_CALLBACK_FACT                                                                                \
