@@ -118,9 +118,11 @@
     QEL_ABI_FIELD(SDL_QuitEvent, type)                                                                       \
     QEL_ABI_FIELD(SDL_QuitEvent, reserved)                                                                   \
     QEL_ABI_FIELD(SDL_QuitEvent, timestamp)                                                                  \
+    QEL_ABI_FIELD(SDL_QuitEvent, reserved)                                                                   \
     QEL_ABI_SIZE(SDL_KeyboardEvent)                                                                          \
     QEL_ABI_FIELD(SDL_KeyboardEvent, type)                                                                   \
     QEL_ABI_FIELD(SDL_KeyboardEvent, timestamp)                                                              \
+    QEL_ABI_FIELD(SDL_KeyboardEvent, reserved)                                                               \
     QEL_ABI_FIELD(SDL_KeyboardEvent, windowID)                                                               \
     QEL_ABI_FIELD(SDL_KeyboardEvent, which)                                                                  \
     QEL_ABI_FIELD(SDL_KeyboardEvent, scancode)                                                               \
@@ -132,11 +134,13 @@
     QEL_ABI_SIZE(SDL_TextInputEvent)                                                                         \
     QEL_ABI_FIELD(SDL_TextInputEvent, type)                                                                  \
     QEL_ABI_FIELD(SDL_TextInputEvent, timestamp)                                                             \
+    QEL_ABI_FIELD(SDL_TextInputEvent, reserved)                                                              \
     QEL_ABI_FIELD(SDL_TextInputEvent, windowID)                                                              \
     QEL_ABI_FIELD(SDL_TextInputEvent, text)                                                                  \
     QEL_ABI_SIZE(SDL_MouseMotionEvent)                                                                       \
     QEL_ABI_FIELD(SDL_MouseMotionEvent, type)                                                                \
     QEL_ABI_FIELD(SDL_MouseMotionEvent, timestamp)                                                           \
+    QEL_ABI_FIELD(SDL_MouseMotionEvent, reserved)                                                            \
     QEL_ABI_FIELD(SDL_MouseMotionEvent, windowID)                                                            \
     QEL_ABI_FIELD(SDL_MouseMotionEvent, which)                                                               \
     QEL_ABI_FIELD(SDL_MouseMotionEvent, state)                                                               \
@@ -147,6 +151,8 @@
     QEL_ABI_SIZE(SDL_MouseButtonEvent)                                                                       \
     QEL_ABI_FIELD(SDL_MouseButtonEvent, type)                                                                \
     QEL_ABI_FIELD(SDL_MouseButtonEvent, timestamp)                                                           \
+    QEL_ABI_FIELD(SDL_MouseButtonEvent, reserved)                                                            \
+    QEL_ABI_FIELD(SDL_MouseButtonEvent, padding)                                                             \
     QEL_ABI_FIELD(SDL_MouseButtonEvent, windowID)                                                            \
     QEL_ABI_FIELD(SDL_MouseButtonEvent, which)                                                               \
     QEL_ABI_FIELD(SDL_MouseButtonEvent, button)                                                              \
@@ -157,6 +163,7 @@
     QEL_ABI_SIZE(SDL_MouseWheelEvent)                                                                        \
     QEL_ABI_FIELD(SDL_MouseWheelEvent, type)                                                                 \
     QEL_ABI_FIELD(SDL_MouseWheelEvent, timestamp)                                                            \
+    QEL_ABI_FIELD(SDL_MouseWheelEvent, reserved)                                                             \
     QEL_ABI_FIELD(SDL_MouseWheelEvent, windowID)                                                             \
     QEL_ABI_FIELD(SDL_MouseWheelEvent, which)                                                                \
     QEL_ABI_FIELD(SDL_MouseWheelEvent, x)                                                                    \
@@ -169,22 +176,32 @@
     QEL_ABI_SIZE(SDL_GamepadAxisEvent)                                                                       \
     QEL_ABI_FIELD(SDL_GamepadAxisEvent, type)                                                                \
     QEL_ABI_FIELD(SDL_GamepadAxisEvent, timestamp)                                                           \
+    QEL_ABI_FIELD(SDL_GamepadAxisEvent, reserved)                                                            \
+    QEL_ABI_FIELD(SDL_GamepadAxisEvent, padding1)                                                            \
+    QEL_ABI_FIELD(SDL_GamepadAxisEvent, padding2)                                                            \
+    QEL_ABI_FIELD(SDL_GamepadAxisEvent, padding3)                                                            \
+    QEL_ABI_FIELD(SDL_GamepadAxisEvent, padding4)                                                            \
     QEL_ABI_FIELD(SDL_GamepadAxisEvent, which)                                                               \
     QEL_ABI_FIELD(SDL_GamepadAxisEvent, axis)                                                                \
     QEL_ABI_FIELD(SDL_GamepadAxisEvent, value)                                                               \
     QEL_ABI_SIZE(SDL_GamepadButtonEvent)                                                                     \
     QEL_ABI_FIELD(SDL_GamepadButtonEvent, type)                                                              \
     QEL_ABI_FIELD(SDL_GamepadButtonEvent, timestamp)                                                         \
+    QEL_ABI_FIELD(SDL_GamepadButtonEvent, reserved)                                                          \
+    QEL_ABI_FIELD(SDL_GamepadButtonEvent, padding1)                                                          \
+    QEL_ABI_FIELD(SDL_GamepadButtonEvent, padding2)                                                          \
     QEL_ABI_FIELD(SDL_GamepadButtonEvent, which)                                                             \
     QEL_ABI_FIELD(SDL_GamepadButtonEvent, button)                                                            \
     QEL_ABI_FIELD(SDL_GamepadButtonEvent, down)                                                              \
     QEL_ABI_SIZE(SDL_GamepadDeviceEvent)                                                                     \
     QEL_ABI_FIELD(SDL_GamepadDeviceEvent, type)                                                              \
     QEL_ABI_FIELD(SDL_GamepadDeviceEvent, timestamp)                                                         \
+    QEL_ABI_FIELD(SDL_GamepadDeviceEvent, reserved)                                                          \
     QEL_ABI_FIELD(SDL_GamepadDeviceEvent, which)                                                             \
     QEL_ABI_SIZE(SDL_SensorEvent)                                                                            \
     QEL_ABI_FIELD(SDL_SensorEvent, type)                                                                     \
     QEL_ABI_FIELD(SDL_SensorEvent, timestamp)                                                                \
+    QEL_ABI_FIELD(SDL_SensorEvent, reserved)                                                                 \
     QEL_ABI_FIELD(SDL_SensorEvent, which)                                                                    \
     QEL_ABI_FIELD(SDL_SensorEvent, data)                                                                     \
     QEL_ABI_FIELD(SDL_SensorEvent, sensor_timestamp)                                                         \
