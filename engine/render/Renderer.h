@@ -1,0 +1,360 @@
+#pragma once
+// The program's one GPU renderer on SDL3's GPU interface. Its facets live in one file each:
+//   Renderer.cpp           device, backends, samplers, built-in resources, shaders, VSync, Dispose
+//   RendererResources.cpp  textures, meshes, the vertex stream, the upload ring, Mark and Release
+//   RendererPipelines.cpp  PipelineKey, the fixed-function state it implies, the pipeline cache
+//   RendererFrame.cpp      Present, render size, targets, blit, submission, screenshots
+//   RendererCanvas.cpp     the 2-D canvas
+//   RendererScene.cpp      the scene pass
+// The device layer (GpuDevice) is SdlGpu in the program and NullGpu in headless runs.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/platform/OsInfo.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GpuBackend.h"
+#include "engine/render/GpuDevice.h"
+#include "engine/render/RenderTypes.h"
+
+namespace Qel::Engine::Render {
+
+class Renderer {
+public:
+    // ---- Device -------------------------------------------------------------------------
+
+    // A shader format: SDL's format bit and the extension of its embedded resources.
+    struct ShaderFormat {
+        int Format = 0;
+        std::string Extension; // "" when no format made the device
+        bool operator==(const ShaderFormat&) const = default;
+    };
+    // The formats in the order Auto tries them: ".dxil", ".msl", ".spv".
+    static const std::array<ShaderFormat, 3>& Formats();
+    // The format row of a backend: Direct3D12 ".dxil", Metal ".msl", any other ".spv".
+    static const ShaderFormat& FormatOf(GpuBackend backend);
+    // Whether the shaders of a format are embedded ("shaders/palette.vs" + extension exists).
+    static bool Embedded(const ShaderFormat& format);
+
+    // Makes the device on the window's SDL and claims the window; throws on failure.
+    Renderer(Window& window, GpuBackend wish);
+    // The same on a given device layer (NullGpu for headless runs).
+    Renderer(Window& window, GpuBackend wish, std::unique_ptr<GpuDevice> device);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    // Releases everything; the renderer is unusable afterwards.
+    void Dispose();
+
+    // Tries the backends of a wish in order (one line on err for every fallback) and leaves the
+    // device made on the layer; gives the format that made it, or an empty format.
+    static ShaderFormat CreateDevice(GpuDevice& device, GpuBackend wish, HostOs os, std::ostream& err);
+    // The backends the options page steps through: those of the system whose shaders are
+    // embedded and whose format SDL supports for the driver, in the system's order.
+    static std::vector<GpuBackend> Backends();
+    static std::vector<GpuBackend> Backends(
+        HostOs os, const std::function<bool(Sdl::SDL_GPUShaderFormat, const char*)>& supportsShaderFormats);
+
+    // Chooses the first supported present mode for the setting and applies it when it differs.
+    void SetVSync(Render::VSync vsync);
+
+    const GpuInfo& Gpu() const { return gpu_; }
+    const std::string& SwapchainFormat() const { return swapchainFormat_; }
+    const std::string& DepthFormat() const { return depthFormat_; }
+    int CurrentPresentMode() const { return currentPresentMode_; }
+    const ShaderFormat& Format() const { return format_; }
+
+    // SDL's enumerator name without "SDL_GPU_TEXTUREFORMAT_" ("D32_FLOAT").
+    static std::string FormatName(Sdl::SDL_GPUTextureFormat format);
+    // One embedded shader ("palette.vs"; stage 0 vertex, 1 fragment); the caller releases it.
+    Sdl::SDL_GPUShader* LoadShader(std::string_view name, int stage, int samplerCount);
+    // The fragment samplers a program declares.
+    static int SamplerCount(std::string_view program);
+    // The uniform buffers a shader ("enhanced.ps") declares.
+    static int UniformBuffers(std::string_view shader);
+    // Throws "CALL: " and SDL's error text when ok is false.
+    void Check(bool ok, std::string_view call);
+
+    // The samplers made at construction.
+    Sdl::SDL_GPUSampler* IndexSampler() const { return indexSampler_; }
+    Sdl::SDL_GPUSampler* PaletteSampler() const { return paletteSampler_; }
+    Sdl::SDL_GPUSampler* LinearSampler() const { return linearSampler_; }
+    Sdl::SDL_GPUTextureFormat SceneDepthFormat() const { return sceneDepthFormat_; }
+    Sdl::SDL_GPUTextureFormat SampledDepthFormat() const { return sampledDepthFormat_; }
+    GpuDevice& Device() { return *device_; }
+    Window& Target() { return window_; }
+
+    // ---- Textures, meshes and uploads ---------------------------------------------------
+
+    static constexpr int CanvasMesh = 0;
+    static constexpr int StreamMesh = 1;
+    static constexpr int CanvasCapacity = 24576;   // vertices
+    static constexpr int StreamCapacity = 262144;  // vertices
+    static constexpr std::uint32_t RingSize = 4194304; // bytes of the upload ring
+    static constexpr std::uint32_t RingAlignment = 512;
+
+    // A mesh whose vertices change during frames: its own staging buffer and the bytes staged
+    // since the last upload.
+    class DynamicMesh {
+    public:
+        Sdl::SDL_GPUTransferBuffer* Staging = nullptr;
+        int Capacity = 0; // vertices
+        int Pending = 0;  // bytes
+    };
+    // Vertices reserved in the frame's stream: fill them and draw [First, First + count) of Mesh.
+    struct StreamSpan {
+        std::span<Vertex> Vertices; // empty when the stream is full
+        int Mesh = StreamMesh;
+        int First = 0;
+    };
+    // Mapped colour staging (MapStaging).
+    struct Staging {
+        std::span<std::uint8_t> Bytes;
+        Sdl::SDL_GPUTransferBuffer* Buffer = nullptr;
+        bool Owned = false; // the caller releases the buffer after recording its copy
+    };
+
+    // R8 palette-index and RGBA textures; the bytes must be exactly width x height x 1 or 4.
+    int CreateIndexTexture(int width, int height, std::span<const std::uint8_t> bytes);
+    int CreateRgbaTexture(int width, int height, std::span<const std::uint8_t> bytes);
+    // New pixels over the whole texture; the size must be the texture's own.
+    void UpdateTexture(int handle, int width, int height, std::span<const std::uint8_t> bytes);
+    int CreateMesh(std::span<const Vertex> vertices);
+    int CreateDynamicMesh(int capacity);
+    // Stages the vertices of a dynamic mesh; the GPU buffer changes at the next Present.
+    void UpdateMesh(int handle, std::span<const Vertex> vertices);
+    StreamSpan Stream(int count);
+    // The mesh count in the high 32 bits, the texture count in the low 32 bits.
+    std::int64_t Mark() const;
+    // Frees every texture and mesh made after the mark and resets the scene state.
+    void Release(std::int64_t mark);
+    Staging MapStaging(std::int64_t size);
+    // Submits the pending upload batch, if any.
+    void FlushUploads();
+
+    int TextureCount() const { return static_cast<int>(textures_.size()); }
+    int MeshCount() const { return static_cast<int>(meshes_.size()); }
+    // The SDL objects behind handles (argument error outside the lists).
+    Sdl::SDL_GPUTexture* TextureOf(int handle) const;
+    Sdl::SDL_GPUBuffer* MeshBuffer(int handle) const;
+    const DynamicMesh* Dynamic(int handle) const;
+
+    // ---- Pipelines ----------------------------------------------------------------------
+
+    // Where a pipeline's vertices come from: a mesh in slot 0, a full-screen triangle inside a
+    // scene pass with a depth target, or a full-screen triangle without one.
+    enum class Geometry : int { Mesh = 0, Screen = 1, Post = 2 };
+    // One colour target, depth only for a depth texture, or depth only for the shadow map.
+    enum class Output : int { Colour = 0, Depth = 1, Shadow = 2 };
+
+    struct PipelineKey {
+        std::string Program;
+        Render::Pass Pass = Render::Pass::Solid;
+        Render::Primitive Primitive = Render::Primitive::Triangles;
+        Renderer::Geometry Geometry = Renderer::Geometry::Mesh;
+        int Samples = 1;
+        Renderer::Output Output = Renderer::Output::Colour;
+        Render::Blend Blend = Render::Blend::Alpha;
+
+        bool operator==(const PipelineKey&) const = default;
+        std::size_t Hash() const;
+        std::string ToString() const;
+    };
+    struct PipelineKeyHash {
+        std::size_t operator()(const PipelineKey& k) const noexcept { return k.Hash(); }
+    };
+
+    // The fixed-function state a key implies, with the arrays the SDL description points to.
+    struct PipelineState {
+        std::array<Sdl::SDL_GPUVertexBufferDescription, 1> VertexBuffers{};
+        std::array<Sdl::SDL_GPUVertexAttribute, 3> Attributes{};
+        std::uint32_t VertexBufferCount = 0;
+        std::uint32_t AttributeCount = 0;
+        Sdl::SDL_GPUPrimitiveType PrimitiveType{};
+        Sdl::SDL_GPURasterizerState Rasterizer{};
+        Sdl::SDL_GPUMultisampleState Multisample{};
+        Sdl::SDL_GPUDepthStencilState DepthStencil{};
+        Sdl::SDL_GPUColorTargetDescription ColourTarget{};
+        std::uint32_t ColourTargetCount = 0;
+        Sdl::SDL_GPUTextureFormat DepthStencilFormat{};
+        bool HasDepthStencilTarget = false;
+
+        // The SDL description; it points into this state, which must outlive it.
+        Sdl::SDL_GPUGraphicsPipelineCreateInfo Info(Sdl::SDL_GPUShader* vertex, Sdl::SDL_GPUShader* fragment) const;
+    };
+    static PipelineState StateOf(const PipelineKey& key, Sdl::SDL_GPUTextureFormat sceneDepth,
+                                 Sdl::SDL_GPUTextureFormat sampledDepth);
+    static Sdl::SDL_GPUSampleCount SampleCount(int samples);
+
+    // The cached pipeline of the key, made on first use.
+    Sdl::SDL_GPUGraphicsPipeline* Pipeline(const PipelineKey& key);
+    Sdl::SDL_GPUGraphicsPipeline* CreatePipeline(const PipelineKey& key);
+    std::size_t PipelineCount() const { return pipelines_.size(); }
+
+    // ---- Frame ----------------------------------------------------------------------------
+
+    using DrawCommand = Render::DrawCommand;
+    enum class Pacing : int { Default = 0, Wait = 1 };
+    static constexpr std::array<int, 5> RenderScales{0, 50, 100, 150, 200};
+
+    // The list to append draws to.
+    std::vector<DrawCommand>& Queue() { return queue_; }
+    // Renders and shows the frame; every screen calls it once a frame, after queuing.
+    void Present(const View& view, Vector4 clear, const std::optional<std::filesystem::path>& screenshot = {});
+    // Render width / height of the current targets; 4/3 before the first frame.
+    float AspectRatio() const;
+    static int AutoPercent(int width, int height);
+    static int Scaled(int length, int percent);
+
+    // Called at the start of Present with Present's arguments.
+    std::function<void(const View&, Vector4, const std::optional<std::filesystem::path>&)> BeforePresent;
+    Render::Backdrop Backdrop = Render::Backdrop::Sky;
+    int RenderScale = 100; // percent, one of RenderScales; 0 is automatic
+    Render::AntiAliasing AntiAliasing = Render::AntiAliasing::Off;
+    float Gamma = 1.0f;
+    float StereoSeparation = 0.25f;
+    float StereoConvergence = 10.0f;
+    bool EnhancedOverlays = false;
+    int Band = static_cast<int>(DepthBand::Front);
+    Render::HiddenFrames HiddenFrames = Render::HiddenFrames::Offscreen;
+    Resolution HiddenSize{1280, 960};
+    Pacing FrameWait = Pacing::Default;
+
+    // Statistics of the last presented frame.
+    int DrawCalls() const { return drawCalls_; }
+    int Triangles() const { return triangles_; }
+    float GpuWait() const { return gpuWait_; }
+    // The current targets: render size and the scene's sample count.
+    int RenderWidth() const { return renderWidth_; }
+    int RenderHeight() const { return renderHeight_; }
+    int SceneSamples() const { return sceneSamples_; }
+
+    // ---- Canvas ----------------------------------------------------------------------------
+
+    static constexpr float CanvasHeight = 360;
+    static constexpr int CanvasQuads = CanvasCapacity / 6;
+
+    struct CanvasBatch {
+        int First = 0;
+        int Count = 0;
+        Render::Material Material;
+        bool operator==(const CanvasBatch&) const = default;
+    };
+    // One quad in canvas units with texture corners uv0 (top left) and uv1 (bottom right).
+    void AddQuad(const CanvasRect& rect, Vector2 uv0, Vector2 uv1, const Material& material);
+    // A source rectangle of a texture (pixels) drawn into a destination rectangle.
+    void DrawImage(int texture, int palette, Vector2 textureSize, const CanvasRect& source,
+                   const CanvasRect& destination, Vector4 tint);
+    // A frame of thickness t inside the rectangle.
+    void FrameRect(const CanvasRect& rect, float t, Vector4 colour);
+    // The part of the canvas inside the window's safe area.
+    CanvasRect CanvasSafeArea() const;
+    static CanvasRect CanvasSafeArea(float aspect, Resolution size, const WindowRect& safe);
+    // Canvas units to clip space, with a margin on every side (a fraction of each extent).
+    static Matrix4x4 CanvasMatrix(float width, float margin);
+    const std::vector<Vertex>& CanvasVertices() const { return canvasVertices_; }
+    const std::vector<CanvasBatch>& CanvasBatches() const { return canvasBatches_; }
+
+private:
+    struct TextureEntry {
+        Sdl::SDL_GPUTexture* Texture = nullptr;
+        int Width = 0, Height = 0, TexelBytes = 0;
+    };
+    struct MeshEntry {
+        Sdl::SDL_GPUBuffer* Buffer = nullptr;
+        std::uint32_t Bytes = 0;
+    };
+    struct Staged {
+        Sdl::SDL_GPUCopyPass* Pass = nullptr;
+        Sdl::SDL_GPUTransferBuffer* Buffer = nullptr;
+        std::uint32_t Offset = 0;
+        bool Own = false; // a buffer of its own, released once the copy is recorded
+    };
+
+    void Construct();
+    int CreateTexture(Sdl::SDL_GPUTextureFormat format, int texelBytes, int width, int height,
+                      std::span<const std::uint8_t> bytes);
+    Sdl::SDL_GPUSampler* MakeSampler(Sdl::SDL_GPUFilter filter, Sdl::SDL_GPUSamplerAddressMode address, float maxLod);
+    Staged UploadPass(std::span<const std::uint8_t> bytes);
+    void Upload(Sdl::SDL_GPUTexture* texture, int width, int height, std::span<const std::uint8_t> bytes);
+    void Done(const Staged& staged);
+    void CheckTexture(int handle) const;
+    void CheckMesh(int handle) const;
+    void ReleaseFence(Sdl::SDL_GPUFence*& fence);
+
+    // Frame steps.
+    void DiscardFrame();
+    void QueueStream();
+    void UploadDynamic(Sdl::SDL_GPUCommandBuffer* commands);
+    void EnsureTargets(int width, int height);
+    void ReleaseTargets();
+    Sdl::SDL_GPUTexture* MakeTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage, int width,
+                                    int height, int samples);
+    void RenderScene(Sdl::SDL_GPUCommandBuffer* commands, const View& view, Vector4 clear);
+    void Blit(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* swapchain, std::uint32_t width,
+              std::uint32_t height);
+    float Submit(Sdl::SDL_GPUCommandBuffer* commands, bool offscreen);
+    void Save(Sdl::SDL_GPUCommandBuffer* commands, const std::filesystem::path& path);
+    void QueueCanvas();
+    bool HeapBound() const { return gpu_.Backend == GpuBackend::Direct3D12; }
+
+    Window& window_;
+    GpuBackend wish_;
+    std::unique_ptr<GpuDevice> device_;
+    bool deviceMade_ = false, windowClaimed_ = false, disposed_ = false;
+    ShaderFormat format_;
+    GpuInfo gpu_;
+    std::string swapchainFormat_, depthFormat_;
+    Sdl::SDL_GPUTextureFormat sceneDepthFormat_ = Sdl::SDL_GPU_TEXTUREFORMAT_D24_UNORM;
+    Sdl::SDL_GPUTextureFormat sampledDepthFormat_ = Sdl::SDL_GPU_TEXTUREFORMAT_D16_UNORM;
+    Sdl::SDL_GPUSampler* indexSampler_ = nullptr;
+    Sdl::SDL_GPUSampler* paletteSampler_ = nullptr;
+    Sdl::SDL_GPUSampler* linearSampler_ = nullptr;
+    int currentPresentMode_ = PresentVSync;
+
+    std::vector<TextureEntry> textures_;
+    std::vector<MeshEntry> meshes_;
+    std::map<int, DynamicMesh> dynamic_; // by handle: the order they were made in
+    Sdl::SDL_GPUCommandBuffer* uploadCommands_ = nullptr;
+    Sdl::SDL_GPUCopyPass* uploadPass_ = nullptr;
+    Sdl::SDL_GPUTransferBuffer* ring_ = nullptr;
+    std::uint32_t ringCursor_ = 0;
+    Sdl::SDL_GPUFence* uploadFence_ = nullptr;
+    Sdl::SDL_GPUTransferBuffer* colourStaging_ = nullptr;
+    std::int64_t colourCapacity_ = 0;
+    std::vector<Vertex> stream_;
+
+    std::unordered_map<PipelineKey, Sdl::SDL_GPUGraphicsPipeline*, PipelineKeyHash> pipelines_;
+
+    std::vector<DrawCommand> queue_;
+    Sdl::SDL_GPUTexture* frameTexture_ = nullptr;
+    Sdl::SDL_GPUTexture* sceneDepth_ = nullptr;
+    Sdl::SDL_GPUTexture* multiColour_ = nullptr;
+    Sdl::SDL_GPUTexture* multiDepth_ = nullptr;
+    Sdl::SDL_GPUTexture* outputTarget_ = nullptr;
+    Sdl::SDL_GPUTexture* shown_ = nullptr; // the texture the blit and the screenshot read
+    int renderWidth_ = 0, renderHeight_ = 0, sceneSamples_ = 1, currentSamples_ = 1;
+    bool targetsStereo_ = false;
+    int currentEye_ = 0;
+    Sdl::SDL_GPUFence* offscreenFence_ = nullptr;
+    int frameDraws_ = 0, frameTriangles_ = 0;
+    int drawCalls_ = 0, triangles_ = 0;
+    float gpuWait_ = 0;
+    bool swapchainFailing_ = false;
+
+    std::vector<Vertex> canvasVertices_;
+    std::vector<CanvasBatch> canvasBatches_;
+};
+
+} // namespace Qel::Engine::Render
