@@ -6,7 +6,12 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
@@ -19,6 +24,7 @@ using Engine::FormatError;
 namespace {
 
 constexpr std::array<std::uint8_t, 8> Signature = {137, 80, 78, 71, 13, 10, 26, 10};
+constexpr uInt StagingSize = 64 * 1024;
 
 // The CRC-32 table of the PNG standard (reflected polynomial 0xEDB88320), built at compile time.
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
@@ -119,8 +125,16 @@ template <int Bpp> void UnfilterSub(std::uint8_t* row, std::size_t length) {
 
 void UnfilterUp(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= length; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+    }
+#else
     for (; i + 16 <= length; i += 16)
         for (std::size_t j = 0; j < 16; ++j) row[i + j] = static_cast<std::uint8_t>(row[i + j] + prior[i + j]);
+#endif
     for (; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
 }
 
@@ -147,6 +161,68 @@ template <int Bpp> void UnfilterPaeth(std::uint8_t* row, const std::uint8_t* pri
         row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - Bpp], prior[i], prior[i - Bpp]));
 }
 
+#if defined(__SSE2__)
+// Three- and four-byte pixels: one pixel's channels at a time in the lanes of a vector. Each
+// pixel depends on the one to its left, so the row itself stays sequential.
+template <int Bpp> inline __m128i LoadPixel(const std::uint8_t* p) {
+    std::int32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_cvtsi32_si128(v);
+}
+template <int Bpp> inline void StorePixel(std::uint8_t* p, __m128i v) {
+    std::int32_t x = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &x, Bpp);
+}
+
+template <int Bpp> void UnfilterSubWide(std::uint8_t* row, std::size_t length) {
+    __m128i a = _mm_setzero_si128();
+    for (std::size_t i = 0; i < length; i += Bpp) {
+        a = _mm_add_epi8(a, LoadPixel<Bpp>(row + i));
+        StorePixel<Bpp>(row + i, a);
+    }
+}
+
+template <int Bpp> void UnfilterAverageWide(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = _mm_setzero_si128();
+    for (std::size_t i = 0; i < length; i += Bpp) {
+        __m128i b = LoadPixel<Bpp>(prior + i);
+        // _mm_avg_epu8 rounds up; take back the half where a + b is odd.
+        __m128i average = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        a = _mm_add_epi8(LoadPixel<Bpp>(row + i), average);
+        StorePixel<Bpp>(row + i, a);
+    }
+}
+
+inline __m128i Abs16(__m128i v) {
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+template <int Bpp> void UnfilterPaethWide(std::uint8_t* row, const std::uint8_t* prior, std::size_t length) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero; // 16-bit lanes
+    for (std::size_t i = 0; i < length; i += Bpp) {
+        __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prior + i), zero);
+        __m128i x = _mm_unpacklo_epi8(LoadPixel<Bpp>(row + i), zero);
+        // With p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |b - c + a - c|.
+        __m128i pa = _mm_sub_epi16(b, c);
+        __m128i pb = _mm_sub_epi16(a, c);
+        __m128i pc = Abs16(_mm_add_epi16(pa, pb));
+        pa = Abs16(pa);
+        pb = Abs16(pb);
+        __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        __m128i nearest = Select(_mm_cmpeq_epi16(smallest, pb), b, c);
+        nearest = Select(_mm_cmpeq_epi16(smallest, pa), a, nearest);
+        a = _mm_and_si128(_mm_add_epi16(x, nearest), _mm_set1_epi16(0xFF));
+        StorePixel<Bpp>(row + i, _mm_packus_epi16(a, a));
+        c = b;
+    }
+}
+#endif
+
 // Undoes the row filters in place; `raw` holds `height` rows of a filter byte and `rowBytes`.
 template <int Bpp> void Unfilter(std::uint8_t* raw, std::size_t rowBytes, std::int32_t height) {
     std::vector<std::uint8_t> zeros(rowBytes, 0);
@@ -156,10 +232,21 @@ template <int Bpp> void Unfilter(std::uint8_t* raw, std::size_t rowBytes, std::i
         std::uint8_t* row = line + 1;
         switch (line[0]) {
         case 0: break;
+#if defined(__SSE2__)
+        case 1: Bpp >= 3 ? UnfilterSubWide<Bpp>(row, rowBytes) : UnfilterSub<Bpp>(row, rowBytes); break;
+        case 2: UnfilterUp(row, prior, rowBytes); break;
+        case 3:
+            Bpp >= 3 ? UnfilterAverageWide<Bpp>(row, prior, rowBytes) : UnfilterAverage<Bpp>(row, prior, rowBytes);
+            break;
+        case 4:
+            Bpp >= 3 ? UnfilterPaethWide<Bpp>(row, prior, rowBytes) : UnfilterPaeth<Bpp>(row, prior, rowBytes);
+            break;
+#else
         case 1: UnfilterSub<Bpp>(row, rowBytes); break;
         case 2: UnfilterUp(row, prior, rowBytes); break;
         case 3: UnfilterAverage<Bpp>(row, prior, rowBytes); break;
         case 4: UnfilterPaeth<Bpp>(row, prior, rowBytes); break;
+#endif
         default: throw FormatError(Cat("PNG row filter ", static_cast<int>(line[0])));
         }
         prior = row;
@@ -209,64 +296,82 @@ std::vector<std::uint8_t> Png::Encode(std::span<const std::uint8_t> rgba, std::i
         throw std::invalid_argument(Cat("PNG of ", width, "x", height, " needs ", pixels * 4, " bytes of pixels, not ",
                                         rgba.size()));
 
-    // The raw image: each row a filter byte 0 and the first c bytes of every pixel.
     const std::size_t c = alpha ? 4 : 3;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t rowLength = w * c + 1;
-    std::vector<std::uint8_t> raw(rowLength * static_cast<std::size_t>(height));
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-        std::uint8_t* dst = raw.data() + y * rowLength;
-        const std::uint8_t* src = rgba.data() + y * w * 4;
-        dst[0] = 0;
-        if (alpha) {
-            std::memcpy(dst + 1, src, w * 4);
-        } else {
-            for (std::size_t x = 0; x < w; ++x) {
-                dst[1 + 3 * x] = src[4 * x];
-                dst[2 + 3 * x] = src[4 * x + 1];
-                dst[3 + 3 * x] = src[4 * x + 2];
-            }
-        }
-    }
+    const std::size_t rawSize = rowLength * static_cast<std::size_t>(height);
 
     z_stream zs{};
     if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("PNG: zlib could not start");
-    const std::size_t bound = deflateBound(&zs, static_cast<uLong>(raw.size()));
+    struct End {
+        z_stream* zs;
+        ~End() { deflateEnd(zs); }
+    } end{&zs};
 
-    // Signature, IHDR (25 bytes), IDAT (12 + compressed), IEND (12).
-    std::vector<std::uint8_t> out(8 + 25 + 12 + bound + 12);
+    // Signature, IHDR (25 bytes), IDAT (12 + compressed), IEND (12). Reserving leaves the
+    // pages untouched until the compressed bytes arrive.
+    std::vector<std::uint8_t> out(8 + 25 + 8);
+    out.reserve(8 + 25 + 12 + deflateBound(&zs, static_cast<uLong>(rawSize)) + 12);
     std::memcpy(out.data(), Signature.data(), Signature.size());
-    std::size_t at = 8;
-    std::uint8_t* ihdr = out.data() + at + 4;
+    std::uint8_t* ihdr = out.data() + 8 + 4;
     std::memcpy(ihdr, "IHDR", 4);
     PutU32Be(ihdr + 4, static_cast<std::uint32_t>(width));
     PutU32Be(ihdr + 8, static_cast<std::uint32_t>(height));
     ihdr[12] = 8;
     ihdr[13] = alpha ? 6 : 2;
     ihdr[14] = ihdr[15] = ihdr[16] = 0;
-    at = WriteChunk(out, at, 13);
+    const std::size_t idat = WriteChunk(out, 8, 13);
+    std::memcpy(out.data() + idat + 4, "IDAT", 4);
 
-    std::memcpy(out.data() + at + 4, "IDAT", 4);
-    zs.next_out = out.data() + at + 8;
-    zs.avail_out = static_cast<uInt>(bound);
-    zs.next_in = raw.data();
-    std::size_t left = raw.size();
-    constexpr std::size_t step = std::numeric_limits<uInt>::max();
-    int result = Z_OK;
-    do {
-        std::size_t now = std::min(left, step - zs.avail_in);
-        zs.avail_in += static_cast<uInt>(now);
-        left -= now;
-        result = deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-    } while (result == Z_OK);
-    const std::size_t compressed = zs.total_out;
-    deflateEnd(&zs);
-    if (result != Z_STREAM_END) throw std::runtime_error("PNG: zlib could not compress the image");
-    at = WriteChunk(out, at, compressed);
+    // The raw image goes to zlib one row at a time: a filter byte 0 and the first c bytes of
+    // every pixel. The compressed bytes gather in a small staging buffer.
+    std::vector<std::uint8_t> row(rowLength);
+    const std::unique_ptr<std::uint8_t[]> staging(new std::uint8_t[StagingSize]);
+    auto drain = [&] {
+        out.insert(out.end(), staging.get(), staging.get() + (StagingSize - zs.avail_out));
+        zs.next_out = staging.get();
+        zs.avail_out = StagingSize;
+    };
+    zs.next_out = staging.get();
+    zs.avail_out = StagingSize;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        const std::uint8_t* src = rgba.data() + y * w * 4;
+        row[0] = 0;
+        if (alpha) {
+            std::memcpy(row.data() + 1, src, w * 4);
+        } else {
+            for (std::size_t x = 0; x < w; ++x) {
+                row[1 + 3 * x] = src[4 * x];
+                row[2 + 3 * x] = src[4 * x + 1];
+                row[3 + 3 * x] = src[4 * x + 2];
+            }
+        }
+        // A row longer than zlib's 32-bit count goes in pieces.
+        std::size_t done = 0;
+        while (done < rowLength) {
+            const std::size_t piece = std::min<std::size_t>(rowLength - done, std::numeric_limits<uInt>::max());
+            zs.next_in = row.data() + done;
+            zs.avail_in = static_cast<uInt>(piece);
+            while (zs.avail_in > 0) {
+                if (deflate(&zs, Z_NO_FLUSH) != Z_OK) throw std::runtime_error("PNG: zlib could not compress the image");
+                if (zs.avail_out == 0) drain();
+            }
+            done += piece;
+        }
+    }
+    for (;;) {
+        const int result = deflate(&zs, Z_FINISH);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+            throw std::runtime_error("PNG: zlib could not compress the image");
+        drain();
+        if (result == Z_STREAM_END) break;
+    }
 
+    const std::size_t compressed = out.size() - idat - 8;
+    out.resize(out.size() + 4 + 12);
+    std::size_t at = WriteChunk(out, idat, compressed);
     std::memcpy(out.data() + at + 4, "IEND", 4);
     at = WriteChunk(out, at, 0);
-    out.resize(at);
     return out;
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Random.h"
 
 using namespace Qel::Formats;
 using Qel::Engine::FormatError;
@@ -162,6 +164,49 @@ TEST(Png, UpFilterOverWideRows) {
             expected.push_back(static_cast<std::uint8_t>(v));
         }
     EXPECT_EQ(Png::Decode(Simple(width, 3, 6, raw)), (Png::Image{width, 3, expected}));
+}
+
+TEST(Png, EveryFilterForEveryPixelWidth) {
+    // Random pixels, each row filtered forward here with a random filter of the PNG standard;
+    // decoding must give the pixels back for every byte distance.
+    Qel::Engine::Random random(99);
+    auto paeth = [](int a, int b, int c) {
+        int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    for (auto [type, bpp] : {std::pair{0, 1}, std::pair{4, 2}, std::pair{2, 3}, std::pair{6, 4}}) {
+        SCOPED_TRACE(type);
+        const int width = 23, height = 9, rowBytes = width * bpp;
+        std::vector<ByteList> rows(height, ByteList(static_cast<std::size_t>(rowBytes)));
+        for (auto& row : rows)
+            for (auto& v : row) v = static_cast<std::uint8_t>(random.Next(256));
+        ByteList raw;
+        for (int y = 0; y < height; ++y) {
+            const int filter = y < 5 ? y : random.Next(5);
+            raw.push_back(static_cast<std::uint8_t>(filter));
+            for (int i = 0; i < rowBytes; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                int x = rows[y][at];
+                int a = i >= bpp ? rows[y][at - bpp] : 0;
+                int b = y > 0 ? rows[y - 1][at] : 0;
+                int c = i >= bpp && y > 0 ? rows[y - 1][at - bpp] : 0;
+                int predictor = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? paeth(a, b, c) : 0;
+                raw.push_back(static_cast<std::uint8_t>(x - predictor));
+            }
+        }
+        ByteList rgba;
+        for (const auto& row : rows)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = row.data() + x * bpp;
+                switch (bpp) {
+                case 1: rgba.insert(rgba.end(), {p[0], p[0], p[0], 255}); break;
+                case 2: rgba.insert(rgba.end(), {p[0], p[0], p[0], p[1]}); break;
+                case 3: rgba.insert(rgba.end(), {p[0], p[1], p[2], 255}); break;
+                default: rgba.insert(rgba.end(), p, p + 4); break;
+                }
+            }
+        EXPECT_EQ(Png::Decode(Simple(width, height, static_cast<std::uint8_t>(type), raw)), (Png::Image{width, height, rgba}));
+    }
 }
 
 TEST(Png, ChunkWalk) {
