@@ -3,6 +3,7 @@
 #include "engine/platform/Sdl.h"
 #include "engine/platform/Window.h"
 #include "tests/engine/platform/FakeSdl.h"
+#include "tests/fixtures/SystemLeaks.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -13,6 +14,7 @@
 using namespace Qel::Engine;
 using namespace Qel::Engine::Sdl;
 using Qel::Tests::FakeSdl;
+using Qel::Tests::IgnoreSystemLeaks;
 
 namespace {
 
@@ -413,6 +415,7 @@ TEST(Loader, AMissingLibraryOrSymbolIsOneLineNamingIt) {
 
 // With a real SDL3 (LD_LIBRARY_PATH and a display, e.g. under xvfb-run).
 TEST(WindowSdl, AHiddenWindowOpensAndPumpsEvents) {
+    IgnoreSystemLeaks ignore;
     std::string error;
     if (!TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
     std::unique_ptr<Window> window;
@@ -437,6 +440,7 @@ TEST(WindowSdl, AHiddenWindowOpensAndPumpsEvents) {
 }
 
 TEST(WindowSdl, AShownWindowTakesACursorAndDisplaySetups) {
+    IgnoreSystemLeaks ignore;
     std::string error;
     if (!TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
     std::unique_ptr<Window> window;
