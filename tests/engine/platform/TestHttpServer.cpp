@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
 } // namespace
 
 TestHttpServer::TestHttpServer(std::map<std::string, HttpReply> routes) : routes_(std::move(routes)) {
+    // Clients reach the server directly, whatever proxy the environment names.
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    ::setenv("NO_PROXY", "127.0.0.1", 1);
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listen_ < 0 || ::pipe(wake_) != 0) throw std::runtime_error("test server: no socket");
     sockaddr_in addr{};
