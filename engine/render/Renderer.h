@@ -263,6 +263,9 @@ public:
     static CanvasRect CanvasSafeArea(float aspect, Resolution size, const WindowRect& safe);
     // Canvas units to clip space, with a margin on every side (a fraction of each extent).
     static Matrix4x4 CanvasMatrix(float width, float margin);
+    // The step of Present that stages the canvas and appends its batches to the main queue as
+    // Overlay draws of the canvas mesh, then empties the canvas.
+    void QueueCanvas();
     const std::vector<Vertex>& CanvasVertices() const { return canvasVertices_; }
     const std::vector<CanvasBatch>& CanvasBatches() const { return canvasBatches_; }
 
@@ -306,7 +309,6 @@ private:
               std::uint32_t height);
     float Submit(Sdl::SDL_GPUCommandBuffer* commands, bool offscreen);
     void Save(Sdl::SDL_GPUCommandBuffer* commands, const std::filesystem::path& path);
-    void QueueCanvas();
     bool HeapBound() const { return gpu_.Backend == GpuBackend::Direct3D12; }
 
     Window& window_;
