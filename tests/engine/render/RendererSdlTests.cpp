@@ -9,6 +9,7 @@
 #include "engine/core/Errors.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "tests/fixtures/SystemLeaks.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -37,6 +38,7 @@ protected:
         if (window_) window_->Dispose();
     }
 
+    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
 };
