@@ -23,11 +23,14 @@ public:
         Images = 1,   // the mods' folder "images"
     };
 
+    // Find is virtual so that a stand-in can answer for the mods.
+    virtual ~ModImages() = default;
+
     // The replacement of the named image of the game (a texture under that palette), from the
     // first enabled mod that has one; none when no mod has one. A name that found one is
     // recorded in Used.
-    std::optional<HdTextures::HdImage> Find(Kind kind, std::string_view name, const Formats::Texture& texture,
-                                            const Formats::Palette& palette);
+    virtual std::optional<HdTextures::HdImage> Find(Kind kind, std::string_view name,
+                                                    const Formats::Texture& texture, const Formats::Palette& palette);
 
     // The names Find found a replacement for, each once, in order of first success.
     const std::vector<std::string>& Used() const { return used_; }
