@@ -117,6 +117,7 @@ void Renderer::Construct() {
     stream_.reserve(StreamCapacity);
     CreateDynamicMesh(CanvasCapacity); // mesh 0
     CreateDynamicMesh(StreamCapacity); // mesh 1
+    CreateColourSampler();
     const std::uint8_t empty[4] = {0, 0, 0, 0};
     CreateRgbaTexture(1, 1, empty); // texture 0: bound where a material has no texture
 }
@@ -166,6 +167,7 @@ void Renderer::Dispose() {
     for (SDL_GPUSampler* s : {indexSampler_, paletteSampler_, linearSampler_})
         if (s) d.ReleaseSampler(s);
     indexSampler_ = paletteSampler_ = linearSampler_ = nullptr;
+    DisposeColours();
     if (windowClaimed_) d.ReleaseWindow(window_.Handle());
     windowClaimed_ = false;
     d.DestroyDevice();

@@ -6,6 +6,7 @@
 //   RendererFrame.cpp      Present, render size, targets, blit, submission, screenshots
 //   RendererCanvas.cpp     the 2-D canvas
 //   RendererScene.cpp      the scene pass
+//   RendererColours.cpp    colour expansion of palette textures (ColourTables)
 // The device layer (GpuDevice) is SdlGpu in the program and NullGpu in headless runs.
 #include <array>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "engine/platform/OsInfo.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GpuBackend.h"
+#include "engine/render/ColourTables.h"
 #include "engine/render/GpuDevice.h"
 #include "engine/render/RenderTypes.h"
 
@@ -269,6 +271,62 @@ public:
     const std::vector<Vertex>& CanvasVertices() const { return canvasVertices_; }
     const std::vector<CanvasBatch>& CanvasBatches() const { return canvasBatches_; }
 
+    // ---- Colour expansion ------------------------------------------------------------------
+
+    using ColourKey = Render::ColourKey;
+    // How a draw is shaded: with the enhanced program or not, and its mode there (1 lit
+    // triangles, 2 lit lines and sprites, 3 an overlay drawn from indices, 4 an overlay drawn
+    // from a replaced image).
+    struct DrawMode {
+        bool Enhanced = false;
+        int Mode = 0;
+        bool operator==(const DrawMode&) const = default;
+    };
+
+    // A palette: a 256 x 1 RGBA texture of exactly 1,024 bytes, which are also kept (the same
+    // array) for expanding index textures through it. Every palette a draw may name is made
+    // here; an RGBA texture made any other way is no palette.
+    int CreatePaletteTexture(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    int CreatePaletteTexture(std::span<const std::uint8_t> bytes); // keeps a copy
+    // An index texture whose bytes are kept by reference for the expansion (the span form
+    // keeps a copy).
+    int CreateIndexTexture(int width, int height, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+
+    // (Texture, Palette, max(1, FrameCount)).
+    static ColourKey KeyOf(const Material& material);
+    // A texture, not Original shading, and neither a Mirror nor an Overlay pass.
+    static bool NeedsColours(const Material& material);
+    DrawMode ModeOf(const DrawCommand& command) const;
+    // Asks for a material's colour texture ahead of its first draw; it is made at the next
+    // Present.
+    void Prepare(const Material& material);
+    // Registers width x height RGBA texels per frame, the key's frames stacked (exactly
+    // frames x width x height x 4 bytes, else an argument error), to take the place of the
+    // expansion; a colour texture the key already has is released and rebuilt on request.
+    void Replace(const Material& material, int width, int height,
+                 std::shared_ptr<const std::vector<std::uint8_t>> rgba);
+    void Replace(const ColourKey& key, int width, int height, std::shared_ptr<const std::vector<std::uint8_t>> rgba);
+    // The same for a canvas image (one frame); palette updates leave it alone.
+    void ReplaceImage(int texture, int palette, int width, int height,
+                      std::shared_ptr<const std::vector<std::uint8_t>> rgba);
+    // Releases the colour textures superseded since the last call.
+    void ReleaseStale();
+    // Bytes of the colour textures made and of the expandable keys waiting.
+    std::int64_t ColourBytes() const;
+    // Whether the key has a source: a replacement, or a known palette and index copy whose
+    // height the frame count divides.
+    bool CanExpand(const ColourKey& key) const;
+    // Level 0 of one frame (the key must have a source).
+    std::pair<int, int> SizeOf(const ColourKey& key) const;
+    std::int64_t ColourSize(const ColourKey& key) const;
+    // Fills a destination of ColourSize bytes: each frame's chain in turn.
+    void Expand(const ColourKey& key, std::span<std::uint8_t> destination) const;
+    // The key's colour texture, or EmptyColour when it has none.
+    Sdl::SDL_GPUTexture* ColourTexture(const ColourKey& key) const;
+    Sdl::SDL_GPUSampler* ColourSampler() const { return colours_.ColourSampler; }
+    Sdl::SDL_GPUTexture* EmptyColour() const { return colours_.EmptyColour; }
+    const ColourTables& Colours() const { return colours_; }
+
 private:
     struct TextureEntry {
         Sdl::SDL_GPUTexture* Texture = nullptr;
@@ -357,6 +415,20 @@ private:
 
     std::vector<Vertex> canvasVertices_;
     std::vector<CanvasBatch> canvasBatches_;
+
+    // Colour expansion (RendererColours.cpp).
+    void CreateColourSampler();
+    void KeepIndices(int handle, int width, int height, std::span<const std::uint8_t> bytes);
+    void KeepIndices(int handle, int width, int height, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    void Changed(int handle, int width, int height, std::span<const std::uint8_t> bytes);
+    void PrepareColours(Sdl::SDL_GPUCommandBuffer* commands);
+    void FindMissing(const std::vector<DrawCommand>& commands);
+    void UploadBatch(Sdl::SDL_GPUCopyPass* pass);
+    void ExpandChunk(std::size_t first, std::size_t end, std::span<const std::int64_t> offsets);
+    Sdl::SDL_GPUTexture* CreateColours(const ColourKey& key);
+    void ReleaseColoursFrom(std::int64_t textureMark);
+    void DisposeColours();
+    ColourTables colours_;
 };
 
 } // namespace Qel::Engine::Render

@@ -100,7 +100,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     QueueCanvas();
     QueueStream();
     UploadDynamic(sceneCommands);
-    // (The enhanced look prepares its colour textures here.)
+    PrepareColours(sceneCommands);
 
     frameDraws_ = 0;
     frameTriangles_ = 0;

@@ -145,7 +145,9 @@ int Renderer::CreateTexture(SDL_GPUTextureFormat format, int texelBytes, int wid
 }
 
 int Renderer::CreateIndexTexture(int width, int height, std::span<const std::uint8_t> bytes) {
-    return CreateTexture(SDL_GPU_TEXTUREFORMAT_R8_UNORM, 1, width, height, bytes);
+    int handle = CreateTexture(SDL_GPU_TEXTUREFORMAT_R8_UNORM, 1, width, height, bytes);
+    KeepIndices(handle, width, height, bytes);
+    return handle;
 }
 
 int Renderer::CreateRgbaTexture(int width, int height, std::span<const std::uint8_t> bytes) {
@@ -161,6 +163,7 @@ void Renderer::UpdateTexture(int handle, int width, int height, std::span<const 
                                         std::uint64_t(t.Width) * t.Height * t.TexelBytes, " bytes), not ", width,
                                         " x ", height, " (", bytes.size(), " bytes)"));
     Upload(t.Texture, width, height, bytes);
+    Changed(handle, width, height, bytes);
 }
 
 // ---- Meshes -----------------------------------------------------------------------------
@@ -255,6 +258,7 @@ void Renderer::Release(std::int64_t mark) {
     auto bits = static_cast<std::uint64_t>(mark);
     std::size_t textureCount = static_cast<std::uint32_t>(bits);
     std::size_t meshCount = static_cast<std::uint32_t>(bits >> 32);
+    ReleaseColoursFrom(static_cast<std::int64_t>(textureCount));
     while (textures_.size() > textureCount) {
         device_->ReleaseTexture(textures_.back().Texture);
         textures_.pop_back();

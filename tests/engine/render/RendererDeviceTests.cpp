@@ -30,7 +30,8 @@ TEST(Renderer, ConstructionMakesSamplersThenBuiltInResources) {
                                   "CreateTransferBuffer", "CreateTexture"}),
               (std::vector<std::string>{"CreateDevice", "ClaimWindow", "CreateSampler", "CreateSampler",
                                         "CreateSampler", "CreateBuffer", "CreateTransferBuffer", "CreateBuffer",
-                                        "CreateTransferBuffer", "CreateTexture", "CreateTransferBuffer"}));
+                                        "CreateTransferBuffer", "CreateSampler", "CreateTexture",
+                                        "CreateTransferBuffer", "CreateTexture"}));
     EXPECT_EQ(renderer.MeshCount(), 2);
     EXPECT_EQ(renderer.TextureCount(), 1);
     ASSERT_NE(renderer.Dynamic(Renderer::CanvasMesh), nullptr);
@@ -273,10 +274,16 @@ TEST(Renderer, DisposeReleasesEverythingInOrder) {
     EXPECT_LT(last("ReleaseBuffer"), first("ReleaseTransferBuffer"));
     EXPECT_LT(first("ReleaseTransferBuffer"), first("ReleaseGraphicsPipeline"));
     EXPECT_LT(first("ReleaseGraphicsPipeline"), last("ReleaseTexture")); // the targets after the pipelines
-    EXPECT_LT(last("ReleaseTexture"), last("ReleaseTransferBuffer"));   // then staging and the ring
+    auto lastBefore = [&](const char* name, std::ptrdiff_t end) {
+        std::ptrdiff_t i = end - 1;
+        while (i >= 0 && calls[static_cast<std::size_t>(i)] != name) --i;
+        return i;
+    };
+    EXPECT_LT(lastBefore("ReleaseTexture", first("ReleaseSampler")), last("ReleaseTransferBuffer")); // then staging
     EXPECT_LT(last("ReleaseTransferBuffer"), first("ReleaseSampler"));
-    EXPECT_LT(last("ReleaseSampler"), first("ReleaseWindow"));
-    EXPECT_EQ(calls.back(), "DestroyDevice");
+    // The colour expansion's empty texture and sampler come after the three samplers.
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              (std::vector<std::string>{"ReleaseTexture", "ReleaseSampler", "ReleaseWindow", "DestroyDevice"}));
     EXPECT_EQ(r.Gpu->Live(), 0);
     renderer.Dispose(); // once only
     EXPECT_EQ(r.Gpu->CountOf("DestroyDevice"), 1);
