@@ -37,7 +37,8 @@ LevelData::LevelData(const Formats::QelData& data, std::int32_t level) : Level(l
         Textures = Formats::TextureArchive::Parse(table, 4, 16, false, true);
     }
 
-    for (const std::string& name : Mto.ArenaNames()) Arenas.push_back(Mto.GetArena(name));
+    for (const std::string& name : Mto.ArenaNames())
+        Arenas.push_back(Mto.GetArena(name));
 
     // The extra worlds: every entry of the object sound table that is not a sound holds one.
     const Formats::Sni sounds(ReadFile(data, stem + "O.SNI"), Formats::Sni::GameTablePosition);
@@ -75,7 +76,8 @@ std::vector<const Formats::TextureArchive*> LevelData::ArchivesOf(const Formats:
     archives.reserve(Arenas.size() + 2);
     archives.push_back(&arena.Textures);
     archives.push_back(&Textures);
-    for (const auto& a : Arenas) archives.push_back(&a->Textures);
+    for (const auto& a : Arenas)
+        archives.push_back(&a->Textures);
     return archives;
 }
 

@@ -34,7 +34,8 @@ bool Fits(const HdTextures::HdImage& image, std::int32_t frames) {
 } // namespace
 
 std::string MaterialResolver::Surface::ToString() const {
-    return Engine::Cat("Surface { Material = ", Material.ToString(), ", Texture = ", Texture ? "Texture" : "", " }");
+    return Engine::Cat("Surface { Material = ", Material.ToString(), ", Texture = ", Texture ? "Texture" : "",
+                       " }");
 }
 
 const Formats::Palette& MaterialResolver::WhitePalette() {
@@ -96,12 +97,13 @@ std::optional<MaterialResolver::Surface> MaterialResolver::Resolve(std::int32_t 
     return std::nullopt;
 }
 
-std::optional<MaterialResolver::Surface> MaterialResolver::Colour(std::int32_t n, const Formats::Palette& palette,
-                                                                  Pass pass) const {
+std::optional<MaterialResolver::Surface>
+MaterialResolver::Colour(std::int32_t n, const Formats::Palette& palette, Pass pass) const {
     Material m;
     if (n >= 0 && n <= 255) {
         const auto at = static_cast<std::size_t>(4 * n);
-        m.Colour = {palette.Rgba[at] / 255.0f, palette.Rgba[at + 1] / 255.0f, palette.Rgba[at + 2] / 255.0f, 1};
+        m.Colour = {palette.Rgba[at] / 255.0f, palette.Rgba[at + 1] / 255.0f, palette.Rgba[at + 2] / 255.0f,
+                    1};
         m.Pass = pass;
         m.Shading = ShadingOf(pass);
         return Surface{m, nullptr};
@@ -136,8 +138,8 @@ Material MaterialResolver::Image(const HdTextures::HdImage& image, Pass pass) {
     if (Fits(image, image.Frames)) {
         Renderer.Replace(material, image.Width, image.Height, image.Rgba);
     } else {
-        std::cout << "Warning: a mod image of " << image.Width << " x " << image.Height << " x " << image.Frames
-                  << " does not hold its pixels; drawn white\n";
+        std::cout << "Warning: a mod image of " << image.Width << " x " << image.Height << " x "
+                  << image.Frames << " does not hold its pixels; drawn white\n";
     }
     Renderer.Prepare(material);
     return material;
@@ -146,7 +148,8 @@ Material MaterialResolver::Image(const HdTextures::HdImage& image, Pass pass) {
 void MaterialResolver::Preload(const Formats::Palette& palette, Archives archives) {
     PaletteId(palette);
     for (const Formats::TextureArchive* archive : archives) {
-        for (const auto& [name, texture] : archive->Textures) TextureId(texture);
+        for (const auto& [name, texture] : archive->Textures)
+            TextureId(texture);
     }
 }
 
@@ -172,7 +175,8 @@ int MaterialResolver::PaletteId(const Formats::Palette& palette) {
 }
 
 void MaterialResolver::Replace(Material& material, const std::string& name,
-                               const std::shared_ptr<Formats::Texture>& texture, const Formats::Palette& palette) {
+                               const std::shared_ptr<Formats::Texture>& texture,
+                               const Formats::Palette& palette) {
     if (Mods == nullptr || material.Shading != Shading::Lit) return;
     if (!Offered.emplace(texture.get(), &palette).second) return;
     const auto image = Mods->Find(Game::Mods::ModImages::Kind::Textures, name, *texture, palette);

@@ -56,7 +56,8 @@ public:
     // One index texture per Texture object and one palette texture per Palette object, both
     // keyed by the object. The textures are kept alive here so their keys stay theirs; a
     // palette must outlive the resolver.
-    std::unordered_map<const Formats::Texture*, std::pair<std::shared_ptr<const Formats::Texture>, int>> TextureIds;
+    std::unordered_map<const Formats::Texture*, std::pair<std::shared_ptr<const Formats::Texture>, int>>
+        TextureIds;
     std::unordered_map<const Formats::Palette*, int> PaletteIds;
     // The (texture, palette) pairs already offered to the mods.
     std::set<std::pair<const Formats::Texture*, const Formats::Palette*>> Offered;
@@ -75,7 +76,8 @@ public:
                                    Archives archives, Engine::Render::Pass pass);
     // The flat surface of colour number n: palette colours 0 to 255, mirrors 990 to 1010, the
     // level's blend colours 1024 to 1027; nothing for any other number (negatives too).
-    std::optional<Surface> Colour(std::int32_t n, const Formats::Palette& palette, Engine::Render::Pass pass) const;
+    std::optional<Surface> Colour(std::int32_t n, const Formats::Palette& palette,
+                                  Engine::Render::Pass pass) const;
     // A material drawn from a whole RGBA image, on a new one-texel texture.
     Engine::Render::Material Image(const HdTextures::HdImage& image, Engine::Render::Pass pass);
     // The look for Solid and DoubleSided, Original for every other pass.

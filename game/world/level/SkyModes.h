@@ -9,9 +9,12 @@ namespace Qel::Game::Level::SkyModes {
 // 0 the sky, 1 a cleared backdrop, any other value keeps what was drawn before.
 constexpr Engine::Render::Backdrop BackdropOf(std::int32_t mode) {
     switch (mode) {
-    case 0: return Engine::Render::Backdrop::Sky;
-    case 1: return Engine::Render::Backdrop::Clear;
-    default: return Engine::Render::Backdrop::Keep;
+    case 0:
+        return Engine::Render::Backdrop::Sky;
+    case 1:
+        return Engine::Render::Backdrop::Clear;
+    default:
+        return Engine::Render::Backdrop::Keep;
     }
 }
 

@@ -63,11 +63,14 @@ TEST(ArenaShape, CoveredWhenTheDownwardAreaIsAtLeastHalfTheUpward) {
         int Floors, Ceilings; // floors of area 8, ceilings of area 2
         bool Covered;
     };
-    const Case cases[] = {{1, 2, true}, {1, 1, false}, {1, 0, false}, {0, 1, true}, {0, 0, false}, {2, 8, true}};
+    const Case cases[] = {{1, 2, true}, {1, 1, false}, {1, 0, false},
+                          {0, 1, true}, {0, 0, false}, {2, 8, true}};
     for (const Case& c : cases) {
         Formats::Arena a;
-        for (int i = 0; i < c.Floors; ++i) Floor(a, 4);
-        for (int i = 0; i < c.Ceilings; ++i) Ceiling(a, 2);
+        for (int i = 0; i < c.Floors; ++i)
+            Floor(a, 4);
+        for (int i = 0; i < c.Ceilings; ++i)
+            Ceiling(a, 2);
         Wall(a, 10); // sideways faces take no part
         EXPECT_EQ(Shape::CoverOf(a), c.Covered) << c.Floors << " floors, " << c.Ceilings << " ceilings";
     }

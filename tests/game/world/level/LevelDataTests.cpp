@@ -36,7 +36,8 @@ std::array<std::uint8_t, 4> ColourAt(const Formats::Palette& p, int i) {
 
 std::vector<std::string> NamesOf(const LevelData& level) {
     std::vector<std::string> names;
-    for (const auto& a : level.Arenas) names.push_back(a->Name);
+    for (const auto& a : level.Arenas)
+        names.push_back(a->Name);
     return names;
 }
 
@@ -49,7 +50,8 @@ TEST(LevelData, LoadsTheArenaFileThenTheExtraWorldsOfTheSoundTable) {
     EXPECT_EQ(level.Level, 3);
     // The sound "HOWL" is never parsed; the world with the single material "NONE" is left out,
     // the one that also has "ROCK" is kept.
-    EXPECT_EQ(NamesOf(level), (std::vector<std::string>{"ROOM", "HALL", "VAULT", "XHALL", "ZORK", "TWOWORLD"}));
+    EXPECT_EQ(NamesOf(level),
+              (std::vector<std::string>{"ROOM", "HALL", "VAULT", "XHALL", "ZORK", "TWOWORLD"}));
     ASSERT_EQ(level.Mto.ArenaNames(), (std::vector<std::string>{"ROOM", "HALL", "VAULT"}));
     EXPECT_EQ(level.Arenas[0], level.Mto.GetArena("ROOM")) << "the arena file's own object";
 
@@ -138,7 +140,8 @@ TEST(LevelData, ListsTheTablesOfAnArenaInSearchOrder) {
     const auto archives = level.ArchivesOf(hall);
 
     std::vector<const Formats::TextureArchive*> expected{&hall.Textures, &level.Textures};
-    for (const auto& a : level.Arenas) expected.push_back(&a->Textures);
+    for (const auto& a : level.Arenas)
+        expected.push_back(&a->Textures);
     EXPECT_EQ(archives, expected);
 }
 
@@ -160,9 +163,8 @@ TEST(LevelData, CountsArenasAsReachable) {
     };
     // ROOM has a kind-5 record, HALL a kind-6 one, VAULT a kind-5 one.
     const Case cases[] = {
-        {0, "ROOM", true},   {0, "HALL", true},   {0, "VAULT", false}, {0, "XHALL", true},
-        {0, "", true},       {2, "VAULT", true},  {2, "ROOM", false},  {2, "HALL", true},
-        {9, "ROOM", false},  {0, "room", true},
+        {0, "ROOM", true},  {0, "HALL", true},  {0, "VAULT", false}, {0, "XHALL", true}, {0, "", true},
+        {2, "VAULT", true}, {2, "ROOM", false}, {2, "HALL", true},   {9, "ROOM", false}, {0, "room", true},
     };
     T::LevelTreeSpec spec = T::SmallLevelTree();
     for (const Case& c : cases) {

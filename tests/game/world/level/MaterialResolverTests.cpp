@@ -42,7 +42,8 @@ struct Headless {
     Headless() {
         auto gpu = std::make_unique<Engine::Render::NullGpu>();
         Gpu = gpu.get();
-        Renderer = std::make_unique<Engine::Render::Renderer>(Window, Engine::Render::GpuBackend::Auto, std::move(gpu));
+        Renderer = std::make_unique<Engine::Render::Renderer>(Window, Engine::Render::GpuBackend::Auto,
+                                                              std::move(gpu));
     }
     // Level 0 of the texture behind a handle, as uploaded so far.
     const Engine::Render::NullGpu::Texture& TextureAt(int handle) {
@@ -60,18 +61,21 @@ public:
     std::int32_t Width = 4, Height = 2;
     std::size_t ExtraBytes = 0;
 
-    std::optional<Game::HdTextures::HdImage> Find(Kind kind, std::string_view name, const Formats::Texture& texture,
-                                            const Formats::Palette& palette) override {
+    std::optional<Game::HdTextures::HdImage> Find(Kind kind, std::string_view name,
+                                                  const Formats::Texture& texture,
+                                                  const Formats::Palette& palette) override {
         EXPECT_EQ(kind, Kind::Textures);
         ++Offers[{&texture, &palette}];
         if (!Names.contains(std::string(name))) return std::nullopt;
         const auto size = static_cast<std::size_t>(4 * Width * Height * Frames) + ExtraBytes;
-        return Game::HdTextures::HdImage{Width, Height, Frames,
-                                   std::make_shared<const std::vector<std::uint8_t>>(size, std::uint8_t{200})};
+        return Game::HdTextures::HdImage{
+            Width, Height, Frames,
+            std::make_shared<const std::vector<std::uint8_t>>(size, std::uint8_t{200})};
     }
     int Total() const {
         int n = 0;
-        for (const auto& [pair, count] : Offers) n += count;
+        for (const auto& [pair, count] : Offers)
+            n += count;
         return n;
     }
 };
@@ -83,7 +87,8 @@ std::shared_ptr<Formats::Texture> MakeTexture(std::string name, int width, int h
     t->Width = width;
     t->Height = height;
     t->Frames = frames;
-    for (int i = 0; i < width * height * frames; ++i) t->Pixels.push_back(static_cast<std::uint8_t>(first + i));
+    for (int i = 0; i < width * height * frames; ++i)
+        t->Pixels.push_back(static_cast<std::uint8_t>(first + i));
     return t;
 }
 
@@ -148,9 +153,9 @@ TEST(MaterialResolver, ColourNumbersInBothLooks) {
     const Formats::Palette palette = Ramp(7);
     const Tables tables;
     const auto archives = tables.List();
-    const std::vector<std::string> names{"SPLASH", "PEN_12",  "PEN_ 12 ", "PEN_+12", "PEN_x",    "PEN_",
-                                         "PEN_-5", "pen_12",  "PEN_1000", "PEN_1024", "PEN_1028", "SHINE",
-                                         "HUGE",   "WRAPPED", "NOTHING"};
+    const std::vector<std::string> names{"SPLASH",   "PEN_12", "PEN_ 12 ", "PEN_+12",  "PEN_x",
+                                         "PEN_",     "PEN_-5", "pen_12",   "PEN_1000", "PEN_1024",
+                                         "PEN_1028", "SHINE",  "HUGE",     "WRAPPED",  "NOTHING"};
     const auto index = [&](const std::string& name) {
         return static_cast<std::int32_t>(std::find(names.begin(), names.end(), name) - names.begin());
     };
@@ -213,7 +218,8 @@ TEST(MaterialResolver, PassesOtherThanSolidAndDoubleSidedShadeAsTheOriginal) {
     Headless gpu;
     const Formats::Palette palette = Ramp(0);
     MaterialResolver lit(*gpu.Renderer, {}, Shading::Lit, nullptr);
-    for (Pass pass : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop, Pass::Overlay}) {
+    for (Pass pass :
+         {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop, Pass::Overlay}) {
         const bool looked = pass == Pass::Solid || pass == Pass::DoubleSided;
         EXPECT_EQ(lit.ShadingOf(pass), looked ? Shading::Lit : Shading::Original);
         const auto surface = lit.Colour(3, palette, pass);
@@ -231,11 +237,21 @@ TEST(MaterialResolver, IsDrawnColourTable) {
         std::int32_t N;
         bool Drawn;
     };
-    const Case cases[] = {{0, true},     {255, true},   {256, false},  {989, false},
-                          {990, true},   {1010, true},  {1011, false}, {1023, false},
-                          {1024, true},  {1027, true},  {1028, false}, {-1, false},
+    const Case cases[] = {{0, true},
+                          {255, true},
+                          {256, false},
+                          {989, false},
+                          {990, true},
+                          {1010, true},
+                          {1011, false},
+                          {1023, false},
+                          {1024, true},
+                          {1027, true},
+                          {1028, false},
+                          {-1, false},
                           {std::numeric_limits<std::int32_t>::min(), false}};
-    for (const Case& c : cases) EXPECT_EQ(MaterialResolver::IsDrawnColour(c.N), c.Drawn) << c.N;
+    for (const Case& c : cases)
+        EXPECT_EQ(MaterialResolver::IsDrawnColour(c.N), c.Drawn) << c.N;
 }
 
 TEST(MaterialResolver, SearchesEveryTableForATextureBeforeAnyForAColour) {
@@ -341,7 +357,8 @@ TEST(MaterialResolver, OffersEachLitTextureAndPalettePairToTheModsOnce) {
     mods.Names = {"ROCK"};
     MaterialResolver resolver(*gpu.Renderer, {}, Shading::Lit, &mods);
 
-    for (int i = 0; i < 3; ++i) resolver.Resolve(0, names, first, archives, Pass::Solid);
+    for (int i = 0; i < 3; ++i)
+        resolver.Resolve(0, names, first, archives, Pass::Solid);
     EXPECT_EQ(mods.Total(), 1);
     EXPECT_EQ(resolver.Replaced, 1);
     resolver.Resolve(0, names, second, archives, Pass::DoubleSided);
@@ -380,7 +397,8 @@ TEST(MaterialResolver, ModsAreNeverAskedInTheOriginalLook) {
     EXPECT_EQ(mods.Total(), 0);
     EXPECT_EQ(resolver.Replaced, 0);
     EXPECT_TRUE(gpu.Renderer->Colours().PendingColours.empty()) << "the original look draws from indices";
-    EXPECT_FALSE(gpu.Renderer->Colours().Replacements.contains(Engine::Render::Renderer::KeyOf(rock->Material)));
+    EXPECT_FALSE(
+        gpu.Renderer->Colours().Replacements.contains(Engine::Render::Renderer::KeyOf(rock->Material)));
 }
 
 TEST(MaterialResolver, AModImageThatDoesNotHoldItsFramesIsNotUsed) {
@@ -420,7 +438,8 @@ TEST(MaterialResolver, PreloadMakesEveryTextureOfTheTablesAhead) {
     EXPECT_EQ(gpu.Renderer->TextureCount(), before + 5) << "one palette, four textures";
     resolver.Preload(palette, archives);
     const std::vector<std::string> names{"ROCK", "PAINT", "WATER"};
-    for (int i = 0; i < 3; ++i) resolver.Resolve(i, names, palette, archives, Pass::Solid);
+    for (int i = 0; i < 3; ++i)
+        resolver.Resolve(i, names, palette, archives, Pass::Solid);
     EXPECT_EQ(gpu.Renderer->TextureCount(), before + 5);
 }
 
@@ -449,7 +468,8 @@ TEST(MaterialResolver, ImageMakesANewTexelEveryCallOverTheWhitePalette) {
     Headless gpu;
     CountingMods mods;
     MaterialResolver resolver(*gpu.Renderer, {}, Shading::Lit, &mods);
-    const Game::HdTextures::HdImage image{2, 1, 3, std::make_shared<const std::vector<std::uint8_t>>(24, std::uint8_t{7})};
+    const Game::HdTextures::HdImage image{
+        2, 1, 3, std::make_shared<const std::vector<std::uint8_t>>(24, std::uint8_t{7})};
 
     const Material a = resolver.Image(image, Pass::Solid);
     const Material b = resolver.Image(image, Pass::Blended);
@@ -493,7 +513,8 @@ TEST(MaterialResolver, ResolvesEveryArenaOfAWrittenLevel) {
 
     const int before = gpu.Renderer->TextureCount();
     resolver.Preload(level.Dti.Palette, std::vector<const Formats::TextureArchive*>{&level.Textures});
-    for (const auto& arena : level.Arenas) resolver.Preload(level.PaletteOf(*arena), level.ArchivesOf(*arena));
+    for (const auto& arena : level.Arenas)
+        resolver.Preload(level.PaletteOf(*arena), level.ArchivesOf(*arena));
     // ROCK, PAINT and GRASS; the level palette and one palette per arena.
     EXPECT_EQ(gpu.Renderer->TextureCount(), before + 3 + 1 + 6);
 
@@ -516,5 +537,6 @@ TEST(MaterialResolver, ResolvesEveryArenaOfAWrittenLevel) {
     EXPECT_EQ(surfaces[3]->Material.Colour, (Vector4{200 / 255.0f, 33 / 255.0f, 100 / 255.0f, 1}));
     EXPECT_EQ(surfaces[4]->Material.Colour, (Vector4{200 / 255.0f, 12 / 255.0f, 100 / 255.0f, 1}));
     EXPECT_FALSE(surfaces[5]);
-    EXPECT_EQ(resolver.Colour(1027, palette, Pass::Solid)->Material.Colour, (Vector4{1, 0, 128 / 255.0f, 1 / 255.0f}));
+    EXPECT_EQ(resolver.Colour(1027, palette, Pass::Solid)->Material.Colour,
+              (Vector4{1, 0, 128 / 255.0f, 1 / 255.0f}));
 }
