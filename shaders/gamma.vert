@@ -1,5 +1,7 @@
 #version 450
-// A full-screen triangle; texture coordinates run from (0, 0) at the top left to (1, 1).
+// The full-screen triangle: vertices 0, 1, 2 at clip (-1, -1), (3, -1), (-1, 3) with texture
+// coordinates (0, 1), (2, 1), (0, -1); the visible part spans (0, 0) at the top left to (1, 1)
+// at the bottom right.
 layout(location = 0) out vec2 v_texcoord;
 
 void main() {

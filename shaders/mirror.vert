@@ -1,5 +1,6 @@
 #version 450
-// Mirror surfaces: clip position and the world position the panorama is looked up from.
+// Mirror surfaces: clip position, and the world position the panorama is looked up from.
+// Row-vector matrices, as palette.vert explains.
 layout(location = 0) in vec3 position;
 
 layout(set = 1, binding = 0) uniform VertexUniforms {

@@ -1,5 +1,12 @@
 #version 450
-// Mesh vertices to clip space (row vectors: clip = (position, 1) x view_projection).
+// Every textured or flat draw of the original look, and the canvas: mesh vertices to clip space.
+//
+// How matrices reach the shaders (all nine programs): the renderer works with row vectors, a
+// point p becoming p x M, and keeps a Matrix4x4 in memory row by row (M11, M12, M13, M14, M21,
+// ...). It pushes those 64 bytes unchanged. Each uniform block declares its matrices
+// layout(row_major), so the four 16-byte rows in memory are the rows of the GLSL matrix and
+// the GLSL matrix equals M; the shaders then multiply with the vector on the left,
+// vec4(p, 1.0) * m, which is p x M. No matrix is transposed on either side.
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texcoord;
 layout(location = 2) in vec4 colour;
