@@ -125,12 +125,15 @@ TEST(LevelData, ArenasWithoutColoursBorrowThem) {
     // "ORK" is not: the first arena lends its colours.
     EXPECT_EQ(level.PaletteOf(*level.ArenaNamed("ZORK")), room);
 
-    // Names that leave nothing or nothing known after the first letter, an empty one too.
-    for (const char* name : {"", "X", "HALL"}) {
-        Formats::Arena stray;
-        stray.Name = name;
-        EXPECT_EQ(level.PaletteOf(stray), room) << '"' << name << '"';
+    // Names that leave nothing or nothing known after the first letter, an empty one too. The
+    // arenas live side by side: the cache is keyed by the arena object.
+    const char* strayNames[] = {"", "X", "HALL"};
+    std::vector<Formats::Arena> strays(std::size(strayNames));
+    for (std::size_t i = 0; i < strays.size(); ++i) {
+        strays[i].Name = strayNames[i];
+        EXPECT_EQ(level.PaletteOf(strays[i]), room) << '"' << strayNames[i] << '"';
     }
+    EXPECT_EQ(level.Palettes.size(), 7u);
 }
 
 TEST(LevelData, ListsTheTablesOfAnArenaInSearchOrder) {
