@@ -352,12 +352,18 @@ bool NullGpu::WaitAndAcquireSwapchainTexture(SDL_GPUCommandBuffer* commands, SDL
     return true;
 }
 
-void NullGpu::PushVertexUniformData(SDL_GPUCommandBuffer*, std::uint32_t, const void*, std::uint32_t) {
+void NullGpu::PushVertexUniformData(SDL_GPUCommandBuffer* commands, std::uint32_t slot, const void* data,
+                                    std::uint32_t length) {
     Calls.push_back("PushVertexUniformData");
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    UniformPushes.push_back({false, slot, std::vector<std::uint8_t>(bytes, bytes + length), Id(commands)});
 }
 
-void NullGpu::PushFragmentUniformData(SDL_GPUCommandBuffer*, std::uint32_t, const void*, std::uint32_t) {
+void NullGpu::PushFragmentUniformData(SDL_GPUCommandBuffer* commands, std::uint32_t slot, const void* data,
+                                      std::uint32_t length) {
     Calls.push_back("PushFragmentUniformData");
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    UniformPushes.push_back({true, slot, std::vector<std::uint8_t>(bytes, bytes + length), Id(commands)});
 }
 
 void NullGpu::BlitTexture(SDL_GPUCommandBuffer*, const SDL_GPUBlitInfo& info) {
@@ -494,6 +500,7 @@ void NullGpu::EndRenderPass(SDL_GPURenderPass* pass) {
     Calls.push_back("EndRenderPass");
     CommandsOf(pass, Pass::Render);
     passes_.erase(Id(pass));
+    boundPipelines_.erase(Id(pass));
 }
 
 void NullGpu::BindGraphicsPipeline(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* pipeline) {
@@ -501,32 +508,42 @@ void NullGpu::BindGraphicsPipeline(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipel
     CommandsOf(pass, Pass::Render);
     auto it = Pipelines.find(Id(pipeline));
     Need(it != Pipelines.end() && !it->second.Released, "bound a pipeline that is not live");
+    boundPipelines_[Id(pass)] = Id(pipeline);
 }
 
-void NullGpu::SetViewport(SDL_GPURenderPass* pass, const SDL_GPUViewport&) {
+void NullGpu::SetViewport(SDL_GPURenderPass* pass, const SDL_GPUViewport& viewport) {
     Calls.push_back("SetViewport");
     CommandsOf(pass, Pass::Render);
+    Viewports.push_back(viewport);
 }
 
-void NullGpu::SetScissor(SDL_GPURenderPass* pass, const SDL_Rect&) {
+void NullGpu::SetScissor(SDL_GPURenderPass* pass, const SDL_Rect& scissor) {
     Calls.push_back("SetScissor");
     CommandsOf(pass, Pass::Render);
+    Scissors.push_back(scissor);
 }
 
-void NullGpu::BindVertexBuffers(SDL_GPURenderPass* pass, std::uint32_t, const SDL_GPUBufferBinding*, std::uint32_t) {
+void NullGpu::BindVertexBuffers(SDL_GPURenderPass* pass, std::uint32_t firstSlot, const SDL_GPUBufferBinding* bindings,
+                                std::uint32_t count) {
     Calls.push_back("BindVertexBuffers");
     CommandsOf(pass, Pass::Render);
+    VertexBufferBindings.push_back({firstSlot, std::vector<SDL_GPUBufferBinding>(bindings, bindings + count)});
 }
 
-void NullGpu::BindFragmentSamplers(SDL_GPURenderPass* pass, std::uint32_t, const SDL_GPUTextureSamplerBinding*,
-                                   std::uint32_t) {
+void NullGpu::BindFragmentSamplers(SDL_GPURenderPass* pass, std::uint32_t firstSlot,
+                                   const SDL_GPUTextureSamplerBinding* bindings, std::uint32_t count) {
     Calls.push_back("BindFragmentSamplers");
     CommandsOf(pass, Pass::Render);
+    SamplerBindings.push_back({firstSlot, std::vector<SDL_GPUTextureSamplerBinding>(bindings, bindings + count)});
 }
 
-void NullGpu::DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+void NullGpu::DrawPrimitives(SDL_GPURenderPass* pass, std::uint32_t vertices, std::uint32_t instances,
+                             std::uint32_t firstVertex, std::uint32_t firstInstance) {
     Calls.push_back("DrawPrimitives");
     CommandsOf(pass, Pass::Render);
+    auto bound = boundPipelines_.find(Id(pass));
+    Need(bound != boundPipelines_.end(), "drew without a pipeline");
+    DrawRecords.push_back({bound->second, vertices, instances, firstVertex, firstInstance, RenderPasses.size() - 1});
     ++Draws;
 }
 

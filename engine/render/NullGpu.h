@@ -90,6 +90,26 @@ public:
         Sdl::SDL_GPUDepthStencilTargetInfo Depth{};
         std::uint64_t CommandBuffer = 0;
     };
+    // What the draws of render passes were given.
+    struct UniformPush {
+        bool Fragment = false;
+        std::uint32_t Slot = 0;
+        std::vector<std::uint8_t> Bytes;
+        std::uint64_t CommandBuffer = 0;
+    };
+    struct SamplerBinding {
+        std::uint32_t FirstSlot = 0;
+        std::vector<Sdl::SDL_GPUTextureSamplerBinding> Bindings;
+    };
+    struct VertexBufferBinding {
+        std::uint32_t FirstSlot = 0;
+        std::vector<Sdl::SDL_GPUBufferBinding> Bindings;
+    };
+    struct Draw {
+        std::uint64_t Pipeline = 0; // bound at the draw
+        std::uint32_t Vertices = 0, Instances = 0, FirstVertex = 0, FirstInstance = 0;
+        std::size_t Pass = 0; // index into RenderPasses
+    };
 
     std::vector<std::string> Calls; // every call by name, in order ("CreateTexture", "Submit", ...)
     std::vector<std::string> DeviceAttempts; // "vulkan spirv", "auto dxil", ...
@@ -105,6 +125,12 @@ public:
     std::vector<RenderPass> RenderPasses;
     std::vector<Sdl::SDL_GPUTextureRegion> Downloads;
     std::vector<std::uint64_t> Submitted; // command buffers in submission order
+    std::vector<UniformPush> UniformPushes;
+    std::vector<Sdl::SDL_GPUViewport> Viewports;
+    std::vector<Sdl::SDL_Rect> Scissors;
+    std::vector<SamplerBinding> SamplerBindings; // fragment samplers
+    std::vector<VertexBufferBinding> VertexBufferBindings;
+    std::vector<Draw> DrawRecords;
     int Draws = 0;
     bool HasDevice = false;
 
@@ -207,6 +233,7 @@ private:
     std::map<std::uint64_t, bool> commandBuffers_; // id -> submitted
     std::map<std::uint64_t, bool> fences_;         // id -> released
     std::map<std::uint64_t, std::pair<Pass, std::uint64_t>> passes_; // open passes -> command buffer
+    std::map<std::uint64_t, std::uint64_t> boundPipelines_;             // open render passes -> pipeline
 };
 
 } // namespace Qel::Engine::Render
