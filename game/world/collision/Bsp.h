@@ -28,8 +28,8 @@ struct Contact {
 
     bool operator==(const Contact&) const = default;
     std::string ToString() const {
-        return Engine::Cat("Contact { Node = ", Node, ", Triangle = ", Triangle, ", Point = ",
-                           Formats::VectorText(Point), ", Final = ", Final, " }");
+        return Engine::Cat("Contact { Node = ", Node, ", Triangle = ", Triangle,
+                           ", Point = ", Formats::VectorText(Point), ", Final = ", Final, " }");
     }
 };
 
@@ -52,11 +52,13 @@ class ContactHandler {
 public:
     ContactHandler() = default;
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, ContactHandler> &&
-                 std::is_invocable_v<std::remove_reference_t<F>&, const Contact&>)
-    ContactHandler(F&& f) // NOLINT: converts from any handler
+    requires(!std::is_same_v<std::remove_cvref_t<F>, ContactHandler> &&
+             std::is_invocable_v<std::remove_reference_t<F>&, const Contact&>)
+        ContactHandler(F&& f) // NOLINT: converts from any handler
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* object, const Contact& c) { (*static_cast<std::remove_reference_t<F>*>(object))(c); }) {}
+          call_([](void* object, const Contact& c) {
+              (*static_cast<std::remove_reference_t<F>*>(object))(c);
+          }) {}
 
     explicit operator bool() const { return call_ != nullptr; }
     void operator()(const Contact& c) const { call_(object_, c); }
@@ -127,7 +129,8 @@ private:
 
     std::int32_t SegmentWalk(std::int32_t node);
     std::int32_t TestCrossing(const Formats::BspNode& n, float df);
-    std::int32_t FirstHolding(std::int32_t first, std::int32_t count, Engine::Vector3 p, Engine::Vector3 normal) const;
+    std::int32_t FirstHolding(std::int32_t first, std::int32_t count, Engine::Vector3 p,
+                              Engine::Vector3 normal) const;
     bool Holds(std::int32_t triangle, Engine::Vector3 p, Engine::Vector3 normal) const;
 
     const Formats::Arena* arena_;

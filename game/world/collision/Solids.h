@@ -23,9 +23,12 @@ namespace Solids {
 
 inline const char* FootingName(Footing footing) {
     switch (footing) {
-    case Footing::Wall: return "Wall";
-    case Footing::Platform: return "Platform";
-    case Footing::Floor: return "Floor";
+    case Footing::Wall:
+        return "Wall";
+    case Footing::Platform:
+        return "Platform";
+    case Footing::Floor:
+        return "Floor";
     }
     return "?";
 }
