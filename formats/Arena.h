@@ -48,6 +48,9 @@ public:
     // models block, in that order. Throws std::out_of_range when a read runs past the end and
     // FormatError for a world whose indices point outside it.
     static Arena Parse(std::string name, const SharedBytes& bytes, std::uint32_t storedOffset);
+    // A beta demo world file from byte 0 (16-byte material names, 36-byte nodes), its material
+    // names in upper case.
+    static Arena ParseBetaWorld(std::string name, Bytes bytes);
     // Reads the world at the position into this arena and checks it (ValidateWorld).
     void ParseWorld(Bytes bytes, std::int64_t position, std::int32_t nameLength, std::int32_t nodeSize);
     // Reads the models block at the position; its entries' offsets count from it.

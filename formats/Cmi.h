@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/OrderedMap.h"
+#include "formats/Bin.h"
 #include "formats/Model.h"
 #include "formats/ModelAnimation.h"
 #include "formats/SharedBytes.h"
@@ -19,6 +20,7 @@ class Cmi {
 public:
     static constexpr std::int32_t BetaMode = 1;
     static constexpr std::int64_t TablesStart = 20;
+    static constexpr std::int64_t BetaTablesStart = 4;
 
     // Name -> absolute offset in Data (0 = none), in the order the names were first added.
     using Table = Engine::OrderedMap<std::string, std::int32_t>;
@@ -33,14 +35,17 @@ public:
     // Table 1's offsets, then table 3's, then table 4's code offsets; zeros left out.
     std::vector<std::int32_t> EntryPoints;
     Engine::OrderedMap<std::string, std::shared_ptr<const Model>> Models;
-    // Filled only for the beta demo's level programs.
+    // Filled only for the beta demo's level programs: the animations read so far by their
+    // offset, each arena's ambience sound, and where each beta path that the scripts follow
+    // lies in the game's path layout (appended to Data).
     Engine::OrderedMap<std::int32_t, std::shared_ptr<const ModelAnimation>> BetaAnimations;
     Engine::OrderedMap<std::string, std::string> ArenaAmbience;
     std::unordered_map<int, int> PathMap;
 
     Cmi() = default;
-    // Reads the tables of the game's layout; mode 1 (the beta demo's layout) is refused with
-    // InvalidOperationError until its reader is part of the build. Throws std::out_of_range
+    // Reads the tables of the game's layout, or with mode 1 the beta demo's: tables from byte
+    // 4 with upper-cased names, per-arena music and ambience without code, and every beta path
+    // the reachable scripts follow converted and appended to Data. Throws std::out_of_range
     // when a read runs past the end.
     explicit Cmi(SharedBytes bytes, std::int32_t mode = 0);
     explicit Cmi(std::vector<std::uint8_t> bytes, std::int32_t mode = 0) : Cmi(ShareBytes(std::move(bytes)), mode) {}
@@ -49,8 +54,18 @@ public:
     // its offset is 0.
     std::shared_ptr<const Model> GetModel(const std::string& name);
 
+    // The beta animation at that offset of Data, named "@" and the offset in lower-case hex;
+    // read on first use, then the same object. Throws std::out_of_range when it runs past the
+    // end, FormatError for counts the bytes cannot hold.
+    std::shared_ptr<const ModelAnimation> GetBetaAnimation(std::int32_t offset);
+    // The beta path at the offset (u32 count, a start point and differences) in the game's
+    // path layout, closed by a copy of its first point.
+    static std::vector<std::uint8_t> SplineOf(Bytes bytes, std::int64_t offset);
+
 private:
     void ReadGameTables();
+    void ParseBeta();
+    void ConvertPaths();
 };
 
 } // namespace Qel::Formats

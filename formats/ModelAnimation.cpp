@@ -65,6 +65,46 @@ ModelAnimation ModelAnimation::Parse(std::string name, SharedBytes bytes, std::i
     return animation;
 }
 
+ModelAnimation ModelAnimation::ParseBeta(std::string name, SharedBytes bytes, std::int64_t position) {
+    ModelAnimation animation;
+    animation.Name = std::move(name);
+    animation.Data = std::move(bytes);
+    animation.Beta = true;
+    const Bytes data(*animation.Data);
+    BinReader r(data);
+    r.Seek(position);
+    std::uint32_t trackCount = r.U32();
+    std::uint32_t frameCount = r.U32();
+    CheckCount(r, trackCount, 4);
+    std::vector<std::int64_t> trackPositions;
+    trackPositions.reserve(trackCount);
+    for (std::uint32_t i = 0; i < trackCount; ++i) trackPositions.push_back(r.U32() + position);
+
+    CheckCount(r, frameCount, 12 + 24);
+    animation.FrameCount = static_cast<std::int32_t>(frameCount); // fits: the frames are in the data
+    animation.Motion.reserve(frameCount);
+    for (std::uint32_t f = 0; f < frameCount; ++f) animation.Motion.push_back(r.Vec3());
+    r.Skip(std::int64_t{24} * frameCount);
+
+    std::uint32_t pathCount = r.U32();
+    if (frameCount == 0 && pathCount > r.Remaining()) {
+        throw Engine::FormatError(Engine::Cat("Animation ", animation.Name, ": ", pathCount, " empty paths."));
+    }
+    CheckCount(r, std::uint64_t{pathCount} * frameCount, 12);
+    animation.Paths.reserve(pathCount);
+    for (std::uint32_t p = 0; p < pathCount; ++p) {
+        std::vector<Engine::Vector3> path;
+        path.reserve(frameCount);
+        for (std::uint32_t f = 0; f < frameCount; ++f) path.push_back(r.Vec3());
+        animation.Paths.push_back(std::move(path));
+    }
+
+    for (std::int64_t track : trackPositions) {
+        animation.Tracks.set(Engine::ToLowerAscii(Bin::Ascii(data, track, 12)), track);
+    }
+    return animation;
+}
+
 bool ModelAnimation::Animates(const Model& model) const {
     for (const auto& part : model.Parts) {
         if (Tracks.contains(Engine::ToLowerAscii(part.Name))) return true;

@@ -30,6 +30,10 @@ public:
     // std::out_of_range when it runs past the end, FormatError for a frame or path count
     // that the bytes cannot hold.
     static ModelAnimation Parse(std::string name, SharedBytes bytes, std::int64_t position);
+    // A beta demo animation at the position: no speed (Speed stays 1), track offsets counted
+    // from the position, 24 unread bytes per frame after the motion; Beta is set. Throws as
+    // Parse does.
+    static ModelAnimation ParseBeta(std::string name, SharedBytes bytes, std::int64_t position);
 
     // Whether a track exists for any part of the model.
     bool Animates(const Model& model) const;

@@ -19,6 +19,7 @@ public:
     static constexpr int EntrySize = 24;
     // Where the game's own files keep the table; at any other position names are upper-cased.
     static constexpr std::int32_t GameTablePosition = 20;
+    static constexpr std::int32_t BetaTablePosition = 4;
 
     struct Entry {
         std::int32_t Offset = 0; // absolute
@@ -41,6 +42,10 @@ public:
     Sni(SharedBytes bytes, std::int64_t tablePosition);
     Sni(std::vector<std::uint8_t> bytes, std::int64_t tablePosition)
         : Sni(ShareBytes(std::move(bytes)), tablePosition) {}
+
+    // A beta demo sound table: the table at byte 4, names in upper case.
+    static Sni ParseBeta(SharedBytes bytes) { return Sni(std::move(bytes), BetaTablePosition); }
+    static Sni ParseBeta(std::vector<std::uint8_t> bytes) { return ParseBeta(ShareBytes(std::move(bytes))); }
 
     // Whether the entry's data begins with "RIFF"; false when fewer than 4 bytes are there.
     bool IsSound(const Entry& entry) const;

@@ -76,11 +76,6 @@ std::unique_ptr<const Instruction> ScriptDecoder::DecodeRetail(int pc) {
     return instruction;
 }
 
-std::unique_ptr<const Instruction> ScriptDecoder::DecodeBeta(int pc) {
-    throw Engine::InvalidOperationError(
-        Engine::Cat("ScriptDecoder.Decode: the beta bytecode at offset ", pc, " cannot be decoded."));
-}
-
 int ScriptDecoder::Preload(std::span<const int> entries) {
     if (dialect_ != 0) return 0;
     std::unordered_set<int> visited;

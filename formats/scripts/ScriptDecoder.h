@@ -64,10 +64,25 @@ public:
     // found: its non-zero code offsets (data offsets never), then its action's targets.
     static std::vector<int> Targets(const Instruction& instruction);
 
+    // The beta path offsets that the beta code reachable from the level program's entry points
+    // follows (beta opcode 2), each once, in the order first found. Throws std::out_of_range
+    // when reachable code runs past the end of the bytes.
+    static std::vector<int> BetaPaths(const Cmi& cmi);
+
 private:
     std::unique_ptr<const Instruction> DecodeRetail(int pc);
     // The beta bytecode's decoding; Decode caches what it yields like any other result.
     std::unique_ptr<const Instruction> DecodeBeta(int pc);
+    // Beta opcodes 2, 4 and 61, decoded into the operand list; the retail opcode they give, or
+    // none for every other opcode (then nothing is read).
+    std::optional<int> DecodeSpecial(int betaOpcode, OperandGroup& operands);
+    // A beta operand: beta actions, upper-cased strings and repeats of one kind; every other
+    // kind as Read reads it.
+    Operand ReadBeta(OperandKind kind, const OperandGroup& operands);
+    BranchAction ReadBetaAction();
+    std::string UpperPascalString();
+    // The operands read for a beta opcode in the shape of its retail opcode's layout.
+    static OperandGroup RetailOperands(int betaOpcode, OperandGroup operands);
 
     // Readers at the cursor; each advances it by what it reads.
     std::uint8_t U8();

@@ -523,7 +523,6 @@ TEST(Cmi, WrittenProgramReadsBackAndSweepsClean) {
     EXPECT_EQ(cmi.GetModel("CRATE")->Materials, std::vector<std::string>{"WOOD"});
     T::SweepPrefixes(file.Bytes, [](const std::vector<std::uint8_t>& prefix) { Cmi(prefix).GetModel("CRATE"); });
 
-    EXPECT_THROW(Cmi(file.Bytes, Cmi::BetaMode), Qel::Engine::InvalidOperationError);
     ByteWriter huge;
     huge.Zeros(20).U32(0xFFFFFFFFu);
     EXPECT_THROW(Cmi(huge.Take()), std::out_of_range);
