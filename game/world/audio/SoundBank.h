@@ -18,6 +18,10 @@
 #include "formats/SpriteAnimation.h"
 #include "game/world/audio/SoundMixer.h"
 
+namespace Qel::Formats {
+class BetaDemo;
+}
+
 namespace Qel::Game::Audio {
 
 class SoundBank {
@@ -34,6 +38,9 @@ public:
     // cannot be read throws IoError, a damaged one the table reader's error.
     static SoundBank ForLevel(const Formats::QelData& data, std::int32_t level,
                               std::span<const std::shared_ptr<Formats::Arena>> arenas = {});
+    // Beta level (level - 960)'s tables as the beta demo's converter supplies them; no arena
+    // sounds.
+    static SoundBank ForBeta(const Formats::BetaDemo& beta, std::int32_t level);
 
     // The cached answer, else Load's, cached also when there is none.
     std::optional<Entry> Get(const std::string& name);

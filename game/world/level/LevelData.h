@@ -16,6 +16,10 @@
 #include "formats/QelData.h"
 #include "formats/TextureArchive.h"
 
+namespace Qel::Formats {
+class BetaDemo;
+}
+
 namespace Qel::Game::Level {
 
 class LevelData {
@@ -37,6 +41,10 @@ public:
     // throws IoError, a font archive without "SYS_PAL" KeyNotFoundError, bad bytes the
     // readers' errors.
     LevelData(const Formats::QelData& data, std::int32_t level);
+    // Loads beta level (level - 960) through the beta demo's converter, without system
+    // colours: its arena file's arenas, then its corridors. Prints a warning for every arena
+    // whose BSP nodes do not hold their triangles and keeps it. Throws the converter's errors.
+    LevelData(const Formats::BetaDemo& beta, std::int32_t level);
     // Neither copied nor moved: the palettes are handed out by reference and cached elsewhere
     // by their address.
     LevelData(const LevelData&) = delete;

@@ -1,0 +1,25 @@
+// A level of the beta demo, loaded through its converter into the same level data.
+#include <iostream>
+
+#include "formats/BetaDemo.h"
+#include "game/world/level/LevelData.h"
+
+namespace Qel::Game::Level {
+
+LevelData::LevelData(const Formats::BetaDemo& beta, std::int32_t level) : Level(level) {
+    const int n = level - 960;
+    Dti = beta.LoadDti(n);
+    Mto = beta.LoadMto(n);
+    Textures = beta.LoadTextures(n);
+
+    for (const std::string& name : Mto.ArenaNames()) Arenas.push_back(Mto.GetArena(name));
+    for (auto& corridor : beta.LoadCorridors(n)) Arenas.push_back(std::move(corridor));
+
+    for (const auto& arena : Arenas) {
+        if (Formats::BetaDemo::CheckNodes(*arena) == 0) continue;
+        std::cout << "Warning: " << arena->Name << ": " << Formats::BetaDemo::CheckNodes(*arena)
+                  << " BSP nodes don't hold their triangles\n";
+    }
+}
+
+} // namespace Qel::Game::Level
