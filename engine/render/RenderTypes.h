@@ -109,6 +109,10 @@ struct ViewCamera {
     Matrix4x4 Projection;
     float Near = 0;
 
+    // The clip-to-direction matrix of the camera: the clip point (x, y), as the row (x, y, 1, 1),
+    // times it gives the world direction that the projection maps there (Panorama.cpp).
+    Matrix4x4 SkyDirections() const;
+
     bool operator==(const ViewCamera&) const = default;
 };
 

@@ -5,7 +5,10 @@
 //   RendererPipelines.cpp  PipelineKey, the fixed-function state it implies, the pipeline cache
 //   RendererFrame.cpp      Present, render size, targets, blit, submission, screenshots
 //   RendererCanvas.cpp     the 2-D canvas
-//   RendererScene.cpp      the scene pass
+//   RendererScene.cpp      the scene pass of the original look
+//   RendererPasses.cpp     passes, depth bands, the Direct3D 12 split, one draw
+//   RendererInsets.cpp     insets and the canvas pass after them
+//   RendererPanorama.cpp   the sky and the panorama of mirror draws
 //   RendererColours.cpp    colour expansion of palette textures (ColourTables)
 // The device layer (GpuDevice) is SdlGpu in the program and NullGpu in headless runs.
 #include <array>
@@ -28,6 +31,7 @@
 #include "engine/render/GpuBackend.h"
 #include "engine/render/ColourTables.h"
 #include "engine/render/GpuDevice.h"
+#include "engine/render/Panorama.h"
 #include "engine/render/RenderTypes.h"
 
 namespace Qel::Engine::Render {
@@ -211,7 +215,8 @@ public:
     static constexpr std::array<int, 5> RenderScales{0, 50, 100, 150, 200};
 
     // The list to append draws to.
-    std::vector<DrawCommand>& Queue() { return queue_; }
+    // The list to append draws to: the open inset's own list, else the main queue.
+    std::vector<DrawCommand>& Queue() { return currentInset_ ? currentInset_->Commands : queue_; }
     // Renders and shows the frame; every screen calls it once a frame, after queuing.
     void Present(const View& view, Vector4 clear, const std::optional<std::filesystem::path>& screenshot = {});
     // Render width / height of the current targets; 4/3 before the first frame.
@@ -222,6 +227,8 @@ public:
     // Called at the start of Present with Present's arguments.
     std::function<void(const View&, Vector4, const std::optional<std::filesystem::path>&)> BeforePresent;
     Render::Backdrop Backdrop = Render::Backdrop::Sky;
+    // The level's sky and mirror panorama; the renderer does not own the textures it names.
+    std::optional<Render::Panorama> Panorama;
     int RenderScale = 100; // percent, one of RenderScales; 0 is automatic
     Render::AntiAliasing AntiAliasing = Render::AntiAliasing::Off;
     float Gamma = 1.0f;
@@ -270,6 +277,31 @@ public:
     void QueueCanvas();
     const std::vector<Vertex>& CanvasVertices() const { return canvasVertices_; }
     const std::vector<CanvasBatch>& CanvasBatches() const { return canvasBatches_; }
+
+    // ---- Scene passes and insets ----------------------------------------------------------
+
+    // What an inset draws: the frame's main queue (and the sky) from its own camera, or only
+    // its own list.
+    enum class InsetContent : int { Scene = 0, Own = 1 };
+    // Whether an inset is drawn before the canvas or after it.
+    enum class InsetLayer : int { Under = 0, Over = 1 };
+    // A small view drawn into a rectangle of the canvas after the main scene.
+    class Inset {
+    public:
+        std::vector<DrawCommand> Commands;
+        InsetContent Content = InsetContent::Scene;
+        InsetLayer Layer = InsetLayer::Under;
+        Render::View View;
+        CanvasRect Rect; // canvas units
+    };
+
+    // Opens an inset of this frame; until EndInset, Queue is its own list.
+    void BeginInset(const View& view, const CanvasRect& rect, InsetContent content, InsetLayer layer);
+    void EndInset();
+    // Every inset of the frame goes back to the free stack; Present calls it.
+    void ClearInsets();
+    // On Direct3D 12 the frame may be split over several command buffers.
+    bool HeapBound() const { return gpu_.Backend == GpuBackend::Direct3D12; }
 
     // ---- Colour expansion ------------------------------------------------------------------
 
@@ -362,12 +394,12 @@ private:
     void ReleaseTargets();
     Sdl::SDL_GPUTexture* MakeTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage, int width,
                                     int height, int samples);
-    void RenderScene(Sdl::SDL_GPUCommandBuffer* commands, const View& view, Vector4 clear);
+    // The scene of the original look; a split frame (Reserve) goes on in another command buffer.
+    void RenderScene(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
     void Blit(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* swapchain, std::uint32_t width,
               std::uint32_t height);
     float Submit(Sdl::SDL_GPUCommandBuffer* commands, bool offscreen);
     void Save(Sdl::SDL_GPUCommandBuffer* commands, const std::filesystem::path& path);
-    bool HeapBound() const { return gpu_.Backend == GpuBackend::Direct3D12; }
 
     Window& window_;
     GpuBackend wish_;
@@ -415,6 +447,47 @@ private:
 
     std::vector<Vertex> canvasVertices_;
     std::vector<CanvasBatch> canvasBatches_;
+
+    // Passes (RendererPasses.cpp, RendererInsets.cpp, RendererPanorama.cpp). A pass is always
+    // begun through BeginPass, so the record and the band state describe the open pass.
+    struct PassRecord {
+        Sdl::SDL_GPUColorTargetInfo Colour{}; // load operation load
+        bool HasColour = false;
+        Sdl::SDL_GPUDepthStencilTargetInfo Depth{}; // load operation load
+        Sdl::SDL_GPUViewport Viewport{};
+        Sdl::SDL_Rect Scissor{};
+        bool Clipped = false;
+    };
+    Sdl::SDL_GPURenderPass* BeginPass(Sdl::SDL_GPUCommandBuffer* commands, const Sdl::SDL_GPUColorTargetInfo* colour,
+                                      const Sdl::SDL_GPUDepthStencilTargetInfo& depth);
+    Sdl::SDL_GPURenderPass* BeginOver(Sdl::SDL_GPUCommandBuffer* commands);
+    void ClipPass(Sdl::SDL_GPURenderPass* pass, const Sdl::SDL_GPUViewport& viewport, const Sdl::SDL_Rect& scissor);
+    void UseBand(Sdl::SDL_GPURenderPass* pass, int band);
+    void DrawPass(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass,
+                  const std::vector<DrawCommand>& list, Render::Pass which, const View& view);
+    void Reserve(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass);
+    void DrawOne(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
+                 const View& view);
+    // The enhanced program's draw (mode 1 to 4), with the matrix DrawOne made.
+    void DrawEnhanced(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
+                      const Matrix4x4& matrix, int mode, const View& view);
+    void RenderInsets(Sdl::SDL_GPUCommandBuffer*& commands, InsetLayer layer);
+    void RenderInset(Sdl::SDL_GPUCommandBuffer*& commands, const Inset& inset);
+    void RenderCanvas(Sdl::SDL_GPUCommandBuffer*& commands);
+    void BindPanorama(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass,
+                      const Render::Panorama& panorama, int image, float rowShift, Vector3 camera);
+    void DrawSky(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const View& view,
+                 const Render::Panorama& panorama);
+
+    PassRecord passRecord_;
+    int bandSet_ = 0;
+    bool hasBand_ = false;
+    int descriptors_ = 0; // descriptor slots used by the current command buffer (Direct3D 12)
+    Sdl::SDL_GPUCommandBuffer* swapchainCommands_ = nullptr; // the frame's, when it holds the swapchain
+    std::vector<std::unique_ptr<Inset>> insetStore_; // every inset ever made
+    std::vector<Inset*> freeInsets_;
+    std::vector<Inset*> frameInsets_; // in opening order
+    Inset* currentInset_ = nullptr;
 
     // Colour expansion (RendererColours.cpp).
     void CreateColourSampler();

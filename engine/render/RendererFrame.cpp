@@ -49,6 +49,7 @@ void Renderer::DiscardFrame() {
     stream_.clear();
     canvasVertices_.clear();
     canvasBatches_.clear();
+    ClearInsets();
 }
 
 void Renderer::Present(const View& view, Vector4 clear, const std::optional<std::filesystem::path>& screenshot) {
@@ -88,6 +89,8 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         sceneCommands = device_->AcquireCommandBuffer();
         Check(sceneCommands != nullptr, "SDL_AcquireGPUCommandBuffer");
     }
+    const bool ownScene = sceneCommands != commands;
+    swapchainCommands_ = swapchain ? commands : nullptr;
 
     int percent = RenderScale != 0 ? RenderScale : AutoPercent(static_cast<int>(frameWidth), static_cast<int>(frameHeight));
     int width = static_cast<int>(frameWidth), height = static_cast<int>(frameHeight);
@@ -104,6 +107,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
 
     frameDraws_ = 0;
     frameTriangles_ = 0;
+    descriptors_ = 0;
     // (The frame's point lights are uploaded here.)
 
     // Mono: the scene is drawn once into the frame texture. (Stereo draws one scene per eye
@@ -111,7 +115,10 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     currentEye_ = 0;
     outputTarget_ = frameTexture_;
     RenderScene(sceneCommands, view, clear);
-    // (The frame's insets are discarded here, and the gamma pass may replace the texture to show.)
+    // A frame split over several command buffers (Reserve) goes on in the last one.
+    if (!ownScene) commands = sceneCommands;
+    ClearInsets();
+    // (The gamma pass may replace the texture to show here.)
     shown_ = frameTexture_;
 
     if (swapchain) {

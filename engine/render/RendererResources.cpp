@@ -274,6 +274,7 @@ void Renderer::Release(std::int64_t mark) {
         meshes_.pop_back();
     }
     Backdrop = Render::Backdrop::Sky;
+    Panorama.reset();
 }
 
 Renderer::Staging Renderer::MapStaging(std::int64_t size) {

@@ -1,30 +1,44 @@
-// The scene pass. This one clears the output target (and its depth) as the backdrop asks and
-// draws nothing; the scene's draws are recorded inside this pass.
+// The scene pass of the original look: the backdrop, the sky, the six passes over the main
+// queue, and the insets with the canvas between them when the frame has insets.
 #include "engine/render/Renderer.h"
 
 namespace Qel::Engine::Render {
 
 using namespace Sdl;
 
-void Renderer::RenderScene(SDL_GPUCommandBuffer* commands, const View&, Vector4 clear) {
+void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
     const bool multi = sceneSamples_ > 1;
-    currentSamples_ = sceneSamples_;
     SDL_GPUColorTargetInfo colour{};
     colour.texture = multi ? multiColour_ : outputTarget_;
     colour.clear_color = {clear.X, clear.Y, clear.Z, clear.W};
     colour.load_op = Backdrop == Render::Backdrop::Keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
-    colour.store_op = multi ? SDL_GPU_STOREOP_RESOLVE : SDL_GPU_STOREOP_STORE;
+    colour.store_op = multi ? SDL_GPU_STOREOP_RESOLVE_AND_STORE : SDL_GPU_STOREOP_STORE;
     if (multi) colour.resolve_texture = outputTarget_;
     SDL_GPUDepthStencilTargetInfo depth{};
     depth.texture = multi ? multiDepth_ : sceneDepth_;
     depth.clear_depth = 1;
     depth.load_op = SDL_GPU_LOADOP_CLEAR;
-    depth.store_op = SDL_GPU_STOREOP_DONT_CARE;
+    // A split pass (Reserve) reloads the depth drawn so far.
+    depth.store_op = HeapBound() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
     depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
     depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-    SDL_GPURenderPass* pass = device_->BeginRenderPass(commands, &colour, 1, &depth);
-    Check(pass != nullptr, "SDL_BeginGPURenderPass");
+    SDL_GPURenderPass* pass = BeginPass(commands, &colour, depth);
+    currentSamples_ = sceneSamples_;
+
+    if (Panorama && Backdrop == Render::Backdrop::Sky) DrawSky(commands, pass, view, *Panorama);
+    const bool insets = !frameInsets_.empty();
+    for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop, Pass::Overlay}) {
+        if (p == Pass::Overlay && insets) continue; // drawn over the insets below
+        DrawPass(commands, pass, queue_, p, view);
+    }
     device_->EndRenderPass(pass);
+    currentSamples_ = 1;
+
+    if (insets) {
+        RenderInsets(commands, InsetLayer::Under);
+        RenderCanvas(commands);
+        RenderInsets(commands, InsetLayer::Over);
+    }
 }
 
 } // namespace Qel::Engine::Render

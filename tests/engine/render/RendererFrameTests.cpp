@@ -139,7 +139,7 @@ TEST(Renderer, AMinimisedWindowSkipsTheFrameAndDiscardsItsQueues) {
     renderer.HiddenFrames = HiddenFrames::Swapchain;
     renderer.DrawImage(0, 0, {1, 1}, {0, 0, 1, 1}, {0, 0, 10, 10}, {1, 1, 1, 1});
     renderer.Present(View{}, {0, 0, 0, 1});
-    EXPECT_EQ(r.Gpu->Draws, 0);
+    EXPECT_EQ(r.Gpu->Draws, 1); // the image
 
     r.Gpu->Swapchain = NullGpu::SwapchainState::Minimised;
     renderer.DrawImage(0, 0, {1, 1}, {0, 0, 1, 1}, {0, 0, 10, 10}, {1, 1, 1, 1});
@@ -242,7 +242,7 @@ TEST(Renderer, TargetsFallBackInSampleCountAndAreRemadeOnlyOnChange) {
             }
         EXPECT_EQ(multisampled, c.Samples == 1 ? 0 : 2);
         if (c.Samples > 1) {
-            EXPECT_EQ(r.Gpu->RenderPasses.back().ColourTargets[0].store_op, SDL_GPU_STOREOP_RESOLVE);
+            EXPECT_EQ(r.Gpu->RenderPasses.back().ColourTargets[0].store_op, SDL_GPU_STOREOP_RESOLVE_AND_STORE);
         }
     }
 
