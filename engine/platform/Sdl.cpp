@@ -30,10 +30,12 @@ bool LoadFrom(const char* library, Api& api, std::string& error) {
         ::dlclose(handle);                                                                                     \
         return false;                                                                                          \
     }
+#define QEL_SDL_OPTIONAL_FN(ret, name, params) table.name = reinterpret_cast<ret(*) params>(::dlsym(handle, #name));
 #include "engine/platform/SdlCommonApi.inc"
 #include "engine/platform/SdlVideoApi.inc"
 #include "engine/platform/SdlGpuApi.inc"
 #include "engine/platform/SdlAudioApi.inc"
+#undef QEL_SDL_OPTIONAL_FN
 #undef QEL_SDL_FN
     api = table; // the library stays open for the rest of the run
     return true;

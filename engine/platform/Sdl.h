@@ -7,7 +7,9 @@
 //   SdlVideoTypes.h / SdlVideoApi.inc  window, events, keyboard, mouse, gamepads, sensors, hints
 //   SdlGpuTypes.h   / SdlGpuApi.inc    the GPU interface
 //   SdlAudioTypes.h / SdlAudioApi.inc  audio streams
-// A list entry is QEL_SDL_FN(return type, SDL_Name, (parameter list)).
+// A list entry is QEL_SDL_FN(return type, SDL_Name, (parameter list)); QEL_SDL_OPTIONAL_FN marks a
+// function that newer SDL versions add: it stays null where the library lacks it, and callers
+// check it first.
 #include <cstdint>
 #include <string>
 
@@ -20,10 +22,12 @@ namespace Qel::Engine::Sdl {
 
 struct Api {
 #define QEL_SDL_FN(ret, name, params) ret(*name) params = nullptr;
+#define QEL_SDL_OPTIONAL_FN QEL_SDL_FN
 #include "engine/platform/SdlCommonApi.inc"
 #include "engine/platform/SdlVideoApi.inc"
 #include "engine/platform/SdlGpuApi.inc"
 #include "engine/platform/SdlAudioApi.inc"
+#undef QEL_SDL_OPTIONAL_FN
 #undef QEL_SDL_FN
 };
 

@@ -56,7 +56,7 @@ std::string SdlGpu::DriverName() {
 }
 
 std::string SdlGpu::DeviceProperty(const char* name) {
-    if (!device_) return "";
+    if (!device_ || !api_.SDL_GetGPUDeviceProperties) return "";
     SDL_PropertiesID props = api_.SDL_GetGPUDeviceProperties(device_);
     const char* value = props ? api_.SDL_GetStringProperty(props, name, nullptr) : nullptr;
     return value ? value : "";
