@@ -262,6 +262,7 @@ void Renderer::FindMissing(const std::vector<DrawCommand>& commands) {
 
 void Renderer::PrepareColours(SDL_GPUCommandBuffer* commands) {
     FindMissing(queue_);
+    for (const Inset* inset : frameInsets_) FindMissing(inset->Commands);
     if (colours_.PendingColours.empty()) return;
     // A key asked for earlier may have lost its source since (an update that no longer
     // divides into its frames): it is checked again here.

@@ -229,6 +229,18 @@ TEST(RendererColours, FramesStackTopToBottomAndMustDivideTheHeight) {
     EXPECT_EQ(gpu.Pixels, ColourMips::Expand(indices, colours)); // layer f holds rows 10 f to 10 f + 9
     EXPECT_EQ(Uploaded(r, built, uploads), Expected(indices, 4, 30, 3, colours));
     EXPECT_EQ(UploadsInto(r, built, uploads), 3 * 4);
+
+    // Four frames are possible through a replacement; when a palette update takes the
+    // replacement away before the key was built, the key is not built from the indices.
+    renderer.Replace(Lit(texture, palette, 4), 4, 4, Share(Rgba(4 * 16, 1)));
+    renderer.Prepare(Lit(texture, palette, 4));
+    EXPECT_TRUE(renderer.Colours().PendingColours.contains({texture, palette, 4}));
+    renderer.UpdateTexture(palette, 256, 1, PaletteOf(5));
+    EXPECT_EQ(renderer.ColourBytes(), 3 * ColourMips::ChainSize(4, 10)); // the waiting key counts no more
+    int made = r.Gpu->CountOf("CreateTexture");
+    Frame(renderer);
+    EXPECT_EQ(r.Gpu->CountOf("CreateTexture"), made);
+    EXPECT_EQ(Built(renderer, {texture, palette, 4}), nullptr);
 }
 
 TEST(RendererColours, WhichDrawsAskForAColourTexture) {
@@ -255,11 +267,11 @@ TEST(RendererColours, WhichDrawsAskForAColourTexture) {
         {"overlay of an image", 0, Pass::Overlay, Shading::Original, Primitive::Triangles, true, true, {true, 4},
          false, true},
     };
+    NullRenderer r;
+    Renderer& renderer = *r.Renderer;
+    int palette = renderer.CreatePaletteTexture(PaletteOf(5));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        NullRenderer r;
-        Renderer& renderer = *r.Renderer;
-        int palette = renderer.CreatePaletteTexture(PaletteOf(5));
         int texture = renderer.CreateIndexTexture(2, 2, Indices(4, 5));
         if (c.Image) renderer.ReplaceImage(texture, palette, 2, 2, Share(Rgba(4, 5)));
         renderer.EnhancedOverlays = c.Overlays;
@@ -273,8 +285,19 @@ TEST(RendererColours, WhichDrawsAskForAColourTexture) {
         EXPECT_EQ(Renderer::NeedsColours(draw.Material), c.Needs);
         renderer.Queue().push_back(draw);
         Frame(renderer);
-        EXPECT_EQ(renderer.Colours().ColourTextures.size(), c.Built ? 1u : 0u);
+        EXPECT_EQ(Built(renderer, {texture, palette, 1}) != nullptr, c.Built);
     }
+    EXPECT_EQ(renderer.Colours().ColourTextures.size(), 4u);
+
+    // The draws of an inset ask as well.
+    int inset = renderer.CreateIndexTexture(2, 2, Indices(4, 6));
+    renderer.BeginInset(View{}, {0, 0, 10, 10}, Renderer::InsetContent::Own, Renderer::InsetLayer::Under);
+    DrawCommand draw;
+    draw.Material = Lit(inset, palette);
+    renderer.Queue().push_back(draw);
+    renderer.EndInset();
+    Frame(renderer);
+    EXPECT_NE(Built(renderer, {inset, palette, 1}), nullptr);
 }
 
 TEST(RendererColours, ABatchIsCutIntoChunksOfAtMostFourMebibytes) {
