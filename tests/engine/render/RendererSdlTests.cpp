@@ -9,6 +9,7 @@
 #include "engine/core/Errors.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "tests/fixtures/KeepLibraries.h"
 #include "tests/fixtures/SystemLeaks.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -32,6 +33,7 @@ protected:
         } catch (const InvalidOperationError& e) {
             GTEST_SKIP() << "no GPU device: " << e.what();
         }
+        Qel::Tests::KeepLibrariesLoaded(); // the driver's own caches stay reachable
     }
     void TearDown() override {
         if (renderer_) renderer_->Dispose();
