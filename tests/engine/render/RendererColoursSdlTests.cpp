@@ -1,0 +1,111 @@
+// Colour textures on a real SDL3 GPU device (a local SDL3 and Vulkan, for example lavapipe
+// under xvfb-run): the device takes the array textures with their chains and the sampler, and
+// every level and layer holds its own bytes. Skipped where SDL3, a display or a device is missing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Errors.h"
+#include "engine/platform/Window.h"
+#include "engine/render/ColourMips.h"
+#include "engine/render/Renderer.h"
+#include "tests/fixtures/SystemLeaks.h"
+
+namespace {
+
+using namespace Qel::Engine;
+using namespace Qel::Engine::Render;
+using Bytes = std::vector<std::uint8_t>;
+
+class RendererColoursSdl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
+        try {
+            window_ = std::make_unique<Window>("QEL test", 320, 240, Visibility::Hidden);
+        } catch (const IoError& e) {
+            GTEST_SKIP() << "no video device: " << e.what();
+        }
+        try {
+            renderer_ = std::make_unique<Renderer>(*window_, GpuBackend::Vulkan);
+        } catch (const InvalidOperationError& e) {
+            GTEST_SKIP() << "no GPU device: " << e.what();
+        }
+    }
+    void TearDown() override {
+        if (renderer_) renderer_->Dispose();
+        if (window_) window_->Dispose();
+    }
+
+    // The RGBA bytes of one level of one layer, read back from the device.
+    Bytes Download(Sdl::SDL_GPUTexture* texture, int level, int layer, int width, int height) {
+        GpuDevice& d = renderer_->Device();
+        auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+        Sdl::SDL_GPUTransferBuffer* buffer =
+            d.CreateTransferBuffer({Sdl::SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, w * h * 4, 0});
+        EXPECT_NE(buffer, nullptr) << d.Error();
+        Sdl::SDL_GPUCommandBuffer* commands = d.AcquireCommandBuffer();
+        Sdl::SDL_GPUCopyPass* pass = d.BeginCopyPass(commands);
+        d.DownloadFromTexture(pass,
+                              {texture, static_cast<std::uint32_t>(level), static_cast<std::uint32_t>(layer), 0, 0, 0,
+                               w, h, 1},
+                              {buffer, 0, w, h});
+        d.EndCopyPass(pass);
+        Sdl::SDL_GPUFence* fence = d.SubmitAndAcquireFence(commands);
+        d.WaitForFence(fence);
+        d.ReleaseFence(fence);
+        Bytes out(w * h * 4);
+        auto* mapped = static_cast<const std::uint8_t*>(d.MapTransferBuffer(buffer, false));
+        if (mapped) std::memcpy(out.data(), mapped, out.size());
+        d.UnmapTransferBuffer(buffer);
+        d.ReleaseTransferBuffer(buffer);
+        return out;
+    }
+
+    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+TEST_F(RendererColoursSdl, EveryLevelAndLayerOfAColourTextureHoldsItsOwnBytes) {
+    Renderer& r = *renderer_;
+    Bytes palette(1024);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = std::uint8_t(i * 7 % 256);
+    Bytes indices(5 * 6); // two frames of 5 x 3
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t(i * 11 % 256);
+    Material m;
+    m.Texture = r.CreateIndexTexture(5, 6, indices);
+    m.Palette = r.CreatePaletteTexture(palette);
+    m.FrameCount = 2;
+    m.Shading = Shading::Lit;
+    r.Prepare(m);
+    r.Present(View{}, {0, 0, 0, 1});
+    Sdl::SDL_GPUTexture* texture = r.ColourTexture(Renderer::KeyOf(m));
+    ASSERT_NE(texture, r.EmptyColour());
+
+    Bytes chain(2 * 72);
+    for (int f = 0; f < 2; ++f) {
+        ColourMips::Expand(std::span(indices).subspan(std::size_t(f) * 15, 15), palette,
+                           std::span(chain).subspan(std::size_t(f) * 72, 60));
+        ColourMips::FillChain(std::span(chain).subspan(std::size_t(f) * 72, 72), 5, 3);
+    }
+    auto part = [&](std::size_t from, std::size_t count) {
+        return Bytes(chain.begin() + std::ptrdiff_t(from), chain.begin() + std::ptrdiff_t(from + count));
+    };
+    EXPECT_EQ(Download(texture, 0, 0, 5, 3), part(0, 60));
+    EXPECT_EQ(Download(texture, 0, 1, 5, 3), part(72, 60));
+    EXPECT_EQ(Download(texture, 1, 1, 2, 1), part(72 + 60, 8));
+    EXPECT_EQ(Download(texture, 2, 0, 1, 1), part(68, 4));
+
+    // A palette update rebuilds it in place on the device.
+    for (auto& b : palette) b = std::uint8_t(255 - b);
+    r.UpdateTexture(m.Palette, 256, 1, palette);
+    EXPECT_EQ(r.ColourTexture(Renderer::KeyOf(m)), texture);
+    Bytes again = ColourMips::Expand(std::span(indices).subspan(15, 15), palette);
+    EXPECT_EQ(Download(texture, 0, 1, 5, 3), again);
+}
+
+} // namespace
