@@ -124,6 +124,11 @@ struct View {
     bool HasCamera = false;
     ViewCamera Camera;
 
+    // The view of one eye of a stereo pair (Stereo.cpp): eye sign -1 left, +1 right; the eye moves
+    // sideways by half the separation and looks parallel, with the plane of zero parallax at the
+    // convergence distance (none when it is 0 or less). Unchanged for sign 0 or without a camera.
+    View Eye(int eyeSign, float separation, float convergence) const;
+
     bool operator==(const View&) const = default;
 };
 
