@@ -161,14 +161,15 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Expand)->Apply(ThreadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild)->Apply(ThreadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Collects each run's real time per byte for the speed-ups at the end.
+// Collects each run's real time per byte for the speed-ups at the end (the median of
+// repetitions when there are some).
 class SpeedUp : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             auto bytes = run.counters.find("bytes_per_second");
-            if (run.run_type != Run::RT_Iteration || bytes == run.counters.end() || bytes->second.value <= 0)
-                continue;
+            if (bytes == run.counters.end() || bytes->second.value <= 0) continue;
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name != "median" : run.repetitions > 1) continue;
             std::string name = run.run_name.function_name;
             secondsPerByte[name][static_cast<int>(run.counters.at("threads").value)] = 1 / bytes->second.value;
         }
