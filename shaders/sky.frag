@@ -44,16 +44,16 @@ void main() {
     // The heading is measured from +y towards +x.
     float u = wrap(atan(d.x, d.y) * k + panorama_offset, wrap_width);
     float v = horizon_row - asin(clamp(d.z, -1.0, 1.0)) * k;
-    vec3 c;
-    if (sampling == 1) {
-        vec2 st = vec2(u, v) - 0.5;
-        ivec2 p0 = ivec2(floor(st));
-        vec2 f = fract(st);
-        vec3 top = mix(palette(index_at(p0.x, p0.y)), palette(index_at(p0.x + 1, p0.y)), f.x);
-        vec3 bottom = mix(palette(index_at(p0.x, p0.y + 1)), palette(index_at(p0.x + 1, p0.y + 1)), f.x);
-        c = mix(top, bottom, f.y);
-    } else {
-        c = palette(index_at(int(u), int(floor(v))));
-    }
+    // Nearest: the texel at (truncate(u), floor(v)) with weight 1 (u is never negative); linear:
+    // the four texels around (u - 0.5, v - 0.5), blended by the fractions. One path for both,
+    // exact for nearest, keeps texel reads out of branches (a branch between two lookup paths
+    // made the software Vulkan driver leak memory on every frame).
+    bool linear = sampling == 1;
+    vec2 st = linear ? vec2(u, v) - 0.5 : vec2(u, v);
+    ivec2 p0 = ivec2(floor(st));
+    vec2 f = linear ? fract(st) : vec2(0.0);
+    vec3 top = mix(palette(index_at(p0.x, p0.y)), palette(index_at(p0.x + 1, p0.y)), f.x);
+    vec3 bottom = mix(palette(index_at(p0.x, p0.y + 1)), palette(index_at(p0.x + 1, p0.y + 1)), f.x);
+    vec3 c = mix(top, bottom, f.y);
     out_colour = vec4(c, 1.0);
 }
