@@ -302,6 +302,10 @@ public:
     void ClearInsets();
     // On Direct3D 12 the frame may be split over several command buffers.
     bool HeapBound() const { return gpu_.Backend == GpuBackend::Direct3D12; }
+    // Triangles of the Solid, DoubleSided or Mirror pass; and of those, the lit ones outside
+    // mirrors (the enhanced look's depth and shadow passes draw them).
+    static bool Opaque(const DrawCommand& command);
+    static bool CastsShadow(const DrawCommand& command);
 
     // ---- Colour expansion ------------------------------------------------------------------
 

@@ -19,6 +19,15 @@ constexpr int DrawSlots = 4;
 
 } // namespace
 
+bool Renderer::Opaque(const DrawCommand& command) {
+    const Pass p = command.Material.Pass;
+    return command.Primitive == Primitive::Triangles && (p == Pass::Solid || p == Pass::DoubleSided || p == Pass::Mirror);
+}
+
+bool Renderer::CastsShadow(const DrawCommand& command) {
+    return Opaque(command) && command.Material.Shading == Shading::Lit && command.Material.Pass != Pass::Mirror;
+}
+
 SDL_GPURenderPass* Renderer::BeginPass(SDL_GPUCommandBuffer* commands, const SDL_GPUColorTargetInfo* colour,
                                        const SDL_GPUDepthStencilTargetInfo& depth) {
     passRecord_ = PassRecord{};

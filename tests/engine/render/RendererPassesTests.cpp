@@ -560,6 +560,34 @@ TEST(RendererPasses, OnDirect3D12The497thDrawOfACommandBufferGoesOnInANewOne) {
     }
 }
 
+TEST(RendererPasses, OpaqueAndShadowCastingDraws) {
+    struct Case {
+        Render::Pass In;
+        Primitive Lines;
+        Render::Shading Shaded;
+        bool Opaque, Casts;
+    };
+    const Case cases[] = {
+        {Pass::Solid, Primitive::Triangles, Shading::Lit, true, true},
+        {Pass::DoubleSided, Primitive::Triangles, Shading::Lit, true, true},
+        {Pass::Mirror, Primitive::Triangles, Shading::Lit, true, false},
+        {Pass::Solid, Primitive::Triangles, Shading::Original, true, false},
+        {Pass::Solid, Primitive::Triangles, Shading::Sprite, true, false},
+        {Pass::Solid, Primitive::Lines, Shading::Lit, false, false},
+        {Pass::Blended, Primitive::Triangles, Shading::Lit, false, false},
+        {Pass::OnTop, Primitive::Triangles, Shading::Lit, false, false},
+        {Pass::Overlay, Primitive::Triangles, Shading::Lit, false, false},
+    };
+    for (const Case& c : cases) {
+        DrawCommand command;
+        command.Material.Pass = c.In;
+        command.Material.Shading = c.Shaded;
+        command.Primitive = c.Lines;
+        EXPECT_EQ(Renderer::Opaque(command), c.Opaque) << command.ToString();
+        EXPECT_EQ(Renderer::CastsShadow(command), c.Casts) << command.ToString();
+    }
+}
+
 TEST(RendererPasses, OnVulkanAFrameIsNeverSplit) {
     Scene s;
     ASSERT_FALSE(s.Renderer.HeapBound());
