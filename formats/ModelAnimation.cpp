@@ -24,6 +24,27 @@ float ShiftScale(std::uint8_t shift, const std::string& animation) {
     return 1.0f / static_cast<float>(32768 >> s);
 }
 
+// The path table and the track names, laid out alike in the game's and the beta demo's files.
+void ReadPathsAndTracks(BinReader& r, const Bytes& data, std::uint32_t frameCount,
+                        const std::vector<std::int64_t>& trackPositions, ModelAnimation& animation) {
+    std::uint32_t pathCount = r.U32();
+    if (frameCount == 0 && pathCount > r.Remaining()) {
+        throw Engine::FormatError(Engine::Cat("Animation ", animation.Name, ": ", pathCount, " empty paths."));
+    }
+    CheckCount(r, std::uint64_t{pathCount} * frameCount, 12);
+    animation.Paths.reserve(pathCount);
+    for (std::uint32_t p = 0; p < pathCount; ++p) {
+        std::vector<Engine::Vector3> path;
+        path.reserve(frameCount);
+        for (std::uint32_t f = 0; f < frameCount; ++f) path.push_back(r.Vec3());
+        animation.Paths.push_back(std::move(path));
+    }
+
+    for (std::int64_t track : trackPositions) {
+        animation.Tracks.set(Engine::ToLowerAscii(Bin::Ascii(data, track, 12)), track);
+    }
+}
+
 } // namespace
 
 ModelAnimation ModelAnimation::Parse(std::string name, SharedBytes bytes, std::int64_t position) {
@@ -46,22 +67,7 @@ ModelAnimation ModelAnimation::Parse(std::string name, SharedBytes bytes, std::i
     animation.Motion.reserve(frameCount);
     for (std::uint32_t f = 0; f < frameCount; ++f) animation.Motion.push_back(r.Vec3());
 
-    std::uint32_t pathCount = r.U32();
-    if (frameCount == 0 && pathCount > r.Remaining()) {
-        throw Engine::FormatError(Engine::Cat("Animation ", animation.Name, ": ", pathCount, " empty paths."));
-    }
-    CheckCount(r, std::uint64_t{pathCount} * frameCount, 12);
-    animation.Paths.reserve(pathCount);
-    for (std::uint32_t p = 0; p < pathCount; ++p) {
-        std::vector<Engine::Vector3> path;
-        path.reserve(frameCount);
-        for (std::uint32_t f = 0; f < frameCount; ++f) path.push_back(r.Vec3());
-        animation.Paths.push_back(std::move(path));
-    }
-
-    for (std::int64_t track : trackPositions) {
-        animation.Tracks.set(Engine::ToLowerAscii(Bin::Ascii(data, track, 12)), track);
-    }
+    ReadPathsAndTracks(r, data, frameCount, trackPositions, animation);
     return animation;
 }
 
@@ -86,22 +92,7 @@ ModelAnimation ModelAnimation::ParseBeta(std::string name, SharedBytes bytes, st
     for (std::uint32_t f = 0; f < frameCount; ++f) animation.Motion.push_back(r.Vec3());
     r.Skip(std::int64_t{24} * frameCount);
 
-    std::uint32_t pathCount = r.U32();
-    if (frameCount == 0 && pathCount > r.Remaining()) {
-        throw Engine::FormatError(Engine::Cat("Animation ", animation.Name, ": ", pathCount, " empty paths."));
-    }
-    CheckCount(r, std::uint64_t{pathCount} * frameCount, 12);
-    animation.Paths.reserve(pathCount);
-    for (std::uint32_t p = 0; p < pathCount; ++p) {
-        std::vector<Engine::Vector3> path;
-        path.reserve(frameCount);
-        for (std::uint32_t f = 0; f < frameCount; ++f) path.push_back(r.Vec3());
-        animation.Paths.push_back(std::move(path));
-    }
-
-    for (std::int64_t track : trackPositions) {
-        animation.Tracks.set(Engine::ToLowerAscii(Bin::Ascii(data, track, 12)), track);
-    }
+    ReadPathsAndTracks(r, data, frameCount, trackPositions, animation);
     return animation;
 }
 
