@@ -398,6 +398,9 @@ private:
     void ReleaseTargets();
     Sdl::SDL_GPUTexture* MakeTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage, int width,
                                     int height, int samples);
+    // The scene of one view (the frame, or one stereo eye) into the output target, in the look
+    // the frame's lighting selects.
+    void RenderView(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
     // The scene of the original look; a split frame (Reserve) goes on in another command buffer.
     void RenderScene(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
     void Blit(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* swapchain, std::uint32_t width,

@@ -114,7 +114,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     // into the eye targets and composes them into the frame texture.)
     currentEye_ = 0;
     outputTarget_ = frameTexture_;
-    RenderScene(sceneCommands, view, clear);
+    RenderView(sceneCommands, view, clear);
     // A frame split over several command buffers (Reserve) goes on in the last one.
     if (!ownScene) commands = sceneCommands;
     ClearInsets();

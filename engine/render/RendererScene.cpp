@@ -6,6 +6,10 @@ namespace Qel::Engine::Render {
 
 using namespace Sdl;
 
+void Renderer::RenderView(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
+    RenderScene(commands, view, clear);
+}
+
 void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
     const bool multi = sceneSamples_ > 1;
     SDL_GPUColorTargetInfo colour{};
