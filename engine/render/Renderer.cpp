@@ -161,6 +161,7 @@ void Renderer::Dispose() {
     for (const auto& [key, pipeline] : pipelines_) d.ReleaseGraphicsPipeline(pipeline);
     pipelines_.clear();
     ReleaseTargets();
+    ReleaseEnhanced();
     if (colourStaging_) d.ReleaseTransferBuffer(colourStaging_);
     if (ring_) d.ReleaseTransferBuffer(ring_);
     colourStaging_ = ring_ = nullptr;

@@ -1,12 +1,274 @@
-// The enhanced program's draws. Until the enhanced look is built, its draws show nothing and
-// are not counted.
+// The enhanced look: its four targets, the shadow map from the sun, the depth prepass, the lit
+// colour pass with the sky, ambient occlusion and the post pass, the lit program's draws and
+// the frame's point-light block.
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include "engine/render/Renderer.h"
+#include "engine/render/ShaderUniforms.h"
+#include "engine/render/SunShadow.h"
 
 namespace Qel::Engine::Render {
 
 using namespace Sdl;
 
-void Renderer::DrawEnhanced(SDL_GPUCommandBuffer*, SDL_GPURenderPass*, const DrawCommand&, const Matrix4x4&, int,
-                            const View&) {}
+namespace {
+
+// Depth bias and normal offset of the shadow lookup, and the tone curve's knee.
+constexpr float ShadowBias = 0.0000625f;
+constexpr float NormalOffset = 0.5f;
+constexpr float ToneKnee = 0.6f;
+
+} // namespace
+
+void Renderer::SetQuality(Render::EffectQuality quality) {
+    if (quality == quality_) return;
+    quality_ = quality;
+    for (SDL_GPUTexture** t : {&shadowMap_, &occlusionTarget_}) {
+        if (*t) device_->ReleaseTexture(*t);
+        *t = nullptr;
+    }
+}
+
+int Renderer::LitLevels(int width, int height) {
+    const int m = std::min(width, height);
+    if (m < 2) return 1;
+    return std::min(6, static_cast<int>(std::bit_width(static_cast<unsigned>(m))));
+}
+
+SDL_GPUTexture* Renderer::MakeEnhancedTarget(SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage, int width,
+                                             int height, int levels) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = format;
+    info.usage = usage;
+    info.width = static_cast<std::uint32_t>(width);
+    info.height = static_cast<std::uint32_t>(height);
+    info.layer_count_or_depth = 1;
+    info.num_levels = static_cast<std::uint32_t>(levels);
+    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+    SDL_GPUTexture* texture = device_->CreateTexture(info);
+    Check(texture != nullptr, "SDL_CreateGPUTexture");
+    return texture;
+}
+
+void Renderer::EnsureEnhanced() {
+    const SDL_GPUTextureUsageFlags colour = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+    const SDL_GPUTextureUsageFlags depth = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
+    const int w = renderWidth_, h = renderHeight_;
+    if (!shadowMap_) {
+        const int side = ShadowMapSide();
+        shadowMap_ = MakeEnhancedTarget(sampledDepthFormat_, depth, side, side, 1);
+    }
+    if (!occlusionTarget_) {
+        const bool half = quality_ == Render::EffectQuality::Mobile;
+        occlusionTarget_ = MakeEnhancedTarget(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, colour, half ? (w + 1) / 2 : w,
+                                              half ? (h + 1) / 2 : h, 1);
+    }
+    // The lit colour and its depth are made together.
+    if (!litColour_ || !litDepth_) {
+        for (SDL_GPUTexture** t : {&litColour_, &litDepth_}) {
+            if (*t) device_->ReleaseTexture(*t);
+            *t = nullptr;
+        }
+        litColour_ = MakeEnhancedTarget(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, colour, w, h, LitLevels(w, h));
+        litDepth_ = MakeEnhancedTarget(sampledDepthFormat_, depth, w, h, 1);
+    }
+}
+
+void Renderer::ReleaseLitTargets() {
+    for (SDL_GPUTexture** t : {&occlusionTarget_, &litColour_, &litDepth_}) {
+        if (*t) device_->ReleaseTexture(*t);
+        *t = nullptr;
+    }
+}
+
+void Renderer::ReleaseEnhanced() {
+    ReleaseLitTargets();
+    if (shadowMap_) device_->ReleaseTexture(shadowMap_);
+    shadowMap_ = nullptr;
+    sunMatrix_.reset();
+}
+
+void Renderer::PushLights(SDL_GPUCommandBuffer* commands, const View& view) {
+    lightBlock_ = Lights.Block(Lighting ? std::optional<Vector3>(view.Position) : std::nullopt);
+    device_->PushFragmentUniformData(commands, 1, &lightBlock_, sizeof lightBlock_);
+}
+
+void Renderer::RenderEnhanced(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear,
+                              const Render::Lighting& lighting) {
+    EnsureEnhanced();
+
+    if (lighting.Shadows == Shadows::On) {
+        sunMatrix_ = SunShadow::Matrix(lighting.SunDirection, view.Position, lighting.ShadowDistance, ShadowMapSide());
+        RenderDepth(commands, shadowMap_, *sunMatrix_, Output::Shadow);
+    }
+    RenderDepth(commands, litDepth_, view.ViewProjection, Output::Depth);
+
+    // The lit pass: with anti-aliasing through the multisampled scene targets (colour and depth
+    // of the same sample count), resolved into the lit colour.
+    const bool multi = sceneSamples_ > 1;
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = multi ? multiColour_ : litColour_;
+    colour.clear_color = {clear.X, clear.Y, clear.Z, clear.W};
+    colour.load_op = Backdrop == Render::Backdrop::Keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
+    colour.store_op = multi ? SDL_GPU_STOREOP_RESOLVE_AND_STORE : SDL_GPU_STOREOP_STORE;
+    if (multi) colour.resolve_texture = litColour_;
+    SDL_GPUDepthStencilTargetInfo depth{};
+    depth.texture = multi ? multiDepth_ : sceneDepth_;
+    depth.clear_depth = 1;
+    depth.load_op = SDL_GPU_LOADOP_CLEAR;
+    depth.store_op = HeapBound() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
+    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    SDL_GPURenderPass* pass = BeginPass(commands, &colour, depth);
+    currentSamples_ = sceneSamples_;
+    if (Panorama && Backdrop == Render::Backdrop::Sky) DrawSky(commands, pass, view, *Panorama);
+    for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop})
+        DrawPass(commands, pass, queue_, p, view);
+    device_->EndRenderPass(pass);
+    currentSamples_ = 1;
+    // SDL generates mip levels only for a texture that has more than one.
+    if (LitLevels(renderWidth_, renderHeight_) > 1) device_->GenerateMipmaps(commands, litColour_);
+
+    RenderPost(commands, view, lighting);
+
+    if (!frameInsets_.empty()) {
+        RenderInsets(commands, InsetLayer::Under);
+        RenderCanvas(commands);
+        RenderInsets(commands, InsetLayer::Over);
+    } else {
+        RenderCanvas(commands);
+    }
+    sunMatrix_.reset();
+}
+
+void Renderer::RenderDepth(SDL_GPUCommandBuffer*& commands, SDL_GPUTexture* target, const Matrix4x4& matrix,
+                           Output output) {
+    SDL_GPUDepthStencilTargetInfo depth{};
+    depth.texture = target;
+    depth.clear_depth = 1;
+    depth.load_op = SDL_GPU_LOADOP_CLEAR;
+    depth.store_op = SDL_GPU_STOREOP_STORE;
+    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    SDL_GPURenderPass* pass = BeginPass(commands, nullptr, depth);
+    const bool shadow = output == Output::Shadow;
+    for (const DrawCommand& command : queue_) {
+        if (shadow ? !CastsShadow(command) : !Opaque(command)) continue;
+        Reserve(commands, pass);
+        if (!shadow) UseBand(pass, command.Band);
+        DrawDepth(commands, pass, command, matrix, output);
+    }
+    device_->EndRenderPass(pass);
+}
+
+void Renderer::DrawDepth(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, const DrawCommand& command,
+                         const Matrix4x4& matrix, Output output) {
+    const Material& m = command.Material;
+    const Render::Pass culling = m.Pass == Pass::Solid ? Pass::Solid : Pass::DoubleSided;
+    device_->BindGraphicsPipeline(pass,
+                                  Pipeline({"depth", culling, Primitive::Triangles, Geometry::Mesh, 1, output, Blend::Alpha}));
+    const SDL_GPUBufferBinding vertices{MeshBuffer(command.Mesh), 0};
+    device_->BindVertexBuffers(pass, 0, &vertices, 1);
+    const Matrix4x4 transform = command.World * matrix;
+    device_->PushVertexUniformData(commands, 0, &transform, sizeof transform);
+    // Mirrors and flat draws write depth everywhere.
+    const bool textured = m.Texture != -1 && m.Pass != Pass::Mirror;
+    const SDL_GPUTextureSamplerBinding sampler{TextureOf(textured ? m.Texture : 0), indexSampler_};
+    device_->BindFragmentSamplers(pass, 0, &sampler, 1);
+    const PaletteUniforms uniforms{{0, 0, 0, 0}, textured ? 1 : 0, m.FrameCount, command.Frame, 0};
+    device_->PushFragmentUniformData(commands, 0, &uniforms, sizeof uniforms);
+    ++frameDraws_;
+    frameTriangles_ += command.Count / 3;
+    device_->DrawPrimitives(pass, static_cast<std::uint32_t>(command.Count), 1,
+                            static_cast<std::uint32_t>(command.First), 0);
+}
+
+void Renderer::DrawEnhanced(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, const DrawCommand& command,
+                            const Matrix4x4& matrix, int mode, const View& view) {
+    const Material& m = command.Material;
+    const LitVertexUniforms vertex{matrix, command.World};
+    device_->PushVertexUniformData(commands, 0, &vertex, sizeof vertex);
+
+    const bool textured = m.Texture != -1;
+    const bool shadowed = sunMatrix_.has_value() && mode == 1;
+    SDL_GPUTexture* colourTexture =
+        textured && mode != 3 ? ColourTexture(KeyOf(m)) : colours_.EmptyColour;
+    const SDL_GPUTextureSamplerBinding samplers[4] = {
+        {TextureOf(textured ? m.Texture : 0), paletteSampler_},
+        {TextureOf(textured ? m.Palette : 0), paletteSampler_},
+        {shadowed ? shadowMap_ : TextureOf(0), paletteSampler_},
+        {colourTexture, mode == 4 ? linearSampler_ : colours_.ColourSampler},
+    };
+    device_->BindFragmentSamplers(pass, 0, samplers, 4);
+
+    LitUniforms u;
+    u.colour = m.Colour;
+    u.textured = textured ? 1 : 0;
+    u.frame_count = m.FrameCount;
+    u.frame = command.Frame;
+    u.mode = mode;
+    u.sun_matrix = sunMatrix_ ? *sunMatrix_ : Matrix4x4::Identity();
+    if (Lighting) {
+        const Render::Lighting& l = *Lighting;
+        u.sun = {Vector3::Normalize(l.SunDirection), l.Exposure};
+        u.sun_colour = {l.Sun, 0};
+        u.sky = {l.Sky, ToneKnee};
+        u.ground = {l.Ground, 0};
+        u.haze = {l.HazeColour.X, l.HazeColour.Y, l.HazeColour.Z, l.HazeDensity};
+    } else {
+        u.sun = {0, 0, 0, 1};
+        u.sun_colour = {0, 0, 0, 0};
+        u.sky = {1, 1, 1, ToneKnee};
+        u.ground = {1, 1, 1, 0};
+        u.haze = {0, 0, 0, 0};
+    }
+    u.camera = {view.Position, 0};
+    u.shadow = {static_cast<float>(ShadowMapSide()), ShadowBias, NormalOffset, shadowed ? 1.0f : 0.0f};
+    device_->PushFragmentUniformData(commands, 0, &u, sizeof u);
+    // The point-light block (slot 1) was pushed for the whole frame by PushLights.
+
+    ++frameDraws_;
+    if (command.Primitive == Primitive::Triangles) frameTriangles_ += command.Count / 3;
+    device_->DrawPrimitives(pass, static_cast<std::uint32_t>(command.Count), 1,
+                            static_cast<std::uint32_t>(command.First), 0);
+}
+
+void Renderer::RenderPost(SDL_GPUCommandBuffer* commands, const View& view, const Render::Lighting& lighting) {
+    PostUniforms u;
+    u.clip_to_view = view.ClipToDirection;
+    Matrix4x4::Invert(view.ClipToDirection, u.view_to_clip);
+    const float w = static_cast<float>(renderWidth_), h = static_cast<float>(renderHeight_);
+    u.screen = {w, h, 1 / w, 1 / h};
+    u.occlusion = {12.0f, 1.5f, lighting.HazeDensity, quality_ == Render::EffectQuality::Mobile ? 2.0f : 1.0f};
+    u.glow = {lighting.Glow, 0.8f, 0.8f, 3.0f};
+    const SDL_GPUTextureSamplerBinding samplers[3] = {
+        {litColour_, linearSampler_},
+        {litDepth_, paletteSampler_},
+        {occlusionTarget_, paletteSampler_},
+    };
+    ScreenPass(commands, occlusionTarget_, "occlusion", samplers, 2, u);
+    ScreenPass(commands, outputTarget_, "post", samplers, 3, u);
+}
+
+void Renderer::ScreenPass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, const char* program,
+                          const SDL_GPUTextureSamplerBinding* samplers, int samplerCount, const PostUniforms& uniforms) {
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = target;
+    colour.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = device_->BeginRenderPass(commands, &colour, 1, nullptr);
+    Check(pass != nullptr, "SDL_BeginGPURenderPass");
+    device_->BindGraphicsPipeline(pass, Pipeline({program, Pass::DoubleSided, Primitive::Triangles, Geometry::Post, 1,
+                                                  Output::Colour, Blend::Alpha}));
+    device_->BindFragmentSamplers(pass, 0, samplers, static_cast<std::uint32_t>(samplerCount));
+    device_->PushFragmentUniformData(commands, 0, &uniforms, sizeof uniforms);
+    ++frameDraws_;
+    ++frameTriangles_;
+    device_->DrawPrimitives(pass, 3, 1, 0, 0); // the full-screen triangle, no vertex buffer
+    device_->EndRenderPass(pass);
+}
 
 } // namespace Qel::Engine::Render

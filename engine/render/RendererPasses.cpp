@@ -100,8 +100,8 @@ void Renderer::Reserve(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass*& pass
     commands = device_->AcquireCommandBuffer();
     Check(commands != nullptr, "SDL_AcquireGPUCommandBuffer");
     descriptors_ = DrawSlots;
-    // (Uniform data belongs to a command buffer: the frame's point-light block, fragment slot 1,
-    // is pushed again here once the enhanced look has one.)
+    // Uniform data belongs to a command buffer: the frame's point-light block goes again.
+    device_->PushFragmentUniformData(commands, 1, &lightBlock_, sizeof lightBlock_);
     pass = device_->BeginRenderPass(commands, passRecord_.HasColour ? &passRecord_.Colour : nullptr,
                                     passRecord_.HasColour ? 1 : 0, &passRecord_.Depth);
     Check(pass != nullptr, "SDL_BeginGPURenderPass");

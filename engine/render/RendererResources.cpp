@@ -275,6 +275,8 @@ void Renderer::Release(std::int64_t mark) {
     }
     Backdrop = Render::Backdrop::Sky;
     Panorama.reset();
+    Lighting.reset();
+    Lights.Count = 0;
 }
 
 Renderer::Staging Renderer::MapStaging(std::int64_t size) {

@@ -1,5 +1,6 @@
-// The scene pass of the original look: the backdrop, the sky, the six passes over the main
-// queue, and the insets with the canvas between them when the frame has insets.
+// One view's scene in the look the frame's lighting selects, and the scene pass of the
+// original look: the backdrop, the sky, the six passes over the main queue, and the insets with
+// the canvas between them when the frame has insets.
 #include "engine/render/Renderer.h"
 
 namespace Qel::Engine::Render {
@@ -7,7 +8,12 @@ namespace Qel::Engine::Render {
 using namespace Sdl;
 
 void Renderer::RenderView(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
-    RenderScene(commands, view, clear);
+    // A lighting selects the enhanced look.
+    if (Lighting) {
+        RenderEnhanced(commands, view, clear, *Lighting);
+    } else {
+        RenderScene(commands, view, clear);
+    }
 }
 
 void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {

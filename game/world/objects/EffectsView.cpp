@@ -6,6 +6,8 @@
 #include "engine/render/Renderer.h"
 #include "game/scripts/Debris.h"
 #include "game/scripts/Effects.h"
+#include "game/scripts/Items.h"
+#include "game/scripts/Twister.h"
 #include "game/world/level/LevelData.h"
 #include "game/world/level/MaterialResolver.h"
 #include "game/world/objects/QelObject.h"
@@ -90,6 +92,20 @@ void EffectsView::AddQuad(const Sprite& sprite, Vector3 c, Vector3 r, Vector3 u,
         const float s = st[0], t = st[1];
         Vertices.push_back(Vertex{c + hr * (2 * s - 1) + hu * (1 - 2 * t), {s, t}, White});
     }
+}
+
+void EffectsView::AddRibbon(const Scripts::Twister& twister, int band) {
+    twister.Trail.Triangles(RibbonPoints);
+    const std::size_t count = RibbonPoints.size();
+    if (count == 0 || Vertices.size() + count > static_cast<std::size_t>(Capacity)) return;
+    const Sprite& sprite = SpriteOf(twister.Arena, RibbonTexture);
+    if (!sprite.Found) return;
+    // A resolved texture has a size; a zero one would only make the coordinates infinite.
+    const float w = sprite.Texture->Width > 0 ? static_cast<float>(sprite.Texture->Width) : 1.0f;
+    const float h = sprite.Texture->Height > 0 ? static_cast<float>(sprite.Texture->Height) : 1.0f;
+    Ranges.push_back({static_cast<int>(Vertices.size()), static_cast<int>(count), 0, band, sprite.Material});
+    for (const auto& [position, texel] : RibbonPoints)
+        Vertices.push_back(Vertex{position, {texel.X / w, texel.Y / h}, White});
 }
 
 Material EffectsView::SparkSurface(Vector3 a, Vector3 b, Vector3 c, Vector3 forward, std::int32_t colour,
@@ -204,6 +220,11 @@ void EffectsView::Draw(const Scene& scene, const View& view, float fraction, con
         const int frames = std::max(sprite.Material.FrameCount, 1);
         AddQuad(sprite, object->Position, right * ((box.Max.X - box.Min.X) / w), up * ((box.Max.Z - box.Min.Z) / h),
                 static_cast<int>(scene.Tick % frames), BandOf(object->Arena, currentArena));
+    }
+
+    if (scene.Items != nullptr) {
+        for (const auto& twister : scene.Items->Twisters)
+            if (twister) AddRibbon(*twister, BandOf(twister->Arena, currentArena));
     }
 
     if (Vertices.empty()) return;

@@ -1,9 +1,10 @@
 #pragma once
 // Draws what the script runtime keeps flying each frame: debris pieces (pieces of broken
 // models, and sparks coloured by how they face the camera), sprite effects facing the camera,
-// and the objects spawned as boxes, shown as a sprite sized to their box. Everything goes into
-// one dynamic mesh rebuilt every frame, with one draw per run of vertices sharing a material;
-// what lies in another arena than the camera's is drawn in the Back band.
+// the objects spawned as boxes, shown as a sprite sized to their box, and the ribbons that the
+// player's twisters trail. Everything goes into one dynamic mesh rebuilt every frame, with one
+// draw per run of vertices sharing a material; what lies in another arena than the camera's is
+// drawn in the Back band.
 #include <cstdint>
 #include <map>
 #include <span>
@@ -15,6 +16,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/RenderTypes.h"
 #include "formats/Texture.h"
+#include "game/scripts/Ribbon.h"
 #include "game/world/objects/Look.h"
 
 namespace Qel::Engine::Render {
@@ -27,6 +29,8 @@ class MaterialResolver;
 namespace Qel::Game::Scripts {
 class Debris;
 class Effects;
+class Items;
+class Twister;
 }
 
 namespace Qel::Game::Objects {
@@ -59,7 +63,11 @@ public:
         std::span<QelObject* const> BoxObjects;
         // The runtime's tick counter.
         std::int64_t Tick = 0;
+        // The items, whose twisters trail ribbons.
+        const Scripts::Items* Items = nullptr;
     };
+    // The texture of the twisters' ribbons.
+    static constexpr const char* RibbonTexture = "WMIBTEX";
     using PieceKey = std::pair<int, Engine::Render::Material>;
     struct PieceKeyHash {
         std::size_t operator()(const PieceKey& k) const { return k.second.Hash() * 31u + static_cast<std::size_t>(k.first); }
@@ -76,6 +84,8 @@ public:
     std::vector<std::vector<Engine::Render::Vertex>> PieceVertices;
     std::map<std::pair<std::string, std::string>, Sprite> Sprites;
     std::vector<std::string> SpriteName = std::vector<std::string>(1);
+    // The vertices of one ribbon in texels, reused for every ribbon.
+    std::vector<Scripts::Ribbon::Point> RibbonPoints;
     // Sprite in the enhanced look, Original in the original look.
     Engine::Render::Shading Shading;
     int Mesh = 0;
@@ -96,6 +106,9 @@ public:
     // Two triangles of the sprite's texture size, the vectors scaled by half of its width and
     // height, centred at c with its top edge toward +u; left out when it would pass the mesh.
     void AddQuad(const Sprite& sprite, Engine::Vector3 c, Engine::Vector3 r, Engine::Vector3 u, int frame, int band);
+    // The ribbon a twister trails, with the ribbon texture of its arena; left out whole when it
+    // would pass the mesh or the texture does not resolve.
+    void AddRibbon(const Scripts::Twister& twister, int band);
     // The flat material of a spark triangle: palette entry Colour + Shade x how squarely the
     // camera sees it.
     Engine::Render::Material SparkSurface(Engine::Vector3 a, Engine::Vector3 b, Engine::Vector3 c,

@@ -12,6 +12,7 @@
 #include "formats/QelData.h"
 #include "game/scripts/Debris.h"
 #include "game/scripts/Effects.h"
+#include "game/scripts/Items.h"
 #include "game/world/level/LevelData.h"
 #include "game/world/level/MaterialResolver.h"
 #include "game/world/objects/EffectsView.h"
@@ -32,6 +33,8 @@ using Game::Objects::EffectsView;
 using Game::Objects::QelObject;
 using Game::Scripts::Debris;
 using Game::Scripts::Effects;
+using Game::Scripts::Items;
+using Game::Scripts::Twister;
 
 namespace {
 
@@ -44,8 +47,8 @@ void ExpectNear(Vector3 actual, Vector3 expected) {
     EXPECT_NEAR(actual.Z, expected.Z, 1e-3f) << "z";
 }
 
-// The small written level with a 32 x 16 sprite "FLASH" of three frames in the level's table,
-// a renderer on the headless device and a camera looking along +y with +z up.
+// The small written level with a 32 x 16 sprite "FLASH" of three frames and the 16 x 48 ribbon
+// texture "WMIBTEX" in the level's table, a renderer on the headless device and a camera looking along +y with +z up.
 class EffectsViewTest : public ::testing::Test {
 protected:
     EffectsViewTest() {
@@ -55,6 +58,7 @@ protected:
                                                      {std::vector<std::uint8_t>(512, 1),
                                                       std::vector<std::uint8_t>(512, 2),
                                                       std::vector<std::uint8_t>(512, 3)})});
+        spec.Textures.push_back({"WMIBTEX", 0, 0, Tests::PlainImage(16, 48, std::vector<std::uint8_t>(768, 4))});
         Tests::WriteLevelTree(dir_.Path(), spec);
         data_.Root = dir_.Path().string();
         level_ = std::make_unique<Game::Level::LevelData>(data_, 3);
@@ -77,6 +81,15 @@ protected:
         return *effects_.Live.back();
     }
 
+    // A twister in the arena whose trail holds the points (0, 10 k, 50), k = 0 .. count - 1.
+    Twister& AddTwister(std::string arena, int count) {
+        auto twister = std::make_unique<Twister>();
+        twister->Arena = std::move(arena);
+        for (int k = 0; k < count; ++k) twister->Trail.Add({0, 10.0f * static_cast<float>(k), 50});
+        items_.Twisters.push_back(std::move(twister));
+        return *items_.Twisters.back();
+    }
+
     // The centre of the quad that starts at vertex i.
     static Vector3 CentreOf(const EffectsView& view, std::size_t i) {
         return (view.Vertices[i].Position + view.Vertices[i + 2].Position) * 0.5f;
@@ -92,6 +105,7 @@ protected:
     Engine::Random random_{7};
     Effects effects_{random_};
     Debris debris_{random_};
+    Items items_;
 };
 
 TEST_F(EffectsViewTest, ASize256SpriteIsAQuadOfItsTextureSizeFacingTheCamera) {
@@ -262,6 +276,65 @@ TEST_F(EffectsViewTest, DebrisIsRotatedInterpolatedAndGroupedByMaterial) {
     ASSERT_EQ(renderer_->Queue().size(), 1u);
     EXPECT_EQ(renderer_->Queue()[0].Count, 6);
     EXPECT_EQ(view.PieceVertices.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EffectsViewTest, TwistersDrawTheirRibbonsInTheRibbonTextureBandedByArena) {
+    EffectsView view = MakeView();
+    AddTwister("ROOM", 5);
+    AddTwister("HALL", 1); // one point: nothing to show
+    AddTwister("HALL", 3);
+    AddEffect("ROOM", {0, 0, 0});
+    EffectsView::Scene scene;
+    scene.Effects = &effects_;
+    scene.Items = &items_;
+    renderer_->Queue().clear();
+    view.Draw(scene, view_, 1.0f, "ROOM");
+
+    const auto& ribbon = view.SpriteOf("ROOM", "WMIBTEX");
+    ASSERT_TRUE(ribbon.Found);
+    ASSERT_EQ(view.Vertices.size(), 6u + 24u + 12u);
+    const auto& queue = renderer_->Queue();
+    ASSERT_EQ(queue.size(), 3u);
+    EXPECT_EQ(queue[1].First, 6) << "ribbons come after the sprites";
+    EXPECT_EQ(queue[1].Count, 24);
+    EXPECT_EQ(queue[1].Band, Front);
+    EXPECT_EQ(queue[1].Frame, 0);
+    EXPECT_EQ(queue[1].Material, ribbon.Material);
+    EXPECT_NE(queue[1].Material, queue[0].Material);
+    EXPECT_EQ(queue[1].Material.Shading, Shading::Sprite);
+    EXPECT_EQ(queue[2].First, 30);
+    EXPECT_EQ(queue[2].Count, 12);
+    EXPECT_EQ(queue[2].Band, Back) << "the twister in another arena is drawn behind";
+    EXPECT_EQ(renderer_->Band, Front);
+
+    // The first segment's triangle bottom0, top0, top1 from the oldest point, texels over 16 x 48.
+    const Vertex* v = &view.Vertices[6];
+    ExpectNear(v[0].Position, {0, 0, 50});
+    ExpectNear(v[2].Position, {0, 10, 50});
+    EXPECT_EQ(v[0].TexCoord, (Engine::Vector2{0.5f / 16, 0.5f / 48}));
+    EXPECT_EQ(v[2].TexCoord, (Engine::Vector2{15.5f / 16, 16.0f / 48}));
+    EXPECT_EQ(v[0].Colour, 0xFFFFFFFFu);
+    // The last segment reaches a unit above and below the newest point, ending on row 47.5.
+    ExpectNear(v[22].Position, {0, 40, 49});
+    EXPECT_EQ(v[23].TexCoord, (Engine::Vector2{15.5f / 16, 47.5f / 48}));
+}
+
+TEST_F(EffectsViewTest, ARibbonThatDoesNotFitIsLeftOutWhole) {
+    EffectsView view = MakeView();
+    const Twister& twister = AddTwister("ROOM", 5); // 24 vertices
+    view.Vertices.assign(65536 - 23, Vertex{});
+    view.AddRibbon(twister, Front);
+    EXPECT_EQ(view.Vertices.size(), 65536u - 23u);
+    EXPECT_TRUE(view.Ranges.empty());
+    view.Vertices.assign(65536 - 24, Vertex{});
+    view.AddRibbon(twister, Front);
+    EXPECT_EQ(view.Vertices.size(), 65536u);
+    ASSERT_EQ(view.Ranges.size(), 1u);
+    EXPECT_EQ(view.Ranges[0].Count, 24);
 }
 
 } // namespace
