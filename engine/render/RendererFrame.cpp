@@ -26,8 +26,9 @@ float MillisecondsSince(Clock::time_point start) {
 } // namespace
 
 float Renderer::AspectRatio() const {
-    if (renderHeight_ == 0) return 4.0f / 3.0f;
-    return static_cast<float>(renderWidth_) / static_cast<float>(renderHeight_);
+    // The aspect of one eye's share of the screen in stereo.
+    if (renderHeight_ == 0) return StereoModes::EyeAspect(Stereo, 4.0f / 3.0f);
+    return StereoModes::EyeAspect(Stereo, static_cast<float>(renderWidth_) / static_cast<float>(renderHeight_));
 }
 
 int Renderer::AutoPercent(int width, int height) {
@@ -108,18 +109,20 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     frameDraws_ = 0;
     frameTriangles_ = 0;
     descriptors_ = 0;
-    PushLights(sceneCommands, view);
+    // (The frame's point lights are uploaded here.)
 
-    // Mono: the scene is drawn once into the frame texture. (Stereo draws one scene per eye
-    // into the eye targets and composes them into the frame texture.)
+    // Mono: the scene is drawn once into the frame texture. Stereo draws one scene per eye
+    // into the eye targets and composes them into the frame texture.
     currentEye_ = 0;
     outputTarget_ = frameTexture_;
-    RenderView(sceneCommands, view, clear);
+    if (Stereo != Render::Stereo::Off && eyeTargets_[0] && eyeTargets_[1])
+        RenderEyes(sceneCommands, view, clear);
+    else
+        RenderView(sceneCommands, view, clear);
     // A frame split over several command buffers (Reserve) goes on in the last one.
     if (!ownScene) commands = sceneCommands;
     ClearInsets();
-    // (The gamma pass may replace the texture to show here.)
-    shown_ = frameTexture_;
+    ApplyGamma(sceneCommands);
 
     if (swapchain) {
         if (sceneCommands != commands) device_->Submit(sceneCommands);
@@ -151,7 +154,8 @@ void Renderer::ReleaseTargets() {
         if (*t) device_->ReleaseTexture(*t);
         *t = nullptr;
     }
-    ReleaseLitTargets();
+    ReleaseEyes();
+    ReleaseGraded();
     outputTarget_ = shown_ = nullptr;
 }
 
@@ -180,10 +184,12 @@ void Renderer::EnsureTargets(int width, int height) {
             samples = s;
             break;
         }
-    const bool stereo = false; // eye targets exist only in a stereo mode
+    const bool stereo = Stereo != Render::Stereo::Off; // eye targets exist only in a stereo mode
     if (frameTexture_ && width == renderWidth_ && height == renderHeight_ && samples == sceneSamples_ &&
-        stereo == targetsStereo_)
+        stereo == targetsStereo_) {
+        EnsureEyes();
         return;
+    }
     ReleaseTargets();
     frameTexture_ = MakeTarget(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM,
                                SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, width, height, 1);
@@ -197,6 +203,7 @@ void Renderer::EnsureTargets(int width, int height) {
                                   samples);
         multiDepth_ = MakeTarget(sceneDepthFormat_, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET, width, height, samples);
     }
+    EnsureEyes();
 }
 
 void Renderer::Blit(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapchain, std::uint32_t width,

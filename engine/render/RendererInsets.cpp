@@ -77,8 +77,9 @@ void Renderer::RenderInset(SDL_GPUCommandBuffer*& commands, const Inset& inset) 
 
     SDL_GPURenderPass* pass = BeginOver(commands);
     ClipPass(pass, viewport, scissor);
-    // (In stereo, CurrentEye -1 or +1, the inset is seen from View.Eye of its view.)
-    const View& view = inset.View;
+    // In stereo (CurrentEye -1 or +1) the inset is seen from that eye of its view.
+    const View view =
+        currentEye_ == 0 ? inset.View : inset.View.Eye(currentEye_, StereoSeparation, StereoConvergence);
     const bool scene = inset.Content == InsetContent::Scene;
     if (scene && Panorama) DrawSky(commands, pass, view, *Panorama);
     const std::vector<DrawCommand>& list = scene ? queue_ : inset.Commands;
