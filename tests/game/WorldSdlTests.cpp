@@ -1,0 +1,155 @@
+// The synthetic level's world drawn by a real SDL3 GPU device (a local SDL3 and Vulkan, for
+// example lavapipe under xvfb-run) and read back through screenshots of a hidden window: in the
+// original look the ceiling and the floor of the first room show exactly the palette colours of
+// their indices. Skipped where SDL3, a display or a GPU device is missing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/Errors.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "formats/QelData.h"
+#include "tests/fixtures/KeepLibraries.h"
+#include "tests/fixtures/SyntheticGame.h"
+#include "tests/fixtures/SyntheticWorld.h"
+#include "tests/fixtures/SystemLeaks.h"
+#include "tests/fixtures/TempDir.h"
+
+namespace {
+
+using namespace Qel;
+using Engine::Matrix4x4;
+using Engine::Vector3;
+using Engine::Render::Shading;
+using Tests::SyntheticGame;
+using Tests::SyntheticWorld;
+using Rgb = std::array<int, 3>;
+
+constexpr int Width = 320, Height = 240;
+
+struct Shot {
+    std::vector<std::uint8_t> Bytes;
+    // Red, green and blue of a pixel (the file holds B, G, R, A, top row first).
+    Rgb At(int x, int y) const {
+        std::size_t o = 54 + (static_cast<std::size_t>(y) * Width + x) * 4;
+        return {Bytes[o + 2], Bytes[o + 1], Bytes[o]};
+    }
+};
+
+// Colour 64 + i of room k's palette, as the synthetic arena colours make it.
+Rgb RoomColour(int k, int index) {
+    const int i = index - 64;
+    return {(9 * i) % 256, 2 * i, 250 - k};
+}
+
+Engine::Render::View CameraAt(Vector3 eye, Vector3 forward, Vector3 up) {
+    Engine::Render::View view;
+    view.Position = eye;
+    view.HasCamera = true;
+    view.Camera.Forward = forward;
+    view.Camera.Up = up;
+    view.Camera.Near = 0.5f;
+    view.Camera.Projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 4.0f / 3.0f, 0.5f, 2000);
+    view.ViewProjection = Matrix4x4::CreateLookAt(eye, eye + forward, up) * view.Camera.Projection;
+    view.ClipToDirection = view.Camera.SkyDirections();
+    return view;
+}
+
+class WorldSdl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!Engine::Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
+        try {
+            window_ = std::make_unique<Engine::Window>("QEL test", Width, Height, Engine::Visibility::Hidden);
+        } catch (const Engine::IoError& e) {
+            GTEST_SKIP() << "no video device: " << e.what();
+        }
+        try {
+            renderer_ = std::make_unique<Engine::Render::Renderer>(*window_, Engine::Render::GpuBackend::Vulkan);
+        } catch (const Engine::InvalidOperationError& e) {
+            GTEST_SKIP() << "no GPU device: " << e.what();
+        }
+        Tests::KeepLibrariesLoaded();
+        renderer_->HiddenSize = {Width, Height};
+        data_.Root = game_.Root().string();
+    }
+    void TearDown() override {
+        world_.reset();
+        if (renderer_) renderer_->Dispose();
+        if (window_) window_->Dispose();
+    }
+
+    SyntheticWorld& Build(Shading look) {
+        world_ = std::make_unique<SyntheticWorld>(*renderer_, device_, data_, SyntheticGame::Level, look,
+                                                  game_.Objects(), true);
+        return *world_;
+    }
+
+    // Queues the first room as level play would and presents it into a screenshot.
+    Shot Take(const Engine::Render::View& view) {
+        Game::Objects::EffectsView::Scene scene;
+        world_->Queue(view, {SyntheticGame::RoomName(1), SyntheticGame::HallName(1)}, SyntheticGame::RoomName(1),
+                      scene);
+        Tests::TempDir dir;
+        const auto path = dir.Path() / "shot.bmp";
+        renderer_->Present(view, {0, 0, 0, 1}, path);
+        Tests::KeepLibrariesLoaded(); // also what the driver loaded for the frame's pipelines
+        Shot shot{Engine::ReadAllBytes(path)};
+        EXPECT_EQ(shot.Bytes.size(), 54u + Width * Height * 4);
+        if (shot.Bytes.size() != 54u + Width * Height * 4) shot.Bytes.assign(54 + Width * Height * 4, 0);
+        return shot;
+    }
+
+    Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
+    SyntheticGame game_;
+    Formats::QelData data_;
+    Engine::AudioDevice device_{true};
+    std::unique_ptr<Engine::Window> window_;
+    std::unique_ptr<Engine::Render::Renderer> renderer_;
+    std::unique_ptr<SyntheticWorld> world_;
+};
+
+// Points spread over the picture, away from its edges.
+std::vector<std::array<int, 2>> Samples() {
+    std::vector<std::array<int, 2>> points;
+    for (int y = Height / 8; y < Height; y += Height / 4)
+        for (int x = Width / 8; x < Width; x += Width / 4) points.push_back({x, y});
+    return points;
+}
+
+TEST_F(WorldSdl, TheOriginalLookShowsTheRoomsPaletteColours) {
+    Build(Shading::Original);
+    const Vector3 eye = SyntheticGame::RoomCentre(1) + Vector3{0, 0, 6};
+
+    // Looking up: the ceiling's flat colour everywhere, outlines included (the same colour).
+    const Shot up = Take(CameraAt(eye, {0, 0, 1}, {1, 0, 0}));
+    for (auto [x, y] : Samples()) EXPECT_EQ(up.At(x, y), RoomColour(1, SyntheticGame::CeilingColour)) << x << "," << y;
+
+    // Looking down: the floor's two textures, each a checker of its base index and base + 8.
+    const Shot down = Take(CameraAt(eye, {0, 0, -1}, {1, 0, 0}));
+    const std::set<Rgb> floor{RoomColour(1, 65), RoomColour(1, 73), RoomColour(1, 66), RoomColour(1, 74)};
+    std::set<Rgb> seen;
+    for (auto [x, y] : Samples()) {
+        EXPECT_TRUE(floor.contains(down.At(x, y))) << x << "," << y;
+        seen.insert(down.At(x, y));
+    }
+    EXPECT_GE(seen.size(), 2u) << "both halves of the checker";
+
+    // Looking east at the doorway from the west of the room: the middle of the picture is the
+    // corridor's barrier through the doorway, the bottom middle the floor before the eye.
+    const Shot east = Take(CameraAt({5, 20, 5}, {1, 0, 0}, {0, 0, 1}));
+    const std::set<Rgb> wall{RoomColour(1, 90), RoomColour(1, 98)};
+    EXPECT_TRUE(wall.contains(east.At(Width / 2, Height / 2)));
+    EXPECT_TRUE(floor.contains(east.At(Width / 2, Height - 4)));
+}
+
+} // namespace
