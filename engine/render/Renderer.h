@@ -11,6 +11,7 @@
 //   RendererPanorama.cpp   the sky and the panorama of mirror draws
 //   RendererColours.cpp    colour expansion of palette textures (ColourTables)
 //   RendererStereo.cpp     the eye targets, the stereo composite and the gamma pass
+//   RendererEnhanced.cpp   the enhanced look: its targets, passes, lit draws and point lights
 // The device layer (GpuDevice) is SdlGpu in the program and NullGpu in headless runs.
 #include <array>
 #include <cstdint>
@@ -32,11 +33,15 @@
 #include "engine/render/GpuBackend.h"
 #include "engine/render/ColourTables.h"
 #include "engine/render/GpuDevice.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/Panorama.h"
+#include "engine/render/PointLights.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Stereo.h"
 
 namespace Qel::Engine::Render {
+
+struct PostUniforms;
 
 class Renderer {
 public:
@@ -243,6 +248,30 @@ public:
     Resolution HiddenSize{1280, 960};
     Pacing FrameWait = Pacing::Default;
 
+    // ---- Enhanced look ---------------------------------------------------------------------
+
+    // How the frame is lit in the enhanced look; none draws the original look.
+    std::optional<Render::Lighting> Lighting;
+    // The frame's point lights, gathered by the game; Release empties the list.
+    Render::PointLights Lights;
+    Render::EffectQuality Quality() const { return quality_; }
+    // A different quality releases the shadow map and the occlusion target, so that the next
+    // enhanced frame makes them at the new size.
+    void SetQuality(Render::EffectQuality quality);
+    // The shadow map's side: 2,048, or 1,024 with Mobile.
+    int ShadowMapSide() const { return quality_ == Render::EffectQuality::Mobile ? 1024 : 2048; }
+    // Mip levels of the lit colour target: min(6, floor(log2(min(width, height))) + 1), at least 1.
+    static int LitLevels(int width, int height);
+    // The targets of the enhanced look (none until the first enhanced frame, or after a release).
+    Sdl::SDL_GPUTexture* ShadowMap() const { return shadowMap_; }
+    Sdl::SDL_GPUTexture* OcclusionTarget() const { return occlusionTarget_; }
+    Sdl::SDL_GPUTexture* LitColour() const { return litColour_; }
+    Sdl::SDL_GPUTexture* LitDepth() const { return litDepth_; }
+    // The sun's shadow view-projection while a frame's lit draws are made with a shadow map.
+    const std::optional<Matrix4x4>& SunMatrix() const { return sunMatrix_; }
+    // The light block of the current frame, as pushed.
+    const PointLightsBlock& LightBlock() const { return lightBlock_; }
+
     // Statistics of the last presented frame.
     int DrawCalls() const { return drawCalls_; }
     int Triangles() const { return triangles_; }
@@ -412,6 +441,10 @@ private:
     void RenderView(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
     // The scene of the original look; a split frame (Reserve) goes on in another command buffer.
     void RenderScene(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
+    // The scene of the enhanced look: shadow map, depth prepass, lit pass, occlusion and post,
+    // then the canvas or the insets.
+    void RenderEnhanced(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear,
+                        const Render::Lighting& lighting);
     void Blit(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* swapchain, std::uint32_t width,
               std::uint32_t height);
     float Submit(Sdl::SDL_GPUCommandBuffer* commands, bool offscreen);
@@ -506,6 +539,25 @@ private:
     void DrawSky(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const View& view,
                  const Render::Panorama& panorama);
 
+    // Enhanced look (RendererEnhanced.cpp).
+    void EnsureEnhanced();
+    // The targets bound to the render size; and all four.
+    void ReleaseLitTargets();
+    void ReleaseEnhanced();
+    // Chooses the frame's lights for the view and pushes their block (fragment slot 1).
+    void PushLights(Sdl::SDL_GPUCommandBuffer* commands, const View& view);
+    // One depth-only pass over the main queue: the shadow casters (Shadow) or the opaque draws (Depth).
+    void RenderDepth(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPUTexture* target, const Matrix4x4& matrix,
+                     Output output);
+    void DrawDepth(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
+                   const Matrix4x4& matrix, Output output);
+    void RenderPost(Sdl::SDL_GPUCommandBuffer* commands, const View& view, const Render::Lighting& lighting);
+    // One full-screen triangle of a program into a target, with the post block.
+    void ScreenPass(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target, const char* program,
+                    const Sdl::SDL_GPUTextureSamplerBinding* samplers, int samplerCount, const PostUniforms& uniforms);
+    Sdl::SDL_GPUTexture* MakeEnhancedTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage,
+                                            int width, int height, int levels);
+
     PassRecord passRecord_;
     int bandSet_ = 0;
     bool hasBand_ = false;
@@ -529,6 +581,14 @@ private:
     void ReleaseColoursFrom(std::int64_t textureMark);
     void DisposeColours();
     ColourTables colours_;
+
+    Render::EffectQuality quality_ = Render::EffectQuality::Full;
+    Sdl::SDL_GPUTexture* shadowMap_ = nullptr;
+    Sdl::SDL_GPUTexture* occlusionTarget_ = nullptr;
+    Sdl::SDL_GPUTexture* litColour_ = nullptr;
+    Sdl::SDL_GPUTexture* litDepth_ = nullptr;
+    std::optional<Matrix4x4> sunMatrix_;
+    PointLightsBlock lightBlock_{};
 };
 
 } // namespace Qel::Engine::Render

@@ -109,7 +109,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     frameDraws_ = 0;
     frameTriangles_ = 0;
     descriptors_ = 0;
-    // (The frame's point lights are uploaded here.)
+    PushLights(sceneCommands, view);
 
     // Mono: the scene is drawn once into the frame texture. Stereo draws one scene per eye
     // into the eye targets and composes them into the frame texture.
@@ -154,6 +154,7 @@ void Renderer::ReleaseTargets() {
         if (*t) device_->ReleaseTexture(*t);
         *t = nullptr;
     }
+    ReleaseLitTargets();
     ReleaseEyes();
     ReleaseGraded();
     outputTarget_ = shown_ = nullptr;
