@@ -1,7 +1,7 @@
 // A level about the size of a real one (the large synthetic data folder: tens of arenas, tens of
 // thousands of triangles, a few hundred textures, a hundred objects) loaded into a drawable world
 // on the null GPU, with the milliseconds of the whole load and the share of each step as
-// counters; and the CPU cost of one frame of it: the draws queued and Present.
+// counters (and of the level view's time, the share of its depth layers); and the CPU cost of one frame of it: the draws queued and Present.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
 #include "game/scripts/Effects.h"
+#include "game/world/level/Layers.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/SyntheticWorld.h"
 
@@ -98,6 +99,7 @@ void LoadWorld(benchmark::State& state) {
     std::map<std::string_view, double> seconds;
     double total = 0;
     int triangles = 0;
+    double layers = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto headless = std::make_unique<Headless>();
@@ -118,6 +120,12 @@ void LoadWorld(benchmark::State& state) {
         total += std::chrono::duration<double>(end - start).count();
         triangles = world->View->TriangleCount;
         state.PauseTiming();
+        // The depth layers that the level view computes for every arena while it builds, again
+        // on their own, to show their part of its time.
+        const auto layersStart = Clock::now();
+        for (const auto& arena : world->Level->Arenas)
+            benchmark::DoNotOptimize(Game::Level::Layers::Of(*arena));
+        layers += std::chrono::duration<double>(Clock::now() - layersStart).count();
         world.reset();
         headless.reset();
         state.ResumeTiming();
@@ -127,6 +135,8 @@ void LoadWorld(benchmark::State& state) {
     for (std::string_view step : steps) state.counters[std::string(step) + "%"] = 100 * seconds[step] / total;
     state.counters["FirstPresent%"] = 100 * seconds["FirstPresent"] / total;
     state.counters["triangles"] = triangles;
+    // The depth layers' time as a share of the level view's.
+    state.counters["LayersOfLevelView%"] = 100 * layers / seconds["LevelView"];
 }
 BENCHMARK(LoadWorld)->ArgName("lit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
