@@ -20,6 +20,7 @@
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
 #include "game/scripts/Effects.h"
+#include "game/world/level/LightSources.h"
 #include "engine/core/Random.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/SyntheticWorld.h"
@@ -271,6 +272,22 @@ TEST_F(WorldIntegration, PosesAndDrawsTheObjectsAndPresentsAFrameInTheOriginalLo
     EXPECT_GT(gpu_->Draws - before, static_cast<int>(queued.size()) / 2);
     EXPECT_GT(renderer_->Triangles(), 2 * game_.Size().Tiles * game_.Size().Tiles);
     EXPECT_TRUE(renderer_->Queue().empty()) << "Present empties the queue";
+
+    // The enhanced look's light of the frame: the room's lighting, the muzzle flash and the
+    // crate counting down.
+    crate.EffectFrames = 30;
+    crate.EffectTime = 15;
+    Engine::Render::PointLights lights;
+    std::optional<Engine::Render::Lighting> lighting;
+    Game::Level::LightSources::Scene lightScene;
+    lightScene.PlayerPosition = eye;
+    lightScene.MuzzleFlash = true;
+    lightScene.Objects = w.Things;
+    w.Light->Update(lights, lighting, "ROOM1", lightScene);
+    ASSERT_TRUE(lighting);
+    EXPECT_EQ(*lighting, w.Light->ByArena.at("ROOM1"));
+    ASSERT_EQ(lights.Count, 2);
+    EXPECT_EQ(lights.Items[1].Position, crate.Position);
 }
 
 TEST_F(WorldIntegration, APositionalSoundPansToItsSideAndTheMusicFollowsTheArenas) {
