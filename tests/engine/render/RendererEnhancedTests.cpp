@@ -588,4 +588,51 @@ TEST(RendererEnhanced, ASplitFrameOnDirect3D12PushesTheSameLightsAgain) {
     EXPECT_EQ(r.DrawCalls(), 600 + 2); // three mesh passes and two screen passes
 }
 
+TEST(RendererEnhanced, InsetsAreDrawnAfterPostAroundTheCanvasAndStillSeeTheSunsShadow) {
+    Scene s;
+    Render::Renderer& r = s.Renderer;
+    r.Lighting = SomeLighting(Shadows::On);
+    r.Queue().push_back(s.Command(0, Pass::Solid));
+    r.Queue().push_back(s.Command(3, Pass::Overlay, Shading::Original));
+    r.BeginInset(SomeView(), {0, 0, 90, 90}, Renderer::InsetContent::Own, Renderer::InsetLayer::Over);
+    r.Queue().push_back(s.Command(30, Pass::Solid));
+    r.EndInset();
+    s.Present(SomeView());
+
+    // Shadow, prepass, lit, occlusion, post, then the canvas and the inset over it.
+    ASSERT_EQ(s.Gpu.RenderPasses.size(), 7u);
+    EXPECT_EQ(s.DrawsOf(2), std::vector<int>{0}); // the lit pass draws the main queue only
+    EXPECT_EQ(s.DrawsOf(5), std::vector<int>{3});
+    EXPECT_EQ(s.DrawsOf(6), std::vector<int>{30});
+    const auto uniforms = s.Pushed<LitUniforms>(true, 0);
+    ASSERT_EQ(uniforms.size(), 2u);
+    EXPECT_EQ(uniforms[1].shadow.W, 1.0f);
+    EXPECT_EQ(uniforms[1].sun_matrix, uniforms[0].sun_matrix);
+    EXPECT_EQ(s.LitSamplers().at(1).Bindings[2].texture, r.ShadowMap());
+    EXPECT_FALSE(r.SunMatrix().has_value());
+}
+
+TEST(RendererEnhanced, BothStereoEyesAreLitWithTheLightsChosenOnceForTheFramesView) {
+    Scene s;
+    Render::Renderer& r = s.Renderer;
+    r.Stereo = Render::Stereo::Sbs;
+    r.Lighting = SomeLighting(Shadows::Off);
+    r.Lights.Add({{0, 0, 0}, {1, 1, 1}, 5});
+    r.Queue().push_back(s.Command(0, Pass::Solid));
+    s.Present(SomeView());
+
+    ASSERT_EQ(s.LightPushes().size(), 1u);
+    const auto posts = s.Pushed<PostUniforms>(true, 0);
+    EXPECT_EQ(posts.size(), 4u); // occlusion and post for each eye
+    // Each eye's post pass writes that eye's target.
+    std::vector<SDL_GPUTexture*> outputs;
+    for (const NullGpu::RenderPass& p : s.Gpu.RenderPasses)
+        if (!p.HasDepth && !p.ColourTargets.empty() && p.ColourTargets[0].texture != r.OcclusionTarget())
+            outputs.push_back(p.ColourTargets[0].texture);
+    ASSERT_GE(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0], r.EyeTargets()[0]);
+    EXPECT_EQ(outputs[1], r.EyeTargets()[1]);
+    EXPECT_EQ(s.Pushed<LitUniforms>(true, 0).size(), 2u); // the lit draw once per eye
+}
+
 } // namespace
