@@ -52,9 +52,9 @@ vec4 index_texel(int x, int y, ivec2 size, int h, int f) {
 }
 
 // Bilinear filtering of palette colours, the transparent border taking part at the edges.
-vec4 filtered_indices(vec2 uv) {
+vec4 filtered_indices(vec2 uv, int frames) {
     ivec2 size = textureSize(index_texture, 0);
-    int count = max(frame_count, 1);
+    int count = max(frames, 1);
     int h = size.y / count;
     int f = count > 1 ? frame : 0;
     vec2 p = uv * vec2(size.x, h) - 0.5;
@@ -66,8 +66,8 @@ vec4 filtered_indices(vec2 uv) {
 }
 
 // 1 where the sun reaches the point, 0 in shadow; fades to lit toward the map's border.
-float sun_visibility(vec3 w, vec3 n) {
-    if (shadow.w == 0.0) return 1.0;
+float sun_visibility(vec3 w, vec3 n, bool shadowed) {
+    if (!shadowed) return 1.0;
     vec4 q = vec4(w + n * shadow.z, 1.0) * sun_matrix;
     vec2 xy = q.xy / q.w;
     float m = max(abs(xy.x), abs(xy.y));
@@ -85,11 +85,11 @@ float sun_visibility(vec3 w, vec3 n) {
     return mix(s0, 1.0, clamp((m - 0.9) * 10.0, 0.0, 1.0));
 }
 
-// The sum of the point lights at w: each fades as (1 - d^2 / r^2)^2 to nothing at its radius.
-vec3 point_lights(vec3 w, vec3 n) {
+// The sum of the first count point lights at w: each fades as (1 - d^2 / r^2)^2 to nothing at
+// its radius.
+vec3 point_lights(vec3 w, vec3 n, int count) {
     vec3 sum = vec3(0.0);
-    int count = min(int(light_count.x), MaxLights);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < min(count, MaxLights); ++i) {
         vec3 l = lights[2 * i].xyz - w;
         float d2 = dot(l, l);
         float r2 = lights[2 * i].w * lights[2 * i].w;
@@ -112,6 +112,14 @@ float dither() {
 }
 
 void main() {
+    // Every decision on uniform values alone is tied to a per-pixel zero (a fragment's depth is
+    // never above 1): otherwise the software Vulkan driver compiles, and keeps, a variant of the
+    // program for the uniform values of every draw.
+    int zero = int(gl_FragCoord.z > 2.0);
+    int draw_mode = mode + zero;
+    int frames = frame_count + zero;
+    bool shadowed = shadow.w + float(zero) != 0.0;
+
     // The face normal from the world position's screen derivatives, turned toward the camera:
     // flat per triangle and lit alike from both sides. Taken before any discard.
     vec3 w = v_world;
@@ -119,14 +127,14 @@ void main() {
     if (dot(n, camera.xyz - w) < 0.0) n = -n;
 
     vec4 t = vec4(1.0);
-    if (textured != 0) {
-        if (mode == 3)
-            t = filtered_indices(v_texcoord);
+    if (textured + zero != 0) {
+        if (draw_mode == 3)
+            t = filtered_indices(v_texcoord, frames);
         else
-            t = texture(colour_texture, vec3(v_texcoord, frame_count > 1 ? float(frame) : 0.0));
+            t = texture(colour_texture, vec3(v_texcoord, frames > 1 ? float(frame) : 0.0));
     }
 
-    if (mode == 3 || mode == 4) {
+    if (draw_mode == 3 || draw_mode == 4) {
         float a = t.a;
         vec3 rgb = a > 0.0 ? t.rgb / a : t.rgb;
         out_colour = vec4(rgb, a) * colour;
@@ -136,10 +144,11 @@ void main() {
     if (t.a < 0.5) discard;
     vec3 albedo = pow(max(t.rgb / t.a * colour.rgb, 0.0), vec3(ToLinear));
     vec3 c = albedo;
-    if (mode == 1) {
+    if (draw_mode == 1) {
         vec3 hemisphere = mix(ground.rgb, sky.rgb, n.z * 0.5 + 0.5);
         vec3 direct = sun_colour.rgb * max(dot(n, -sun.xyz), 0.0);
-        c = tone(albedo * sun.w * (hemisphere + direct * sun_visibility(w, n) + point_lights(w, n)), sky.w);
+        vec3 point = point_lights(w, n, int(light_count.x) + zero);
+        c = tone(albedo * sun.w * (hemisphere + direct * sun_visibility(w, n, shadowed) + point), sky.w);
     }
     float h = 1.0 - exp(-haze.w * length(w - camera.xyz));
     c = mix(c, pow(max(haze.rgb, 0.0), vec3(ToLinear)), h);
