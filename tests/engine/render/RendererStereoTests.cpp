@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/PointLights.h"
 #include "engine/render/ShaderUniforms.h"
 #include "tests/engine/render/NullRenderer.h"
@@ -343,6 +344,37 @@ TEST(RendererStereo, AStereoFrameDrawsTheSceneOncePerEyeAndComposesThemWithTheMo
     ExpectPostPass(f.Gpu.RenderPasses[3], f.Renderer.GradedTarget());
     ASSERT_EQ(f.Gpu.SamplerBindings.back().Bindings.size(), 1u);
     EXPECT_EQ(f.Gpu.SamplerBindings.back().Bindings[0].texture, f.Gpu.RenderPasses[2].ColourTargets[0].texture);
+}
+
+TEST(RendererStereo, TheEnhancedLookIsDrawnOncePerEyeToo) {
+    Frame f;
+    Render::Lighting lighting;
+    lighting.SunDirection = {0, 3, -4};
+    lighting.Exposure = 1;
+    f.Renderer.Lighting = lighting;
+    f.Renderer.Stereo = Stereo::Tab;
+    const View view = CameraView({1, 2, 3}, 16.0f / 9.0f);
+    f.Present(view);
+    f.Present(view);
+    const std::array<SDL_GPUTexture*, 2> eyes = f.Renderer.EyeTargets();
+    SDL_GPUGraphicsPipeline* post = f.PostPipeline("post");
+    SDL_GPUGraphicsPipeline* stereo = f.PostPipeline("stereo");
+    // The post pass ends each eye's scene in that eye's target; the composite follows both.
+    std::vector<const SDL_GPUTexture*> targets;
+    for (const NullGpu::Draw& d : f.Gpu.DrawRecords)
+        if (d.Pipeline == NullGpu::Id(post) || d.Pipeline == NullGpu::Id(stereo))
+            targets.push_back(f.Gpu.RenderPasses[d.Pass].ColourTargets[0].texture);
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(targets[0], eyes[0]);
+    EXPECT_EQ(targets[1], eyes[1]);
+    EXPECT_NE(targets[2], eyes[0]);
+    EXPECT_NE(targets[2], eyes[1]);
+    EXPECT_EQ(f.DrawsWith(stereo).size(), 1u);
+    // Each eye's post block is built from that eye's directions.
+    std::vector<PostUniforms> blocks = f.Pushed<PostUniforms>(true);
+    ASSERT_GE(blocks.size(), 2u);
+    ExpectNear(blocks.front().clip_to_view, view.Eye(-1, 0.25f, 10).ClipToDirection);
+    ExpectNear(blocks.back().clip_to_view, view.Eye(+1, 0.25f, 10).ClipToDirection);
 }
 
 TEST(RendererStereo, InsetsAreSeenFromEachEye) {
