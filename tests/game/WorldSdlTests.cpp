@@ -1,7 +1,7 @@
 // The synthetic level's world drawn by a real SDL3 GPU device (a local SDL3 and Vulkan, for
 // example lavapipe under xvfb-run) and read back through screenshots of a hidden window: in the
 // original look the ceiling and the floor of the first room show exactly the palette colours of
-// their indices. Skipped where SDL3, a display or a GPU device is missing.
+// their indices; the lit look draws the same scene. Skipped where SDL3, a display or a GPU device is missing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -150,6 +150,13 @@ TEST_F(WorldSdl, TheOriginalLookShowsTheRoomsPaletteColours) {
     const std::set<Rgb> wall{RoomColour(1, 90), RoomColour(1, 98)};
     EXPECT_TRUE(wall.contains(east.At(Width / 2, Height / 2)));
     EXPECT_TRUE(floor.contains(east.At(Width / 2, Height - 4)));
+}
+
+TEST_F(WorldSdl, TheLitLookDrawsTheSameScene) {
+    Build(Shading::Lit);
+    const Vector3 eye = SyntheticGame::RoomCentre(1) + Vector3{0, 0, 6};
+    const Shot up = Take(CameraAt(eye, {0, 0, 1}, {1, 0, 0}));
+    for (auto [x, y] : Samples()) EXPECT_NE(up.At(x, y), (Rgb{0, 0, 0})) << x << "," << y;
 }
 
 } // namespace
