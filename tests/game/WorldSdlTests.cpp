@@ -1,7 +1,8 @@
 // The synthetic level's world drawn by a real SDL3 GPU device (a local SDL3 and Vulkan, for
 // example lavapipe under xvfb-run) and read back through screenshots of a hidden window: in the
 // original look the ceiling and the floor of the first room show exactly the palette colours of
-// their indices; the lit look draws the same scene. Skipped where SDL3, a display or a GPU device is missing.
+// their indices; the lit look draws the same scene. Skipped where SDL3, a display or a GPU
+// device is missing.
 #include <gtest/gtest.h>
 
 #include <array>
