@@ -622,4 +622,43 @@ TEST_F(EnhancedLookSdl, PostDarkensGeometryByItsOcclusionAndBlendsTheBloomAsAScr
     }
 }
 
+TEST_F(EnhancedLookSdl, PostBlursOcclusionOnlyOverTexelsInThePixelsOwnPlane) {
+    // A near wall over the left half of the screen (2 units ahead) in front of a far one (10
+    // units): their occlusion texels, 0.2 on the left and 1 on the right, must not mix.
+    Matrix4x4 projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 1.0f, 0.5f, 100);
+    Matrix4x4 viewProjection = Matrix4x4::CreateLookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1}) * projection;
+    std::vector<Vertex> vertices;
+    auto quad = [&](float x0, float x1, float y) {
+        for (Vector3 p : {Vector3{x0, y, 20}, Vector3{x1, y, 20}, Vector3{x1, y, -20}, Vector3{x0, y, 20},
+                          Vector3{x1, y, -20}, Vector3{x0, y, -20}})
+            vertices.push_back({p, {0, 0}, 0xFFFFFFFFu});
+    };
+    quad(-20, 0, 2);
+    quad(-60, 60, 10);
+    SDL_GPUTexture* depth = DrawDepth(renderer_->CreateMesh(vertices), 12, viewProjection, 0);
+    std::vector<std::uint8_t> texels(Width * Height * 4, 255);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width / 2; ++x)
+            for (int c = 0; c < 3; ++c) texels[(y * Width + x) * 4 + c] = 51;
+    SDL_GPUTexture* occlusion = renderer_->TextureOf(renderer_->CreateRgbaTexture(Width, Height, texels));
+    renderer_->FlushUploads();
+    SDL_GPUTexture* lit = ColourTarget(6);
+    Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
+
+    PostUniforms u;
+    Matrix4x4::Invert(viewProjection, u.clip_to_view);
+    u.view_to_clip = viewProjection;
+    u.screen = {Width, Height, 1.0f / Width, 1.0f / Height};
+    u.occlusion = {12, 1.5f, 0, 1};
+    u.glow = {0, 0.8f, 0.8f, 3};
+    Image shot = Screen("post", u,
+                        {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
+                         {occlusion, renderer_->IndexSampler()}});
+    for (int y : {5, 32, 58})
+        for (int x : {1, 20, 30, 31, 32, 33, 45, 62}) {
+            double ao = x < Width / 2 ? 0.2 : 1.0;
+            EXPECT_NEAR(shot.At(x, y)[0], Display(std::pow(0.8, 2.2) * ao, x, y), 1.0) << x << ", " << y;
+        }
+}
+
 } // namespace
