@@ -257,7 +257,9 @@ protected:
 
     // Depth of a mesh's triangles through "depth" into a sampled depth target, in one of the two
     // depth bands (0: depths 0 to 0.5, 1: 0.5 to 1).
-    SDL_GPUTexture* DrawDepth(int mesh, int count, const Matrix4x4& transform, int band) {
+    // With an index texture, its index 0 cuts the triangles out (frame of frame count).
+    SDL_GPUTexture* DrawDepth(int mesh, int count, const Matrix4x4& transform, int band,
+                              SDL_GPUTexture* index = nullptr, int frameCount = 1, int frame = 0) {
         renderer_->FlushUploads();
         SDL_GPUTexture* depth = SampledDepth();
         SDL_GPUGraphicsPipeline* pipeline =
@@ -279,9 +281,12 @@ protected:
         Gpu().PushVertexUniformData(commands, 0, &transform, sizeof transform);
         PaletteUniforms u;
         u.colour = {0, 0, 0, 0};
+        u.textured = index ? 1 : 0;
+        u.frame_count = frameCount;
+        u.frame = frame;
         Gpu().PushFragmentUniformData(commands, 0, &u, sizeof u);
-        const SDL_GPUTextureSamplerBinding index{renderer_->TextureOf(0), renderer_->IndexSampler()};
-        Gpu().BindFragmentSamplers(p, 0, &index, 1);
+        const SDL_GPUTextureSamplerBinding binding{index ? index : renderer_->TextureOf(0), renderer_->IndexSampler()};
+        Gpu().BindFragmentSamplers(p, 0, &binding, 1);
         Gpu().DrawPrimitives(p, static_cast<std::uint32_t>(count), 1, 0, 0);
         Gpu().EndRenderPass(p);
         Finish(commands);
@@ -657,6 +662,38 @@ TEST_F(EnhancedLookSdl, PostBlursOcclusionOnlyOverTexelsInThePixelsOwnPlane) {
     for (int y : {5, 32, 58})
         for (int x : {1, 20, 30, 31, 32, 33, 45, 62}) {
             double ao = x < Width / 2 ? 0.2 : 1.0;
+            EXPECT_NEAR(shot.At(x, y)[0], Display(std::pow(0.8, 2.2) * ao, x, y), 1.0) << x << ", " << y;
+        }
+}
+
+TEST_F(EnhancedLookSdl, TransparentTexelsOfTheShownFrameWriteNoDepth) {
+    // A wall 5 units ahead, textured with four stacked frames of 2 x 1 texels: frame 2 is
+    // transparent on its left, the others on their right. Where the depth pass cut the wall
+    // out, post sees sky and leaves the scene undarkened by the occlusion of 0.2.
+    Matrix4x4 projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 1.0f, 0.5f, 100);
+    Matrix4x4 viewProjection = Matrix4x4::CreateLookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1}) * projection;
+    std::vector<Vertex> wall = {{{-20, 5, 20}, {0, 0}, ~0u}, {{20, 5, 20}, {1, 0}, ~0u}, {{20, 5, -20}, {1, 1}, ~0u},
+                                {{-20, 5, 20}, {0, 0}, ~0u}, {{20, 5, -20}, {1, 1}, ~0u}, {{-20, 5, -20}, {0, 1}, ~0u}};
+    const std::uint8_t frames[8] = {1, 0, 1, 0, 0, 1, 1, 0};
+    SDL_GPUTexture* index = renderer_->TextureOf(renderer_->CreateIndexTexture(2, 4, frames));
+    SDL_GPUTexture* depth = DrawDepth(renderer_->CreateMesh(wall), 6, viewProjection, 0, index, 4, 2);
+    SDL_GPUTexture* lit = ColourTarget(6);
+    Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
+    SDL_GPUTexture* occlusion = ColourTarget();
+    Fill(occlusion, {0.2f, 0.2f, 0.2f, 1});
+
+    PostUniforms u;
+    Matrix4x4::Invert(viewProjection, u.clip_to_view);
+    u.view_to_clip = viewProjection;
+    u.screen = {Width, Height, 1.0f / Width, 1.0f / Height};
+    u.occlusion = {12, 1.5f, 0, 1};
+    u.glow = {0, 0.8f, 0.8f, 3};
+    Image shot = Screen("post", u,
+                        {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
+                         {occlusion, renderer_->IndexSampler()}});
+    for (int y : {3, 32, 60})
+        for (int x : {2, 20, 29, 35, 44, 61}) {
+            double ao = x < Width / 2 ? 1.0 : 0.2;
             EXPECT_NEAR(shot.At(x, y)[0], Display(std::pow(0.8, 2.2) * ao, x, y), 1.0) << x << ", " << y;
         }
 }
