@@ -137,6 +137,7 @@ void LoadWorld(benchmark::State& state) {
     state.counters["triangles"] = triangles;
     // The depth layers' time as a share of the level view's.
     state.counters["LayersOfLevelView%"] = 100 * layers / seconds["LevelView"];
+    state.counters["LayersMs"] = 1000 * layers / n;
 }
 BENCHMARK(LoadWorld)->ArgName("lit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
