@@ -698,4 +698,43 @@ TEST_F(EnhancedLookSdl, TransparentTexelsOfTheShownFrameWriteNoDepth) {
         }
 }
 
+TEST_F(EnhancedLookSdl, PostAtHalfOcclusionResolutionBlursTheFourByFourTexelsAroundEachPixelsOwn) {
+    // One flat wall filling the screen, an occlusion target of half the size whose texel
+    // columns 0 to 15 hold 0.2 and 16 to 31 hold 1: pixel x blurs columns x / 2 - 2 to x / 2 + 1,
+    // clamped to the target.
+    Matrix4x4 projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 1.0f, 0.5f, 100);
+    Matrix4x4 viewProjection = Matrix4x4::CreateLookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1}) * projection;
+    std::vector<Vertex> wall;
+    for (Vector3 p : {Vector3{-60, 10, 60}, Vector3{60, 10, 60}, Vector3{60, 10, -60}, Vector3{-60, 10, 60},
+                      Vector3{60, 10, -60}, Vector3{-60, 10, -60}})
+        wall.push_back({p, {0, 0}, ~0u});
+    SDL_GPUTexture* depth = DrawDepth(renderer_->CreateMesh(wall), 6, viewProjection, 0);
+    constexpr int Half = Width / 2;
+    auto column = [](int c) { return c < Half / 2 ? 0.2 : 1.0; };
+    std::vector<std::uint8_t> texels(Half * Half * 4, 255);
+    for (int y = 0; y < Half; ++y)
+        for (int x = 0; x < Half; ++x)
+            for (int c = 0; c < 3; ++c) texels[(y * Half + x) * 4 + c] = column(x) < 1 ? 51 : 255;
+    SDL_GPUTexture* occlusion = renderer_->TextureOf(renderer_->CreateRgbaTexture(Half, Half, texels));
+    renderer_->FlushUploads();
+    SDL_GPUTexture* lit = ColourTarget(6);
+    Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
+
+    PostUniforms u;
+    Matrix4x4::Invert(viewProjection, u.clip_to_view);
+    u.view_to_clip = viewProjection;
+    u.screen = {Width, Height, 1.0f / Width, 1.0f / Height};
+    u.occlusion = {12, 1.5f, 0, 2};
+    u.glow = {0, 0.8f, 0.8f, 3};
+    Image shot = Screen("post", u,
+                        {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
+                         {occlusion, renderer_->IndexSampler()}});
+    for (int y : {0, 31, 63})
+        for (int x = 0; x < Width; ++x) {
+            double sum = 0;
+            for (int dx = -2; dx <= 1; ++dx) sum += column(std::clamp(x / 2 + dx, 0, Half - 1));
+            ASSERT_NEAR(shot.At(x, y)[0], Display(std::pow(0.8, 2.2) * sum / 4, x, y), 1.0) << x << ", " << y;
+        }
+}
+
 } // namespace
