@@ -290,6 +290,39 @@ TEST_F(WorldIntegration, PosesAndDrawsTheObjectsAndPresentsAFrameInTheOriginalLo
     EXPECT_EQ(lights.Items[1].Position, crate.Position);
 }
 
+TEST_F(WorldIntegration, PresentsAFrameInTheEnhancedLookWithTheLevelsLighting) {
+    SyntheticWorld& w = Build(Shading::Lit);
+    w.Animate(1.0f / 30);
+    const Vector3 eye = SyntheticGame::RoomCentre(1) + Vector3{-15, 0, 6};
+    const auto view = CameraAt(eye, {1, 0, 0});
+    renderer_->Queue().clear();
+    w.Queue(view, {"ROOM1", "HALL1"}, "ROOM1", {});
+    const std::vector<DrawCommand> queued = renderer_->Queue();
+    EXPECT_GE(std::ranges::count_if(queued, [](const DrawCommand& c) { return c.Material.Shading == Shading::Lit; }),
+              1);
+
+    // Level play's frame: the current arena's lighting and the frame's point lights go to the
+    // renderer before Present.
+    Game::Level::LightSources::Scene lightScene;
+    lightScene.PlayerPosition = eye;
+    lightScene.MuzzleFlash = true;
+    w.Light->Update(renderer_->Lights, renderer_->Lighting, "ROOM1", lightScene);
+    ASSERT_TRUE(renderer_->Lighting);
+    EXPECT_EQ(*renderer_->Lighting, w.Light->ByArena.at("ROOM1"));
+    EXPECT_EQ(renderer_->Lights.Count, 1);
+
+    const std::size_t passesBefore = gpu_->RenderPasses.size();
+    const int drawsBefore = gpu_->Draws;
+    renderer_->Present(view, {0, 0, 0, 1});
+    ASSERT_NE(renderer_->LitColour(), nullptr) << "drawn in the enhanced look";
+    bool lit = false;
+    for (std::size_t i = passesBefore; i < gpu_->RenderPasses.size(); ++i)
+        for (const auto& target : gpu_->RenderPasses[i].ColourTargets) lit |= target.texture == renderer_->LitColour();
+    EXPECT_TRUE(lit) << "a pass into the lit colour";
+    EXPECT_GT(gpu_->Draws - drawsBefore, static_cast<int>(queued.size()) / 2);
+    EXPECT_GT(renderer_->Triangles(), 2 * game_.Size().Tiles * game_.Size().Tiles);
+}
+
 TEST_F(WorldIntegration, APositionalSoundPansToItsSideAndTheMusicFollowsTheArenas) {
     SyntheticWorld& w = Build();
     Tests::MixCapture capture;

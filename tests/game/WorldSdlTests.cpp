@@ -18,6 +18,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
+#include "game/world/level/LightSources.h"
 #include "tests/fixtures/KeepLibraries.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/SyntheticWorld.h"
@@ -154,10 +155,21 @@ TEST_F(WorldSdl, TheOriginalLookShowsTheRoomsPaletteColours) {
 }
 
 TEST_F(WorldSdl, TheLitLookDrawsTheSameScene) {
-    Build(Shading::Lit);
+    SyntheticWorld& w = Build(Shading::Lit);
     const Vector3 eye = SyntheticGame::RoomCentre(1) + Vector3{0, 0, 6};
+    Game::Level::LightSources::Scene lights;
+    lights.PlayerPosition = eye;
+    w.Light->Update(renderer_->Lights, renderer_->Lighting, SyntheticGame::RoomName(1), lights);
+    ASSERT_TRUE(renderer_->Lighting);
     const Shot up = Take(CameraAt(eye, {0, 0, 1}, {1, 0, 0}));
-    for (auto [x, y] : Samples()) EXPECT_NE(up.At(x, y), (Rgb{0, 0, 0})) << x << "," << y;
+    // Not the clear colour: the ceiling is drawn, and lit it is not its palette colour.
+    for (auto [x, y] : Samples()) {
+        EXPECT_NE(up.At(x, y), (Rgb{0, 0, 0})) << x << "," << y;
+        EXPECT_NE(up.At(x, y), RoomColour(1, SyntheticGame::CeilingColour)) << x << "," << y;
+    }
+    // The view through the doorway: the barrier in the middle, the floor below.
+    const Shot east = Take(CameraAt({5, 20, 5}, {1, 0, 0}, {0, 0, 1}));
+    EXPECT_NE(east.At(Width / 2, Height / 2), east.At(Width / 2, Height - 4));
 }
 
 } // namespace
