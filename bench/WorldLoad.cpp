@@ -20,6 +20,7 @@
 #include "formats/QelData.h"
 #include "game/scripts/Effects.h"
 #include "game/world/level/Layers.h"
+#include "game/world/level/LightSources.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/SyntheticWorld.h"
 
@@ -113,6 +114,7 @@ void LoadWorld(benchmark::State& state) {
                 seconds[step] += std::chrono::duration<double>(now - last).count();
                 last = now;
             });
+        if (world->Light) headless->Renderer->Lighting = world->Light->ByArena.at(SyntheticGame::RoomName(1));
         headless->Renderer->Present(CameraAt(SyntheticGame::RoomCentre(1) + Vector3{0, 0, 6}, {1, 0, 0}),
                                     {0, 0, 0, 1});
         const auto end = Clock::now();
@@ -143,7 +145,7 @@ BENCHMARK(LoadWorld)->ArgName("lit")->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 
 // One frame of level play's drawing with the camera in the first room: the shown arenas (the
 // room and its corridor; with the argument 1 every arena), every object posed and drawn, the
-// ropes and an effect, then Present.
+// ropes and an effect, in the lit look the level light's update, then Present.
 void DrawFrame(benchmark::State& state) {
     const Formats::QelData data = Data();
     Headless headless;
@@ -162,13 +164,23 @@ void DrawFrame(benchmark::State& state) {
     Game::Objects::EffectsView::Scene scene;
     scene.Effects = &effects;
     const auto view = CameraAt(SyntheticGame::RoomCentre(1) + Vector3{-15, 0, 6}, {1, 0, 0});
+    // In the lit look the level light sets the frame's lighting and point lights.
+    Game::Level::LightSources::Scene lights;
+    lights.PlayerPosition = view.Position;
+    lights.MuzzleFlash = true;
+    auto frame = [&] {
+        world.Queue(view, shown, SyntheticGame::RoomName(1), scene);
+        if (world.Light)
+            world.Light->Update(headless.Renderer->Lights, headless.Renderer->Lighting, SyntheticGame::RoomName(1),
+                                lights);
+    };
     // The first frame uploads the level.
-    world.Queue(view, shown, SyntheticGame::RoomName(1), scene);
+    frame();
     headless.Renderer->Present(view, {0, 0, 0, 1});
     std::size_t draws = 0;
     for (auto _ : state) {
         world.Animate(1.0f / 60);
-        world.Queue(view, shown, SyntheticGame::RoomName(1), scene);
+        frame();
         draws = headless.Renderer->Queue().size();
         headless.Renderer->Present(view, {0, 0, 0, 1});
         Forget(*headless.Gpu);
