@@ -122,8 +122,8 @@ void LoadWorld(benchmark::State& state) {
         total += std::chrono::duration<double>(end - start).count();
         triangles = world->View->TriangleCount;
         state.PauseTiming();
-        // The depth layers that the level view computes for every arena while it builds, again
-        // on their own, to show their part of its time.
+        // The depth layers that the level view computes for every arena while it builds (across
+        // threads), again on their own on this thread: their whole CPU time.
         const auto layersStart = Clock::now();
         for (const auto& arena : world->Level->Arenas)
             benchmark::DoNotOptimize(Game::Level::Layers::Of(*arena));
@@ -137,9 +137,8 @@ void LoadWorld(benchmark::State& state) {
     for (std::string_view step : steps) state.counters[std::string(step) + "%"] = 100 * seconds[step] / total;
     state.counters["FirstPresent%"] = 100 * seconds["FirstPresent"] / total;
     state.counters["triangles"] = triangles;
-    // The depth layers' time as a share of the level view's.
-    state.counters["LayersOfLevelView%"] = 100 * layers / seconds["LevelView"];
-    state.counters["LayersMs"] = 1000 * layers / n;
+    // The depth layers' time on one thread (the level view spreads it over the cores).
+    state.counters["LayersSerialMs"] = 1000 * layers / n;
 }
 BENCHMARK(LoadWorld)->ArgName("lit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -64,11 +64,35 @@ std::vector<Layers::PlaneGroup> Layers::Planes(const Formats::Arena& arena, std:
 }
 
 void Layers::Stack(const Formats::Arena& arena, const PlaneGroup& group, std::span<std::int32_t> layers) {
+    // A bounding circle of each triangle: projected along any normal, the triangle stays within
+    // the circle of the same radius around its projected centre. Two triangles whose circles
+    // lie apart along a normal cannot overlap there, so the clip is skipped for them; a large
+    // tiled floor makes almost every pair of its plane such a pair.
+    struct Circle {
+        Vector3 Centre;
+        float Radius = 0;
+    };
+    std::vector<Circle> circles(group.size());
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        const std::int32_t t = group[k].Triangle;
+        const Vector3 p0 = Corner(arena, t, 0), p1 = Corner(arena, t, 1), p2 = Corner(arena, t, 2);
+        const Vector3 c = (p0 + p1 + p2) / 3.0f;
+        const float r = std::max({(p0 - c).Length(), (p1 - c).Length(), (p2 - c).Length()});
+        circles[k] = {c, r};
+    }
+    auto apart = [&](std::size_t i, std::size_t j, Vector3 n) {
+        const Vector3 d = circles[i].Centre - circles[j].Centre;
+        const float along = Vector3::Dot(d, n);
+        const float across = Vector3::Dot(d, d) - along * along; // squared distance in the plane
+        const float reach = (circles[i].Radius + circles[j].Radius) * 1.001f + 0.001f;
+        return std::isfinite(across) && across > reach * reach; // NaN corners take the full test
+    };
     for (std::size_t i = 1; i < group.size(); ++i) {
         const auto ti = static_cast<std::size_t>(group[i].Triangle);
         for (std::size_t j = 0; j < i; ++j) {
             const auto tj = static_cast<std::size_t>(group[j].Triangle);
-            if (layers[tj] >= layers[ti] && Overlap(arena, group[i].Triangle, group[j].Triangle, group[i].Normal) > 0.001f)
+            if (layers[tj] >= layers[ti] && !apart(i, j, group[i].Normal) &&
+                Overlap(arena, group[i].Triangle, group[j].Triangle, group[i].Normal) > 0.001f)
                 layers[ti] = std::min(layers[tj] + 1, 3);
         }
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include <tbb/parallel_for.h>
+
 #include "engine/core/Numbers.h"
 #include "engine/render/Renderer.h"
 #include "game/world/level/Layers.h"
@@ -31,6 +33,11 @@ constexpr int Back = static_cast<int>(DepthBand::Back);
 LevelView::LevelView(Engine::Render::Renderer& renderer, LevelData& level, TriangleGroups& groups,
                      Engine::Render::Shading shading, MaterialResolver& resolver)
     : Renderer(renderer), Resolver(resolver), Groups(groups), Lit(shading != Engine::Render::Shading::Original) {
+    // The depth layers of the arenas are independent of each other and the costliest step of
+    // the load: they are worked out across threads first.
+    std::vector<std::vector<std::int32_t>> layers(level.Arenas.size());
+    tbb::parallel_for(std::size_t{0}, level.Arenas.size(), [&](std::size_t k) { layers[k] = Layers::Of(*level.Arenas[k]); });
+    std::size_t next = 0;
     for (const auto& arenaPtr : level.Arenas) {
         Formats::Arena& arena = *arenaPtr;
         Groups.Add(arena);
@@ -38,7 +45,7 @@ LevelView::LevelView(Engine::Render::Renderer& renderer, LevelData& level, Trian
         view.Arena = &arena;
         view.Corners.reserve(arena.Indices.size());
         for (std::int32_t index : arena.Indices) view.Corners.push_back(arena.Vertices.at(static_cast<std::size_t>(index)));
-        view.Layers = Layers::Of(arena);
+        view.Layers = std::move(layers[next++]);
         view.Palette = &level.PaletteOf(arena);
         view.Archives = level.ArchivesOf(arena);
         view.Entered = level.IsReachable(arena.Name);

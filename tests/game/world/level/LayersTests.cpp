@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -79,6 +80,53 @@ TEST(Layers, OverlapIsTheSharedArea) {
     EXPECT_NEAR(Layers::Overlap(arena, 1, 0, {0, 0, -1}), 2.0f, 1e-5f);
     EXPECT_NEAR(Layers::Overlap(arena, 0, 1, {0, 0, -1}), 2.0f, 1e-5f);
     EXPECT_NEAR(Layers::Overlap(arena, 2, 0, {0, 0, -1}), 0.0f, 1e-5f); // touch at one point
+}
+
+TEST(Layers, SkippingFarApartPairsKeepsEveryLayer) {
+    // Every pair of a plane tested by clipping, as the layers are defined.
+    auto reference = [](const Formats::Arena& arena) {
+        const auto count = static_cast<std::int32_t>(arena.Indices.size() / 3);
+        std::vector<std::int32_t> layers(static_cast<std::size_t>(count), 0);
+        for (const auto& group : Layers::Planes(arena, count))
+            for (std::size_t i = 1; i < group.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j) {
+                    auto& li = layers[static_cast<std::size_t>(group[i].Triangle)];
+                    const auto lj = layers[static_cast<std::size_t>(group[j].Triangle)];
+                    if (lj >= li && Layers::Overlap(arena, group[i].Triangle, group[j].Triangle, group[i].Normal) > 0.001f)
+                        li = std::min(lj + 1, 3);
+                }
+        return layers;
+    };
+    // A tiled floor with decals scattered over it, some touching tiles only at their edges,
+    // and far from the origin a floor tilted slightly per triangle, so that normals of one
+    // plane group differ within its rounding.
+    std::vector<std::array<Vector3, 3>> tris;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const float x0 = 4.0f * static_cast<float>(x), y0 = 4.0f * static_cast<float>(y);
+            tris.push_back({{{x0, y0, 0}, {x0 + 4, y0, 0}, {x0, y0 + 4, 0}}});
+            tris.push_back({{{x0 + 4, y0, 0}, {x0 + 4, y0 + 4, 0}, {x0, y0 + 4, 0}}});
+        }
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int k = 0; k < 40; ++k) {
+        const float x = next() * 32, y = next() * 32, s = 0.5f + next() * 6;
+        tris.push_back({{{x, y, 0}, {x + s, y, 0}, {x, y + s, 0}}});
+    }
+    tris.push_back({{{4, 0, 0}, {8, 0, 0}, {4, -4, 0}}}); // outside the floor, sharing an edge
+    for (int k = 0; k < 30; ++k) {
+        const float x = 3000 + next() * 40, y = 3000 + next() * 40, s = 1 + next() * 8, tilt = next() * 0.004f;
+        tris.push_back({{{x, y, 0}, {x + s, y, s * tilt}, {x, y + s, 0}}});
+    }
+    const auto arena = Triangles(tris);
+    const auto layers = Layers::Of(arena);
+    EXPECT_EQ(layers, reference(arena));
+    int raised = 0;
+    for (std::int32_t l : layers) raised += l > 0;
+    EXPECT_GT(raised, 20); // the case does stack triangles
 }
 
 TEST(Outlines, FlaggedEdgesInBothLooks) {
