@@ -10,8 +10,8 @@
 //   RendererInsets.cpp     insets and the canvas pass after them
 //   RendererPanorama.cpp   the sky and the panorama of mirror draws
 //   RendererColours.cpp    colour expansion of palette textures (ColourTables)
-//   RendererStereo.cpp     the eye targets, the stereo composite and the gamma pass
 //   RendererEnhanced.cpp   the enhanced look: its targets, passes, lit draws and point lights
+//   RendererStereo.cpp     the eye targets, the stereo composite and the gamma pass
 // The device layer (GpuDevice) is SdlGpu in the program and NullGpu in headless runs.
 #include <array>
 #include <cstdint>

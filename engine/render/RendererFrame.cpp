@@ -154,9 +154,9 @@ void Renderer::ReleaseTargets() {
         if (*t) device_->ReleaseTexture(*t);
         *t = nullptr;
     }
-    ReleaseLitTargets();
     ReleaseEyes();
     ReleaseGraded();
+    ReleaseLitTargets();
     outputTarget_ = shown_ = nullptr;
 }
 
