@@ -9,6 +9,7 @@
 
 #include "engine/core/AtomicFile.h"
 #include "engine/platform/Sdl.h"
+#include "tests/fixtures/SystemLeaks.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace Qel::Engine {
@@ -19,6 +20,8 @@ TEST(AudioDeviceSdl, OpensTheStreamAndKeeps60MsQueued) {
     const Sdl::Api* sdl = Sdl::TryLoad(&why);
     if (!sdl) GTEST_SKIP() << "SDL3 is not available: " << why;
     ::setenv("SDL_AUDIO_DRIVER", "dummy", 0);
+    // Under a display SDL's audio start also opens D-Bus, which keeps its allocations.
+    Tests::IgnoreSystemLeaks ignoreSystemLeaks;
 
     Tests::TempDir dir;
     const auto path = dir.Path() / "mix.wav";
