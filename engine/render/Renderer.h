@@ -435,7 +435,12 @@ private:
     void EnsureTargets(int width, int height);
     void ReleaseTargets();
     Sdl::SDL_GPUTexture* MakeTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage, int width,
-                                    int height, int samples);
+                                    int height, int samples, int levels = 1);
+    // Begins the scene pass of a view: the colour target (through the multisampled scene
+    // targets and their resolve with anti-aliasing), cleared unless the backdrop is Keep, the
+    // scene depth, and the sky first when the backdrop is Sky.
+    Sdl::SDL_GPURenderPass* BeginScene(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target,
+                                       const View& view, Vector4 clear);
     // The scene of one view (the frame, or one stereo eye) into the output target, in the look
     // the frame's lighting selects.
     void RenderView(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
@@ -555,8 +560,6 @@ private:
     // One full-screen triangle of a program into a target, with the post block.
     void ScreenPass(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target, const char* program,
                     const Sdl::SDL_GPUTextureSamplerBinding* samplers, int samplerCount, const PostUniforms& uniforms);
-    Sdl::SDL_GPUTexture* MakeEnhancedTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage,
-                                            int width, int height, int levels);
 
     PassRecord passRecord_;
     int bandSet_ = 0;

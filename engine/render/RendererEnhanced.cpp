@@ -37,34 +37,18 @@ int Renderer::LitLevels(int width, int height) {
     return std::min(6, static_cast<int>(std::bit_width(static_cast<unsigned>(m))));
 }
 
-SDL_GPUTexture* Renderer::MakeEnhancedTarget(SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage, int width,
-                                             int height, int levels) {
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = format;
-    info.usage = usage;
-    info.width = static_cast<std::uint32_t>(width);
-    info.height = static_cast<std::uint32_t>(height);
-    info.layer_count_or_depth = 1;
-    info.num_levels = static_cast<std::uint32_t>(levels);
-    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
-    SDL_GPUTexture* texture = device_->CreateTexture(info);
-    Check(texture != nullptr, "SDL_CreateGPUTexture");
-    return texture;
-}
-
 void Renderer::EnsureEnhanced() {
     const SDL_GPUTextureUsageFlags colour = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
     const SDL_GPUTextureUsageFlags depth = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET;
     const int w = renderWidth_, h = renderHeight_;
     if (!shadowMap_) {
         const int side = ShadowMapSide();
-        shadowMap_ = MakeEnhancedTarget(sampledDepthFormat_, depth, side, side, 1);
+        shadowMap_ = MakeTarget(sampledDepthFormat_, depth, side, side, 1);
     }
     if (!occlusionTarget_) {
         const bool half = quality_ == Render::EffectQuality::Mobile;
-        occlusionTarget_ = MakeEnhancedTarget(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, colour, half ? (w + 1) / 2 : w,
-                                              half ? (h + 1) / 2 : h, 1);
+        occlusionTarget_ = MakeTarget(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, colour, half ? (w + 1) / 2 : w,
+                                      half ? (h + 1) / 2 : h, 1);
     }
     // The lit colour and its depth are made together.
     if (!litColour_ || !litDepth_) {
@@ -72,8 +56,8 @@ void Renderer::EnsureEnhanced() {
             if (*t) device_->ReleaseTexture(*t);
             *t = nullptr;
         }
-        litColour_ = MakeEnhancedTarget(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, colour, w, h, LitLevels(w, h));
-        litDepth_ = MakeEnhancedTarget(sampledDepthFormat_, depth, w, h, 1);
+        litColour_ = MakeTarget(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, colour, w, h, 1, LitLevels(w, h));
+        litDepth_ = MakeTarget(sampledDepthFormat_, depth, w, h, 1);
     }
 }
 
@@ -108,23 +92,7 @@ void Renderer::RenderEnhanced(SDL_GPUCommandBuffer*& commands, const View& view,
 
     // The lit pass: with anti-aliasing through the multisampled scene targets (colour and depth
     // of the same sample count), resolved into the lit colour.
-    const bool multi = sceneSamples_ > 1;
-    SDL_GPUColorTargetInfo colour{};
-    colour.texture = multi ? multiColour_ : litColour_;
-    colour.clear_color = {clear.X, clear.Y, clear.Z, clear.W};
-    colour.load_op = Backdrop == Render::Backdrop::Keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
-    colour.store_op = multi ? SDL_GPU_STOREOP_RESOLVE_AND_STORE : SDL_GPU_STOREOP_STORE;
-    if (multi) colour.resolve_texture = litColour_;
-    SDL_GPUDepthStencilTargetInfo depth{};
-    depth.texture = multi ? multiDepth_ : sceneDepth_;
-    depth.clear_depth = 1;
-    depth.load_op = SDL_GPU_LOADOP_CLEAR;
-    depth.store_op = HeapBound() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
-    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-    SDL_GPURenderPass* pass = BeginPass(commands, &colour, depth);
-    currentSamples_ = sceneSamples_;
-    if (Panorama && Backdrop == Render::Backdrop::Sky) DrawSky(commands, pass, view, *Panorama);
+    SDL_GPURenderPass* pass = BeginScene(commands, litColour_, view, clear);
     for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop})
         DrawPass(commands, pass, queue_, p, view);
     device_->EndRenderPass(pass);

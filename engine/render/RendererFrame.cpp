@@ -161,7 +161,7 @@ void Renderer::ReleaseTargets() {
 }
 
 SDL_GPUTexture* Renderer::MakeTarget(SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage, int width,
-                                     int height, int samples) {
+                                     int height, int samples, int levels) {
     SDL_GPUTextureCreateInfo info{};
     info.type = SDL_GPU_TEXTURETYPE_2D;
     info.format = format;
@@ -169,7 +169,7 @@ SDL_GPUTexture* Renderer::MakeTarget(SDL_GPUTextureFormat format, SDL_GPUTexture
     info.width = static_cast<std::uint32_t>(width);
     info.height = static_cast<std::uint32_t>(height);
     info.layer_count_or_depth = 1;
-    info.num_levels = 1;
+    info.num_levels = static_cast<std::uint32_t>(levels);
     info.sample_count = SampleCount(samples);
     SDL_GPUTexture* texture = device_->CreateTexture(info);
     Check(texture != nullptr, "SDL_CreateGPUTexture");

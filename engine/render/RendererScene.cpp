@@ -16,14 +16,15 @@ void Renderer::RenderView(SDL_GPUCommandBuffer*& commands, const View& view, Vec
     }
 }
 
-void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
+SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, const View& view,
+                                        Vector4 clear) {
     const bool multi = sceneSamples_ > 1;
     SDL_GPUColorTargetInfo colour{};
-    colour.texture = multi ? multiColour_ : outputTarget_;
+    colour.texture = multi ? multiColour_ : target;
     colour.clear_color = {clear.X, clear.Y, clear.Z, clear.W};
     colour.load_op = Backdrop == Render::Backdrop::Keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
     colour.store_op = multi ? SDL_GPU_STOREOP_RESOLVE_AND_STORE : SDL_GPU_STOREOP_STORE;
-    if (multi) colour.resolve_texture = outputTarget_;
+    if (multi) colour.resolve_texture = target;
     SDL_GPUDepthStencilTargetInfo depth{};
     depth.texture = multi ? multiDepth_ : sceneDepth_;
     depth.clear_depth = 1;
@@ -34,8 +35,12 @@ void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Ve
     depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
     SDL_GPURenderPass* pass = BeginPass(commands, &colour, depth);
     currentSamples_ = sceneSamples_;
-
     if (Panorama && Backdrop == Render::Backdrop::Sky) DrawSky(commands, pass, view, *Panorama);
+    return pass;
+}
+
+void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
+    SDL_GPURenderPass* pass = BeginScene(commands, outputTarget_, view, clear);
     const bool insets = !frameInsets_.empty();
     for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop, Pass::Overlay}) {
         if (p == Pass::Overlay && insets) continue; // drawn over the insets below
