@@ -29,6 +29,7 @@ using Engine::Matrix4x4;
 using Engine::Vector3;
 using Engine::Render::Shading;
 using Tests::SyntheticGame;
+using Tests::CameraAt;
 using Tests::SyntheticWorld;
 using Clock = std::chrono::steady_clock;
 
@@ -78,19 +79,6 @@ struct Headless {
         Renderer = std::make_unique<Engine::Render::Renderer>(Window, Engine::Render::GpuBackend::Auto, std::move(gpu));
     }
 };
-
-Engine::Render::View CameraAt(Vector3 eye, Vector3 forward) {
-    Engine::Render::View view;
-    view.Position = eye;
-    view.HasCamera = true;
-    view.Camera.Forward = forward;
-    view.Camera.Up = {0, 0, 1};
-    view.Camera.Near = 0.5f;
-    view.Camera.Projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 4.0f / 3.0f, 0.5f, 2000);
-    view.ViewProjection = Matrix4x4::CreateLookAt(eye, eye + forward, {0, 0, 1}) * view.Camera.Projection;
-    view.ClipToDirection = view.Camera.SkyDirections();
-    return view;
-}
 
 // The level loaded into a drawable world: every step of the build, then the first Present,
 // which uploads what the load made. Counters: the milliseconds of a load and each step's share.

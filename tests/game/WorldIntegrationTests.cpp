@@ -36,6 +36,7 @@ using Engine::Render::Shading;
 using Game::Collision::ArenaSpace;
 using Game::Objects::QelObject;
 using Tests::SyntheticGame;
+using Tests::CameraAt;
 using Tests::SyntheticWorld;
 
 namespace {
@@ -60,20 +61,6 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
-
-// A camera at the eye looking along forward (z up) with a 4:3 perspective.
-Engine::Render::View CameraAt(Vector3 eye, Vector3 forward) {
-    Engine::Render::View view;
-    view.Position = eye;
-    view.HasCamera = true;
-    view.Camera.Forward = forward;
-    view.Camera.Up = {0, 0, 1};
-    view.Camera.Near = 0.5f;
-    view.Camera.Projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 4.0f / 3.0f, 0.5f, 2000);
-    view.ViewProjection = Matrix4x4::CreateLookAt(eye, eye + forward, {0, 0, 1}) * view.Camera.Projection;
-    view.ClipToDirection = view.Camera.SkyDirections();
-    return view;
-}
 
 class WorldIntegration : public ::testing::Test {
 protected:
