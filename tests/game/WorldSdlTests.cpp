@@ -6,24 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/core/AtomicFile.h"
-#include "engine/core/Errors.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
 #include "game/world/level/LightSources.h"
-#include "tests/fixtures/KeepLibraries.h"
+#include "tests/fixtures/GpuScene.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/SyntheticWorld.h"
-#include "tests/fixtures/SystemLeaks.h"
-#include "tests/fixtures/TempDir.h"
 
 namespace {
 
@@ -31,20 +25,13 @@ using namespace Qel;
 using Engine::Matrix4x4;
 using Engine::Vector3;
 using Engine::Render::Shading;
+using Tests::CameraAt;
+using Tests::Shot;
 using Tests::SyntheticGame;
 using Tests::SyntheticWorld;
 using Rgb = std::array<int, 3>;
 
 constexpr int Width = 320, Height = 240;
-
-struct Shot {
-    std::vector<std::uint8_t> Bytes;
-    // Red, green and blue of a pixel (the file holds B, G, R, A, top row first).
-    Rgb At(int x, int y) const {
-        std::size_t o = 54 + (static_cast<std::size_t>(y) * Width + x) * 4;
-        return {Bytes[o + 2], Bytes[o + 1], Bytes[o]};
-    }
-};
 
 // Colour 64 + i of room k's palette, as the synthetic arena colours make it.
 Rgb RoomColour(int k, int index) {
@@ -52,42 +39,16 @@ Rgb RoomColour(int k, int index) {
     return {(9 * i) % 256, 2 * i, 250 - k};
 }
 
-Engine::Render::View CameraAt(Vector3 eye, Vector3 forward, Vector3 up) {
-    Engine::Render::View view;
-    view.Position = eye;
-    view.HasCamera = true;
-    view.Camera.Forward = forward;
-    view.Camera.Up = up;
-    view.Camera.Near = 0.5f;
-    view.Camera.Projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 4.0f / 3.0f, 0.5f, 2000);
-    view.ViewProjection = Matrix4x4::CreateLookAt(eye, eye + forward, up) * view.Camera.Projection;
-    view.ClipToDirection = view.Camera.SkyDirections();
-    return view;
-}
-
-class WorldSdl : public ::testing::Test {
+class WorldSdl : public Tests::GpuScene {
 protected:
+    WorldSdl() : GpuScene(Width, Height) {}
     void SetUp() override {
-        std::string error;
-        if (!Engine::Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-        try {
-            window_ = std::make_unique<Engine::Window>("QEL test", Width, Height, Engine::Visibility::Hidden);
-        } catch (const Engine::IoError& e) {
-            GTEST_SKIP() << "no video device: " << e.what();
-        }
-        try {
-            renderer_ = std::make_unique<Engine::Render::Renderer>(*window_, Engine::Render::GpuBackend::Vulkan);
-        } catch (const Engine::InvalidOperationError& e) {
-            GTEST_SKIP() << "no GPU device: " << e.what();
-        }
-        Tests::KeepLibrariesLoaded();
-        renderer_->HiddenSize = {Width, Height};
+        GpuScene::SetUp();
         data_.Root = game_.Root().string();
     }
     void TearDown() override {
         world_.reset();
-        if (renderer_) renderer_->Dispose();
-        if (window_) window_->Dispose();
+        GpuScene::TearDown();
     }
 
     SyntheticWorld& Build(Shading look) {
@@ -101,22 +62,12 @@ protected:
         Game::Objects::EffectsView::Scene scene;
         world_->Queue(view, {SyntheticGame::RoomName(1), SyntheticGame::HallName(1)}, SyntheticGame::RoomName(1),
                       scene);
-        Tests::TempDir dir;
-        const auto path = dir.Path() / "shot.bmp";
-        renderer_->Present(view, {0, 0, 0, 1}, path);
-        Tests::KeepLibrariesLoaded(); // also what the driver loaded for the frame's pipelines
-        Shot shot{Engine::ReadAllBytes(path)};
-        EXPECT_EQ(shot.Bytes.size(), 54u + Width * Height * 4);
-        if (shot.Bytes.size() != 54u + Width * Height * 4) shot.Bytes.assign(54 + Width * Height * 4, 0);
-        return shot;
+        return GpuScene::Take(view, {0, 0, 0, 1});
     }
 
-    Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
     SyntheticGame game_;
     Formats::QelData data_;
     Engine::AudioDevice device_{true};
-    std::unique_ptr<Engine::Window> window_;
-    std::unique_ptr<Engine::Render::Renderer> renderer_;
     std::unique_ptr<SyntheticWorld> world_;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/platform/Sdl.h"
 #include "engine/platform/Window.h"
 #include "tests/engine/platform/FakeSdl.h"
+#include "tests/fixtures/SdlWindow.h"
 #include "tests/fixtures/SystemLeaks.h"
 
 #include <gtest/gtest.h>
@@ -416,14 +417,9 @@ TEST(Loader, AMissingLibraryOrSymbolIsOneLineNamingIt) {
 // With a real SDL3 (LD_LIBRARY_PATH and a display, e.g. under xvfb-run).
 TEST(WindowSdl, AHiddenWindowOpensAndPumpsEvents) {
     IgnoreSystemLeaks ignore;
-    std::string error;
-    if (!TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-    std::unique_ptr<Window> window;
-    try {
-        window = std::make_unique<Window>("QEL test", 320, 240, Visibility::Hidden);
-    } catch (const IoError& e) {
-        GTEST_SKIP() << "no video device: " << e.what();
-    }
+    std::string whyNot;
+    std::unique_ptr<Window> window = Qel::Tests::TryOpenWindow(320, 240, Visibility::Hidden, whyNot);
+    if (!window) GTEST_SKIP() << whyNot;
     EXPECT_NE(window->Handle(), nullptr);
     EXPECT_EQ(window->SdlVersion().rfind("3.", 0), 0u) << window->SdlVersion();
     Resolution size = window->Size();
@@ -441,14 +437,9 @@ TEST(WindowSdl, AHiddenWindowOpensAndPumpsEvents) {
 
 TEST(WindowSdl, AShownWindowTakesACursorAndDisplaySetups) {
     IgnoreSystemLeaks ignore;
-    std::string error;
-    if (!TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-    std::unique_ptr<Window> window;
-    try {
-        window = std::make_unique<Window>("QEL test", 320, 240, Visibility::Shown);
-    } catch (const IoError& e) {
-        GTEST_SKIP() << "no video device: " << e.what();
-    }
+    std::string whyNot;
+    std::unique_ptr<Window> window = Qel::Tests::TryOpenWindow(320, 240, Visibility::Shown, whyNot);
+    if (!window) GTEST_SKIP() << whyNot;
     std::vector<std::uint8_t> cursor(16 * 16 * 4, 200);
     window->SetCursor(cursor, 16, 16, 0, 0);
     window->Apply({Fullscreen::Off, {400, 300}, std::nullopt});

@@ -10,22 +10,20 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "engine/core/Errors.h"
-#include "engine/platform/Window.h"
 #include "engine/render/PointLights.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderUniforms.h"
-#include "tests/fixtures/KeepLibraries.h"
-#include "tests/fixtures/SystemLeaks.h"
+#include "tests/fixtures/GpuScene.h"
 
 namespace {
 
 using namespace Qel::Engine;
 using namespace Qel::Engine::Render;
 using namespace Qel::Engine::Sdl;
+using Qel::Tests::Quad;
+using Qel::Tests::Wall;
 
 constexpr int Width = 64, Height = 64;
 
@@ -55,16 +53,6 @@ double Tone(double c) {
     return c < k ? c : 1 - (1 - k) * std::exp(-(c - k) / (1 - k));
 }
 
-Vertex At(float x, float y, float z, float u, float v) {
-    return {{x, y, z}, {u, v}, 0xFFFFFFFFu};
-}
-// Two triangles over [x0, x1] x [y0, y1] at height z, texture coordinates (0, 0) at the top left
-// (y1) to (1, 1).
-std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z = 0) {
-    return {At(x0, y1, z, 0, 0), At(x1, y1, z, 1, 0), At(x1, y0, z, 1, 1),
-            At(x0, y1, z, 0, 0), At(x1, y0, z, 1, 1), At(x0, y0, z, 0, 1)};
-}
-
 // Uniforms of a lit draw of the tests' flat scenes: no texture, white, lit by nothing.
 LitUniforms Unlit(int mode) {
     LitUniforms u;
@@ -80,30 +68,15 @@ LitUniforms Unlit(int mode) {
     return u;
 }
 
-class EnhancedLookSdl : public ::testing::Test {
+class EnhancedLookSdl : public Qel::Tests::GpuScene {
 protected:
-    void SetUp() override {
-        std::string error;
-        if (!Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-        try {
-            window_ = std::make_unique<Window>("QEL test", Width, Height, Visibility::Hidden);
-        } catch (const IoError& e) {
-            GTEST_SKIP() << "no video device: " << e.what();
-        }
-        try {
-            renderer_ = std::make_unique<Renderer>(*window_, GpuBackend::Vulkan);
-        } catch (const InvalidOperationError& e) {
-            GTEST_SKIP() << "no GPU device: " << e.what();
-        }
-        Qel::Tests::KeepLibrariesLoaded();
-    }
+    EnhancedLookSdl() : GpuScene(Width, Height) {}
     void TearDown() override {
         if (renderer_) {
             renderer_->Device().WaitForIdle();
             for (SDL_GPUTexture* t : textures_) renderer_->Device().ReleaseTexture(t);
-            renderer_->Dispose();
         }
-        if (window_) window_->Dispose();
+        GpuScene::TearDown();
     }
 
     GpuDevice& Gpu() { return renderer_->Device(); }
@@ -179,27 +152,7 @@ protected:
         Finish(commands);
         return t;
     }
-    void Finish(SDL_GPUCommandBuffer* commands) {
-        SDL_GPUFence* fence = Gpu().SubmitAndAcquireFence(commands);
-        ASSERT_NE(fence, nullptr) << Gpu().Error();
-        Gpu().WaitForFence(fence);
-        Gpu().ReleaseFence(fence);
-    }
-    Image Read(SDL_GPUTexture* texture) {
-        const std::uint32_t size = Width * Height * 4;
-        SDL_GPUTransferBuffer* buffer = Gpu().CreateTransferBuffer({SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, size, 0});
-        SDL_GPUCommandBuffer* commands = Gpu().AcquireCommandBuffer();
-        SDL_GPUCopyPass* pass = Gpu().BeginCopyPass(commands);
-        Gpu().DownloadFromTexture(pass, {texture, 0, 0, 0, 0, 0, Width, Height, 1}, {buffer, 0, Width, Height});
-        Gpu().EndCopyPass(pass);
-        Finish(commands);
-        Image image;
-        image.Bytes.resize(size);
-        std::memcpy(image.Bytes.data(), Gpu().MapTransferBuffer(buffer, false), size);
-        Gpu().UnmapTransferBuffer(buffer);
-        Gpu().ReleaseTransferBuffer(buffer);
-        return image;
-    }
+    Image Read(SDL_GPUTexture* texture) { return {Download(texture, Width, Height)}; }
 
     // One lit draw: a range of the mesh with its uniforms and its four textures.
     struct LitDraw {
@@ -313,10 +266,19 @@ protected:
         Finish(commands);
         return Read(colour);
     }
+    // A lit scene of one colour, (0.8, 0.4, 0.2) on the display, in every mip level.
+    SDL_GPUTexture* LitScene() {
+        SDL_GPUTexture* lit = ColourTarget(6);
+        Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
+        return lit;
+    }
+    // The "post" pass over the lit scene with its mips, its depth and its occlusion.
+    Image Post(const PostUniforms& u, SDL_GPUTexture* lit, SDL_GPUTexture* depth, SDL_GPUTexture* occlusion) {
+        return Screen("post", u,
+                      {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
+                       {occlusion, renderer_->IndexSampler()}});
+    }
 
-    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
     std::vector<SDL_GPUTexture*> textures_;
 };
 
@@ -592,18 +554,15 @@ TEST_F(EnhancedLookSdl, PostDarkensGeometryByItsOcclusionAndBlendsTheBloomAsAScr
     Corner scene;
     int mesh = renderer_->CreateMesh(scene.Vertices);
     SDL_GPUTexture* depth = DrawDepth(mesh, 12, scene.ViewProjection, 0);
-    SDL_GPUTexture* lit = ColourTarget(6);
+    SDL_GPUTexture* lit = LitScene();
     const double display[3] = {0.8, 0.4, 0.2}; // 204, 102 and 51 of 255
-    Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
     SDL_GPUTexture* occlusion = ColourTarget();
     Fill(occlusion, {0.6f, 0.6f, 0.6f, 1});
 
     auto run = [&](float glow) {
         PostUniforms u = scene.Uniforms;
         u.glow.X = glow;
-        return Screen("post", u,
-                      {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
-                       {occlusion, renderer_->IndexSampler()}});
+        return Post(u, lit, depth, occlusion);
     };
     // The scene's colour in linear light, times the occlusion on geometry only, with the bloom
     // of the same colour (every mip level holds it) screened over it.
@@ -627,19 +586,30 @@ TEST_F(EnhancedLookSdl, PostDarkensGeometryByItsOcclusionAndBlendsTheBloomAsAScr
     }
 }
 
+// From the origin along +y with z up, a square view 1.2 radians high.
+Matrix4x4 AlongY() {
+    return Matrix4x4::CreateLookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1}) *
+           Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 1.0f, 0.5f, 100);
+}
+// The post pass's uniforms for that view: occlusion of radius 12 and strength 1.5 in a target
+// of the screen's size over divisor, no glow.
+PostUniforms AlongYUniforms(const Matrix4x4& viewProjection, float divisor) {
+    PostUniforms u;
+    Matrix4x4::Invert(viewProjection, u.clip_to_view);
+    u.view_to_clip = viewProjection;
+    u.screen = {Width, Height, 1.0f / Width, 1.0f / Height};
+    u.occlusion = {12, 1.5f, 0, divisor};
+    u.glow = {0, 0.8f, 0.8f, 3};
+    return u;
+}
+
 TEST_F(EnhancedLookSdl, PostBlursOcclusionOnlyOverTexelsInThePixelsOwnPlane) {
     // A near wall over the left half of the screen (2 units ahead) in front of a far one (10
     // units): their occlusion texels, 0.2 on the left and 1 on the right, must not mix.
-    Matrix4x4 projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 1.0f, 0.5f, 100);
-    Matrix4x4 viewProjection = Matrix4x4::CreateLookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1}) * projection;
-    std::vector<Vertex> vertices;
-    auto quad = [&](float x0, float x1, float y) {
-        for (Vector3 p : {Vector3{x0, y, 20}, Vector3{x1, y, 20}, Vector3{x1, y, -20}, Vector3{x0, y, 20},
-                          Vector3{x1, y, -20}, Vector3{x0, y, -20}})
-            vertices.push_back({p, {0, 0}, 0xFFFFFFFFu});
-    };
-    quad(-20, 0, 2);
-    quad(-60, 60, 10);
+    const Matrix4x4 viewProjection = AlongY();
+    std::vector<Vertex> vertices = Wall(-20, 0, 2, 20);
+    const std::vector<Vertex> far = Wall(-60, 60, 10, 20);
+    vertices.insert(vertices.end(), far.begin(), far.end());
     SDL_GPUTexture* depth = DrawDepth(renderer_->CreateMesh(vertices), 12, viewProjection, 0);
     std::vector<std::uint8_t> texels(Width * Height * 4, 255);
     for (int y = 0; y < Height; ++y)
@@ -647,18 +617,9 @@ TEST_F(EnhancedLookSdl, PostBlursOcclusionOnlyOverTexelsInThePixelsOwnPlane) {
             for (int c = 0; c < 3; ++c) texels[(y * Width + x) * 4 + c] = 51;
     SDL_GPUTexture* occlusion = renderer_->TextureOf(renderer_->CreateRgbaTexture(Width, Height, texels));
     renderer_->FlushUploads();
-    SDL_GPUTexture* lit = ColourTarget(6);
-    Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
+    SDL_GPUTexture* lit = LitScene();
 
-    PostUniforms u;
-    Matrix4x4::Invert(viewProjection, u.clip_to_view);
-    u.view_to_clip = viewProjection;
-    u.screen = {Width, Height, 1.0f / Width, 1.0f / Height};
-    u.occlusion = {12, 1.5f, 0, 1};
-    u.glow = {0, 0.8f, 0.8f, 3};
-    Image shot = Screen("post", u,
-                        {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
-                         {occlusion, renderer_->IndexSampler()}});
+    Image shot = Post(AlongYUniforms(viewProjection, 1), lit, depth, occlusion);
     for (int y : {5, 32, 58})
         for (int x : {1, 20, 30, 31, 32, 33, 45, 62}) {
             double ao = x < Width / 2 ? 0.2 : 1.0;
@@ -670,27 +631,16 @@ TEST_F(EnhancedLookSdl, TransparentTexelsOfTheShownFrameWriteNoDepth) {
     // A wall 5 units ahead, textured with four stacked frames of 2 x 1 texels: frame 2 is
     // transparent on its left, the others on their right. Where the depth pass cut the wall
     // out, post sees sky and leaves the scene undarkened by the occlusion of 0.2.
-    Matrix4x4 projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 1.0f, 0.5f, 100);
-    Matrix4x4 viewProjection = Matrix4x4::CreateLookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1}) * projection;
-    std::vector<Vertex> wall = {{{-20, 5, 20}, {0, 0}, ~0u}, {{20, 5, 20}, {1, 0}, ~0u}, {{20, 5, -20}, {1, 1}, ~0u},
-                                {{-20, 5, 20}, {0, 0}, ~0u}, {{20, 5, -20}, {1, 1}, ~0u}, {{-20, 5, -20}, {0, 1}, ~0u}};
+    const Matrix4x4 viewProjection = AlongY();
+    const std::vector<Vertex> wall = Wall(-20, 20, 5, 20);
     const std::uint8_t frames[8] = {1, 0, 1, 0, 0, 1, 1, 0};
     SDL_GPUTexture* index = renderer_->TextureOf(renderer_->CreateIndexTexture(2, 4, frames));
     SDL_GPUTexture* depth = DrawDepth(renderer_->CreateMesh(wall), 6, viewProjection, 0, index, 4, 2);
-    SDL_GPUTexture* lit = ColourTarget(6);
-    Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
+    SDL_GPUTexture* lit = LitScene();
     SDL_GPUTexture* occlusion = ColourTarget();
     Fill(occlusion, {0.2f, 0.2f, 0.2f, 1});
 
-    PostUniforms u;
-    Matrix4x4::Invert(viewProjection, u.clip_to_view);
-    u.view_to_clip = viewProjection;
-    u.screen = {Width, Height, 1.0f / Width, 1.0f / Height};
-    u.occlusion = {12, 1.5f, 0, 1};
-    u.glow = {0, 0.8f, 0.8f, 3};
-    Image shot = Screen("post", u,
-                        {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
-                         {occlusion, renderer_->IndexSampler()}});
+    Image shot = Post(AlongYUniforms(viewProjection, 1), lit, depth, occlusion);
     for (int y : {3, 32, 60})
         for (int x : {2, 20, 29, 35, 44, 61}) {
             double ao = x < Width / 2 ? 1.0 : 0.2;
@@ -702,12 +652,8 @@ TEST_F(EnhancedLookSdl, PostAtHalfOcclusionResolutionBlursTheFourByFourTexelsAro
     // One flat wall filling the screen, an occlusion target of half the size whose texel
     // columns 0 to 15 hold 0.2 and 16 to 31 hold 1: pixel x blurs columns x / 2 - 2 to x / 2 + 1,
     // clamped to the target.
-    Matrix4x4 projection = Matrix4x4::CreatePerspectiveFieldOfView(1.2f, 1.0f, 0.5f, 100);
-    Matrix4x4 viewProjection = Matrix4x4::CreateLookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1}) * projection;
-    std::vector<Vertex> wall;
-    for (Vector3 p : {Vector3{-60, 10, 60}, Vector3{60, 10, 60}, Vector3{60, 10, -60}, Vector3{-60, 10, 60},
-                      Vector3{60, 10, -60}, Vector3{-60, 10, -60}})
-        wall.push_back({p, {0, 0}, ~0u});
+    const Matrix4x4 viewProjection = AlongY();
+    const std::vector<Vertex> wall = Wall(-60, 60, 10, 60);
     SDL_GPUTexture* depth = DrawDepth(renderer_->CreateMesh(wall), 6, viewProjection, 0);
     constexpr int Half = Width / 2;
     auto column = [](int c) { return c < Half / 2 ? 0.2 : 1.0; };
@@ -717,18 +663,9 @@ TEST_F(EnhancedLookSdl, PostAtHalfOcclusionResolutionBlursTheFourByFourTexelsAro
             for (int c = 0; c < 3; ++c) texels[(y * Half + x) * 4 + c] = column(x) < 1 ? 51 : 255;
     SDL_GPUTexture* occlusion = renderer_->TextureOf(renderer_->CreateRgbaTexture(Half, Half, texels));
     renderer_->FlushUploads();
-    SDL_GPUTexture* lit = ColourTarget(6);
-    Fill(lit, {0.8f, 0.4f, 0.2f, 1}, true);
+    SDL_GPUTexture* lit = LitScene();
 
-    PostUniforms u;
-    Matrix4x4::Invert(viewProjection, u.clip_to_view);
-    u.view_to_clip = viewProjection;
-    u.screen = {Width, Height, 1.0f / Width, 1.0f / Height};
-    u.occlusion = {12, 1.5f, 0, 2};
-    u.glow = {0, 0.8f, 0.8f, 3};
-    Image shot = Screen("post", u,
-                        {{lit, renderer_->LinearSampler()}, {depth, renderer_->IndexSampler()},
-                         {occlusion, renderer_->IndexSampler()}});
+    Image shot = Post(AlongYUniforms(viewProjection, 2), lit, depth, occlusion);
     for (int y : {0, 31, 63})
         for (int x = 0; x < Width; ++x) {
             double sum = 0;

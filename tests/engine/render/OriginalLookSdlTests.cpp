@@ -4,22 +4,22 @@
 // both samplings, and a mirror. Skipped where SDL3, a display or a GPU device is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
+#include <vector>
 
-#include "engine/core/AtomicFile.h"
-#include "engine/core/Errors.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
-#include "tests/fixtures/KeepLibraries.h"
-#include "tests/fixtures/SystemLeaks.h"
-#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/GpuScene.h"
 
 namespace {
 
 using namespace Qel::Engine;
 using namespace Qel::Engine::Render;
+using Qel::Tests::Draw;
+using Qel::Tests::Quad;
+using Qel::Tests::Shot;
+using Qel::Tests::Wall;
 using Rgb = std::array<int, 3>;
 
 constexpr int Width = 320, Height = 240;
@@ -38,70 +38,9 @@ std::vector<std::uint8_t> PaletteOf(std::initializer_list<Rgb> colours) {
     return bytes;
 }
 
-// A screenshot: red, green and blue of a pixel (the file holds B, G, R, A, top row first).
-struct Shot {
-    std::vector<std::uint8_t> Bytes;
-    Rgb At(int x, int y) const {
-        std::size_t o = 54 + (static_cast<std::size_t>(y) * Width + x) * 4;
-        return {Bytes[o + 2], Bytes[o + 1], Bytes[o]};
-    }
-};
-
-// A vertex of a mesh drawn with an identity view: its position is its clip position.
-Vertex At(float x, float y, float z, float u, float v) {
-    return {{x, y, z}, {u, v}, 0xFFFFFFFFu};
-}
-// Two triangles over [x0, x1] x [y0, y1] (clip units, y up) with the texture's top at y1.
-std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, float v0 = 0, float v1 = 1) {
-    return {At(x0, y1, z, 0, v0), At(x1, y1, z, 1, v0), At(x1, y0, z, 1, v1),
-            At(x0, y1, z, 0, v0), At(x1, y0, z, 1, v1), At(x0, y0, z, 0, v1)};
-}
-
-class OriginalLookSdl : public ::testing::Test {
+class OriginalLookSdl : public Qel::Tests::GpuScene {
 protected:
-    void SetUp() override {
-        std::string error;
-        if (!Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-        try {
-            window_ = std::make_unique<Window>("QEL test", Width, Height, Visibility::Hidden);
-        } catch (const IoError& e) {
-            GTEST_SKIP() << "no video device: " << e.what();
-        }
-        try {
-            renderer_ = std::make_unique<Renderer>(*window_, GpuBackend::Vulkan);
-        } catch (const InvalidOperationError& e) {
-            GTEST_SKIP() << "no GPU device: " << e.what();
-        }
-        Qel::Tests::KeepLibrariesLoaded();
-        renderer_->HiddenSize = {Width, Height};
-    }
-    void TearDown() override {
-        if (renderer_) renderer_->Dispose();
-        if (window_) window_->Dispose();
-    }
-
-    Shot Take(const View& view, Vector4 clear) {
-        Qel::Tests::TempDir dir;
-        std::filesystem::path path = dir.Path() / "shot.bmp";
-        renderer_->Present(view, clear, path);
-        Shot shot{ReadAllBytes(path)};
-        EXPECT_EQ(shot.Bytes.size(), 54u + Width * Height * 4);
-        if (shot.Bytes.size() != 54u + Width * Height * 4) shot.Bytes.assign(54 + Width * Height * 4, 0);
-        return shot;
-    }
-
-    DrawCommand Draw(int mesh, int count, const Material& material, int frame = 0) {
-        DrawCommand c;
-        c.Mesh = mesh;
-        c.Count = count;
-        c.Material = material;
-        c.Frame = frame;
-        return c;
-    }
-
-    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
+    OriginalLookSdl() : GpuScene(Width, Height) {}
 };
 
 TEST_F(OriginalLookSdl, CanvasQuadsShowExactlyTheirPaletteColours) {
@@ -306,10 +245,7 @@ TEST_F(OriginalLookSdl, TheSkyPutsTheHorizonRowAtTheCamerasLevel) {
     // A mirror ahead shows the mirror image three rows down: index 0 just above the horizon.
     r.Panorama->Sampling = Sampling::Nearest;
     r.Backdrop = Backdrop::Clear;
-    const float corners[6][2] = {{-20, 20}, {20, 20}, {20, -20}, {-20, 20}, {20, -20}, {-20, -20}};
-    std::vector<Vertex> quad;
-    for (const auto& c : corners) quad.push_back({{c[0], 10, c[1]}, {0, 0}, 0xFFFFFFFFu});
-    int mesh = r.CreateMesh(quad);
+    int mesh = r.CreateMesh(Wall(-20, 20, 10, 20));
     r.Queue().push_back(Draw(mesh, 6, Material::Mirror(3)));
     shot = Take(view, {0, 0, 0, 1});
     EXPECT_EQ(shot.At(160, 110), (Rgb{10, 20, 30}));

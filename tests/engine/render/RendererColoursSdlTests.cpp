@@ -3,15 +3,11 @@
 // every level and layer holds its own bytes. Skipped where SDL3, a display or a device is missing.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <vector>
 
-#include "engine/core/Errors.h"
-#include "engine/platform/Window.h"
 #include "engine/render/ColourMips.h"
 #include "engine/render/Renderer.h"
-#include "tests/fixtures/SystemLeaks.h"
+#include "tests/fixtures/GpuScene.h"
 
 namespace {
 
@@ -19,56 +15,7 @@ using namespace Qel::Engine;
 using namespace Qel::Engine::Render;
 using Bytes = std::vector<std::uint8_t>;
 
-class RendererColoursSdl : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        if (!Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-        try {
-            window_ = std::make_unique<Window>("QEL test", 320, 240, Visibility::Hidden);
-        } catch (const IoError& e) {
-            GTEST_SKIP() << "no video device: " << e.what();
-        }
-        try {
-            renderer_ = std::make_unique<Renderer>(*window_, GpuBackend::Vulkan);
-        } catch (const InvalidOperationError& e) {
-            GTEST_SKIP() << "no GPU device: " << e.what();
-        }
-    }
-    void TearDown() override {
-        if (renderer_) renderer_->Dispose();
-        if (window_) window_->Dispose();
-    }
-
-    // The RGBA bytes of one level of one layer, read back from the device.
-    Bytes Download(Sdl::SDL_GPUTexture* texture, int level, int layer, int width, int height) {
-        GpuDevice& d = renderer_->Device();
-        auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
-        Sdl::SDL_GPUTransferBuffer* buffer =
-            d.CreateTransferBuffer({Sdl::SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, w * h * 4, 0});
-        EXPECT_NE(buffer, nullptr) << d.Error();
-        Sdl::SDL_GPUCommandBuffer* commands = d.AcquireCommandBuffer();
-        Sdl::SDL_GPUCopyPass* pass = d.BeginCopyPass(commands);
-        d.DownloadFromTexture(pass,
-                              {texture, static_cast<std::uint32_t>(level), static_cast<std::uint32_t>(layer), 0, 0, 0,
-                               w, h, 1},
-                              {buffer, 0, w, h});
-        d.EndCopyPass(pass);
-        Sdl::SDL_GPUFence* fence = d.SubmitAndAcquireFence(commands);
-        d.WaitForFence(fence);
-        d.ReleaseFence(fence);
-        Bytes out(w * h * 4);
-        auto* mapped = static_cast<const std::uint8_t*>(d.MapTransferBuffer(buffer, false));
-        if (mapped) std::memcpy(out.data(), mapped, out.size());
-        d.UnmapTransferBuffer(buffer);
-        d.ReleaseTransferBuffer(buffer);
-        return out;
-    }
-
-    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
-};
+class RendererColoursSdl : public Qel::Tests::GpuScene {};
 
 TEST_F(RendererColoursSdl, EveryLevelAndLayerOfAColourTextureHoldsItsOwnBytes) {
     Renderer& r = *renderer_;
@@ -95,17 +42,17 @@ TEST_F(RendererColoursSdl, EveryLevelAndLayerOfAColourTextureHoldsItsOwnBytes) {
     auto part = [&](std::size_t from, std::size_t count) {
         return Bytes(chain.begin() + std::ptrdiff_t(from), chain.begin() + std::ptrdiff_t(from + count));
     };
-    EXPECT_EQ(Download(texture, 0, 0, 5, 3), part(0, 60));
-    EXPECT_EQ(Download(texture, 0, 1, 5, 3), part(72, 60));
-    EXPECT_EQ(Download(texture, 1, 1, 2, 1), part(72 + 60, 8));
-    EXPECT_EQ(Download(texture, 2, 0, 1, 1), part(68, 4));
+    EXPECT_EQ(Download(texture, 5, 3, 0, 0), part(0, 60));
+    EXPECT_EQ(Download(texture, 5, 3, 0, 1), part(72, 60));
+    EXPECT_EQ(Download(texture, 2, 1, 1, 1), part(72 + 60, 8));
+    EXPECT_EQ(Download(texture, 1, 1, 2, 0), part(68, 4));
 
     // A palette update rebuilds it in place on the device.
     for (auto& b : palette) b = std::uint8_t(255 - b);
     r.UpdateTexture(m.Palette, 256, 1, palette);
     EXPECT_EQ(r.ColourTexture(Renderer::KeyOf(m)), texture);
     Bytes again = ColourMips::Expand(std::span(indices).subspan(15, 15), palette);
-    EXPECT_EQ(Download(texture, 0, 1, 5, 3), again);
+    EXPECT_EQ(Download(texture, 5, 3, 0, 1), again);
 }
 
 } // namespace

@@ -4,35 +4,20 @@
 // device is missing.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
-#include <memory>
+#include <utility>
+#include <vector>
 
-#include "engine/core/AtomicFile.h"
-#include "engine/core/Errors.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "tests/fixtures/DriverLeaks.h"
-#include "tests/fixtures/KeepLibraries.h"
-#include "tests/fixtures/SystemLeaks.h"
-#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/GpuScene.h"
 
 namespace {
 
 using namespace Qel::Engine;
 using namespace Qel::Engine::Render;
+using Qel::Tests::Shot;
 
 constexpr int Width = 320, Height = 240;
-
-// A screenshot: the brightness (red + green + blue) of a pixel; the file holds B, G, R, A rows
-// top first.
-struct Shot {
-    std::vector<std::uint8_t> Bytes;
-    int Brightness(int x, int y) const {
-        std::size_t o = 54 + (static_cast<std::size_t>(y) * Width + x) * 4;
-        return Bytes[o] + Bytes[o + 1] + Bytes[o + 2];
-    }
-};
 
 // A camera 10 units above the origin looking straight down, +y up on the screen.
 View DownView() {
@@ -56,51 +41,19 @@ std::pair<int, int> PixelOf(const View& view, Vector3 p) {
     return {static_cast<int>((x * 0.5f + 0.5f) * Width), static_cast<int>((0.5f - y * 0.5f) * Height)};
 }
 
-class RendererEnhancedSdl : public ::testing::Test {
+class RendererEnhancedSdl : public Qel::Tests::GpuScene {
 protected:
+    RendererEnhancedSdl() : GpuScene(Width, Height) {}
     void SetUp() override {
-        std::string error;
-        if (!Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-        try {
-            window_ = std::make_unique<Window>("QEL test", Width, Height, Visibility::Hidden);
-        } catch (const IoError& e) {
-            GTEST_SKIP() << "no video device: " << e.what();
-        }
-        try {
-            renderer_ = std::make_unique<Renderer>(*window_, GpuBackend::Vulkan);
-        } catch (const InvalidOperationError& e) {
-            GTEST_SKIP() << "no GPU device: " << e.what();
-        }
-        Qel::Tests::KeepLibrariesLoaded();
-        Qel::Tests::IgnoreDriverLeaks();
-        renderer_->HiddenSize = {Width, Height};
+        GpuScene::SetUp();
+        if (!IsSkipped()) Qel::Tests::IgnoreDriverLeaks();
     }
-    void TearDown() override {
-        if (renderer_) renderer_->Dispose();
-        if (window_) window_->Dispose();
-    }
-
-    Shot Take(const View& view, Vector4 clear) {
-        Qel::Tests::TempDir dir;
-        std::filesystem::path path = dir.Path() / "shot.bmp";
-        renderer_->Present(view, clear, path);
-        Shot shot{ReadAllBytes(path)};
-        EXPECT_EQ(shot.Bytes.size(), 54u + Width * Height * 4);
-        if (shot.Bytes.size() != 54u + Width * Height * 4) shot.Bytes.assign(54 + Width * Height * 4, 0);
-        return shot;
-    }
-
-    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
 };
 
 TEST_F(RendererEnhancedSdl, APointLightBrightensTheFloorNearIt) {
     Renderer& r = *renderer_;
     // A white floor of two triangles over [-6, 6] x [-4, 4] at height 0.
-    auto at = [](float x, float y) { return Vertex{{x, y, 0}, {0, 0}, 0xFFFFFFFFu}; };
-    const std::vector<Vertex> floor{at(-6, 4), at(6, 4), at(6, -4), at(-6, 4), at(6, -4), at(-6, -4)};
-    const int mesh = r.CreateMesh(floor);
+    const int mesh = r.CreateMesh(Qel::Tests::Quad(-6, -4, 6, 4));
 
     Render::Lighting lighting;
     lighting.SunDirection = {0.3f, 0.2f, -1};
@@ -114,13 +67,11 @@ TEST_F(RendererEnhancedSdl, APointLightBrightensTheFloorNearIt) {
     const Vector3 light{-4, 0, 1};
     r.Lights.Add({light, {3, 3, 3}, 4});
 
-    DrawCommand draw;
-    draw.Mesh = mesh;
-    draw.Count = 6;
-    draw.Material.Colour = {1, 1, 1, 1};
-    draw.Material.Pass = Pass::DoubleSided;
-    draw.Material.Shading = Shading::Lit;
-    r.Queue().push_back(draw);
+    Material white;
+    white.Colour = {1, 1, 1, 1};
+    white.Pass = Pass::DoubleSided;
+    white.Shading = Shading::Lit;
+    r.Queue().push_back(Qel::Tests::Draw(mesh, 6, white));
 
     const View view = DownView();
     Shot shot = Take(view, {0, 0, 0, 1});

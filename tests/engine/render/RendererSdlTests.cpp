@@ -2,48 +2,18 @@
 // xvfb-run); skipped where SDL3, a display or a GPU device is missing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
+#include <vector>
 
-#include "engine/core/AtomicFile.h"
-#include "engine/core/Errors.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
-#include "tests/fixtures/KeepLibraries.h"
-#include "tests/fixtures/SystemLeaks.h"
-#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/GpuScene.h"
 
 namespace {
 
 using namespace Qel::Engine;
 using namespace Qel::Engine::Render;
 
-class RendererSdl : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        if (!Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-        try {
-            window_ = std::make_unique<Window>("QEL test", 320, 240, Visibility::Hidden);
-        } catch (const IoError& e) {
-            GTEST_SKIP() << "no video device: " << e.what();
-        }
-        try {
-            renderer_ = std::make_unique<Renderer>(*window_, GpuBackend::Vulkan);
-        } catch (const InvalidOperationError& e) {
-            GTEST_SKIP() << "no GPU device: " << e.what();
-        }
-        Qel::Tests::KeepLibrariesLoaded(); // the driver's own caches stay reachable
-    }
-    void TearDown() override {
-        if (renderer_) renderer_->Dispose();
-        if (window_) window_->Dispose();
-    }
-
-    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
-};
+// The fixture's window is 320 x 240.
+class RendererSdl : public Qel::Tests::GpuScene {};
 
 TEST_F(RendererSdl, LoadsEveryProgramAndMakesEveryKindOfPipeline) {
     Renderer& r = *renderer_;
@@ -106,10 +76,7 @@ TEST_F(RendererSdl, PresentsOffscreenFramesAndSavesAScreenshotAtTheRenderSize) {
     EXPECT_EQ(r.RenderWidth(), 96);
     EXPECT_EQ(r.RenderHeight(), 64);
 
-    Qel::Tests::TempDir dir;
-    std::filesystem::path shot = dir.Path() / "shot.bmp";
-    r.Present(view, {1, 0, 0, 1}, shot);
-    std::vector<std::uint8_t> bmp = ReadAllBytes(shot);
+    std::vector<std::uint8_t> bmp = Screenshot(view, {1, 0, 0, 1});
     ASSERT_EQ(bmp.size(), 54u + 96 * 64 * 4);
     EXPECT_EQ(bmp[18], 96);
     EXPECT_EQ(bmp[22], static_cast<std::uint8_t>(-64)); // top-down rows

@@ -4,35 +4,23 @@
 // pass against its formula. Skipped where SDL3, a display or a GPU device is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
-#include <memory>
+#include <utility>
+#include <vector>
 
-#include "engine/core/AtomicFile.h"
-#include "engine/core/Errors.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
-#include "tests/fixtures/KeepLibraries.h"
-#include "tests/fixtures/SystemLeaks.h"
-#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/GpuScene.h"
 
 namespace {
 
 using namespace Qel::Engine;
 using namespace Qel::Engine::Render;
+using Qel::Tests::Shot;
 using Rgb = std::array<int, 3>;
 
 constexpr int Width = 320, Height = 240;
-
-// A screenshot: red, green and blue of a pixel (the file holds B, G, R, A, top row first).
-struct Shot {
-    std::vector<std::uint8_t> Bytes;
-    Rgb At(int x, int y) const {
-        std::size_t o = 54 + (static_cast<std::size_t>(y) * Width + x) * 4;
-        return {Bytes[o + 2], Bytes[o + 1], Bytes[o]};
-    }
-};
 
 int Difference(const Rgb& a, const Rgb& b) {
     int d = 0;
@@ -53,38 +41,9 @@ View CameraView() {
     return v;
 }
 
-class StereoSdl : public ::testing::Test {
+class StereoSdl : public Qel::Tests::GpuScene {
 protected:
-    void SetUp() override {
-        std::string error;
-        if (!Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;
-        try {
-            window_ = std::make_unique<Window>("QEL test", Width, Height, Visibility::Hidden);
-        } catch (const IoError& e) {
-            GTEST_SKIP() << "no video device: " << e.what();
-        }
-        try {
-            renderer_ = std::make_unique<Renderer>(*window_, GpuBackend::Vulkan);
-        } catch (const InvalidOperationError& e) {
-            GTEST_SKIP() << "no GPU device: " << e.what();
-        }
-        Qel::Tests::KeepLibrariesLoaded();
-        renderer_->HiddenSize = {Width, Height};
-    }
-    void TearDown() override {
-        if (renderer_) renderer_->Dispose();
-        if (window_) window_->Dispose();
-    }
-
-    Shot Take(const View& view, Vector4 clear) {
-        Qel::Tests::TempDir dir;
-        std::filesystem::path path = dir.Path() / "shot.bmp";
-        renderer_->Present(view, clear, path);
-        Shot shot{ReadAllBytes(path)};
-        EXPECT_EQ(shot.Bytes.size(), 54u + Width * Height * 4);
-        if (shot.Bytes.size() != 54u + Width * Height * 4) shot.Bytes.assign(54 + Width * Height * 4, 0);
-        return shot;
-    }
+    StereoSdl() : GpuScene(Width, Height) {}
 
     // A red upright square 4 units ahead (nearer than the convergence distance) and to the right
     // of the view's centre, queued for the next frame.
@@ -99,13 +58,11 @@ protected:
             const std::vector<Vertex> vertices{a, b, c, a, c, d};
             mesh_ = r.CreateMesh(vertices);
         }
-        DrawCommand square;
-        square.Mesh = mesh_;
-        square.Count = 6;
-        square.Material.Palette = palette_;
-        square.Material.Colour = {1, 0, 0, 1};
-        square.Material.Pass = Pass::DoubleSided;
-        r.Queue().push_back(square);
+        Material red;
+        red.Palette = palette_;
+        red.Colour = {1, 0, 0, 1};
+        red.Pass = Pass::DoubleSided;
+        r.Queue().push_back(Qel::Tests::Draw(mesh_, 6, red));
     }
     Shot TakeSquare(const View& view) {
         QueueNearSquare();
@@ -125,9 +82,6 @@ protected:
         return count ? sum / count : -1;
     }
 
-    Qel::Tests::IgnoreSystemLeaks ignore_; // the display and Vulkan libraries' own allocations
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
     int mesh_ = -1, palette_ = -1;
 };
 
