@@ -125,14 +125,30 @@ protected:
         Gpu().ReleaseTransferBuffer(buffer);
         return t;
     }
-    // Fills level 0 of a colour target with one colour and makes its mip levels from it.
-    void Fill(SDL_GPUTexture* target, SDL_FColor colour, bool mips = false) {
-        SDL_GPUCommandBuffer* commands = Gpu().AcquireCommandBuffer();
+    // A colour target cleared to one colour and kept.
+    static SDL_GPUColorTargetInfo Cleared(SDL_GPUTexture* target, SDL_FColor colour) {
         SDL_GPUColorTargetInfo c{};
         c.texture = target;
         c.clear_color = colour;
         c.load_op = SDL_GPU_LOADOP_CLEAR;
         c.store_op = SDL_GPU_STOREOP_STORE;
+        return c;
+    }
+    // A depth target cleared to one depth, without stencil.
+    static SDL_GPUDepthStencilTargetInfo Cleared(SDL_GPUTexture* target, float depth, SDL_GPUStoreOp store) {
+        SDL_GPUDepthStencilTargetInfo d{};
+        d.texture = target;
+        d.clear_depth = depth;
+        d.load_op = SDL_GPU_LOADOP_CLEAR;
+        d.store_op = store;
+        d.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+        d.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+        return d;
+    }
+    // Fills level 0 of a colour target with one colour and makes its mip levels from it.
+    void Fill(SDL_GPUTexture* target, SDL_FColor colour, bool mips = false) {
+        SDL_GPUCommandBuffer* commands = Gpu().AcquireCommandBuffer();
+        const SDL_GPUColorTargetInfo c = Cleared(target, colour);
         Gpu().EndRenderPass(Gpu().BeginRenderPass(commands, &c, 1, nullptr));
         if (mips) Gpu().GenerateMipmaps(commands, target);
         Finish(commands);
@@ -141,13 +157,7 @@ protected:
     SDL_GPUTexture* DepthOf(float depth) {
         SDL_GPUTexture* t = SampledDepth();
         SDL_GPUCommandBuffer* commands = Gpu().AcquireCommandBuffer();
-        SDL_GPUDepthStencilTargetInfo d{};
-        d.texture = t;
-        d.clear_depth = depth;
-        d.load_op = SDL_GPU_LOADOP_CLEAR;
-        d.store_op = SDL_GPU_STOREOP_STORE;
-        d.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-        d.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+        const SDL_GPUDepthStencilTargetInfo d = Cleared(t, depth, SDL_GPU_STOREOP_STORE);
         Gpu().EndRenderPass(Gpu().BeginRenderPass(commands, nullptr, 0, &d));
         Finish(commands);
         return t;
@@ -173,18 +183,8 @@ protected:
         SDL_GPUGraphicsPipeline* pipeline = renderer_->Pipeline(
             {"enhanced", pass, Primitive::Triangles, Renderer::Geometry::Mesh, 1, Renderer::Output::Colour, Blend::Alpha});
         SDL_GPUCommandBuffer* commands = Gpu().AcquireCommandBuffer();
-        SDL_GPUColorTargetInfo c{};
-        c.texture = colour;
-        c.clear_color = clear;
-        c.load_op = SDL_GPU_LOADOP_CLEAR;
-        c.store_op = SDL_GPU_STOREOP_STORE;
-        SDL_GPUDepthStencilTargetInfo d{};
-        d.texture = depth;
-        d.clear_depth = 1;
-        d.load_op = SDL_GPU_LOADOP_CLEAR;
-        d.store_op = SDL_GPU_STOREOP_DONT_CARE;
-        d.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-        d.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+        const SDL_GPUColorTargetInfo c = Cleared(colour, clear);
+        const SDL_GPUDepthStencilTargetInfo d = Cleared(depth, 1, SDL_GPU_STOREOP_DONT_CARE);
         SDL_GPURenderPass* p = Gpu().BeginRenderPass(commands, &c, 1, &d);
         Gpu().BindGraphicsPipeline(p, pipeline);
         SDL_GPUBufferBinding vertices{renderer_->MeshBuffer(mesh), 0};
@@ -219,13 +219,7 @@ protected:
             renderer_->Pipeline({"depth", Pass::DoubleSided, Primitive::Triangles, Renderer::Geometry::Mesh, 1,
                                  Renderer::Output::Depth, Blend::Alpha});
         SDL_GPUCommandBuffer* commands = Gpu().AcquireCommandBuffer();
-        SDL_GPUDepthStencilTargetInfo d{};
-        d.texture = depth;
-        d.clear_depth = 1;
-        d.load_op = SDL_GPU_LOADOP_CLEAR;
-        d.store_op = SDL_GPU_STOREOP_STORE;
-        d.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-        d.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+        const SDL_GPUDepthStencilTargetInfo d = Cleared(depth, 1, SDL_GPU_STOREOP_STORE);
         SDL_GPURenderPass* p = Gpu().BeginRenderPass(commands, nullptr, 0, &d);
         Gpu().BindGraphicsPipeline(p, pipeline);
         Gpu().SetViewport(p, {0, 0, Width, Height, band == 0 ? 0.0f : 0.5f, band == 0 ? 0.5f : 1.0f});
