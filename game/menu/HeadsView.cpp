@@ -41,7 +41,8 @@ constexpr float Pi = 3.1415927f;
 Material FlatColour(const Formats::Palette& palette, std::int32_t c) {
     Material m;
     const std::size_t at = static_cast<std::size_t>(c) * 4;
-    m.Colour = Vector4(palette.Rgba[at] / 255.0f, palette.Rgba[at + 1] / 255.0f, palette.Rgba[at + 2] / 255.0f, 1);
+    m.Colour =
+        Vector4(palette.Rgba[at] / 255.0f, palette.Rgba[at + 1] / 255.0f, palette.Rgba[at + 2] / 255.0f, 1);
     m.Pass = Pass::DoubleSided;
     return m;
 }
@@ -49,11 +50,12 @@ Material FlatColour(const Formats::Palette& palette, std::int32_t c) {
 } // namespace
 
 std::string HeadsView::Batch::ToString() const {
-    return Engine::Cat("Batch { First = ", First, ", Count = ", Count, ", Material = ", Material.ToString(), " }");
+    return Engine::Cat("Batch { First = ", First, ", Count = ", Count, ", Material = ", Material.ToString(),
+                       " }");
 }
 
-HeadsView::HeadsView(Engine::Render::Renderer& renderer, const Formats::Bni& archive, const PagePalette& pagePalette,
-                     const Formats::QelData& data)
+HeadsView::HeadsView(Engine::Render::Renderer& renderer, const Formats::Bni& archive,
+                     const PagePalette& pagePalette, const Formats::QelData& data)
     : Renderer(&renderer) {
     const auto& entries = archive.Index.Entries;
     if (!entries.contains(ModelEntry) || !entries.contains(PaletteEntry)) return;
@@ -108,18 +110,21 @@ int HeadsView::Build(const Formats::Model& model, const Formats::Palette& palett
             const Formats::Texture& t = **found;
             const std::int64_t stacked = std::int64_t{t.Height} * t.Frames;
             // A texture without texels, or too tall to make, has nothing to show.
-            if (t.Width <= 0 || t.Height <= 0 || t.Frames <= 0 || stacked > std::numeric_limits<int>::max()) return std::nullopt;
+            if (t.Width <= 0 || t.Height <= 0 || t.Frames <= 0 || stacked > std::numeric_limits<int>::max())
+                return std::nullopt;
             auto made = indexTextures.find(name);
             if (made == indexTextures.end())
                 made = indexTextures
-                           .emplace(name, Renderer->CreateIndexTexture(t.Width, static_cast<int>(stacked), t.Pixels))
+                           .emplace(name, Renderer->CreateIndexTexture(t.Width, static_cast<int>(stacked),
+                                                                       t.Pixels))
                            .first;
             Material material;
             material.Texture = made->second;
             material.Palette = paletteTexture;
             material.FrameCount = t.Frames;
             material.Pass = Pass::DoubleSided;
-            return Surface{material, {1.0f / static_cast<float>(t.Width), 1.0f / static_cast<float>(t.Height)}};
+            return Surface{material,
+                           {1.0f / static_cast<float>(t.Width), 1.0f / static_cast<float>(t.Height)}};
         }
         if (const auto* colour = textures.Colours.find(name)) return flat(*colour);
         return std::nullopt;
@@ -161,7 +166,8 @@ int HeadsView::Build(const Formats::Model& model, const Formats::Palette& palett
 
 void HeadsView::Update(int shown, float seconds) {
     const int spinning = std::min(shown, MaxHeads);
-    for (int i = 0; i < spinning; ++i) Angles[static_cast<std::size_t>(i)] += DegreesPerSecond * seconds;
+    for (int i = 0; i < spinning; ++i)
+        Angles[static_cast<std::size_t>(i)] += DegreesPerSecond * seconds;
 }
 
 std::vector<Vector3> HeadsView::Places(int shown, int total) {
@@ -188,8 +194,8 @@ Matrix4x4 HeadsView::World(float angleDegrees, Vector3 place) {
 void HeadsView::Draw(int shown, int total, const Engine::Render::CanvasRect& rect) {
     if (Mesh < 0 || shown < 1) return;
     const float fov = 2 * std::atan(360 * 0.5f / 250) * 180 / Pi;
-    const Engine::Render::View view = Player::CameraMath::View({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, fov,
-                                                               rect.Width / rect.Height, 0.5f, 1000);
+    const Engine::Render::View view =
+        Player::CameraMath::View({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, fov, rect.Width / rect.Height, 0.5f, 1000);
     using R = Engine::Render::Renderer;
     Renderer->BeginInset(view, rect, R::InsetContent::Own, R::InsetLayer::Under);
     const std::vector<Vector3> places = Places(shown, total);

@@ -44,7 +44,7 @@ public:
     using PagePalette = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t>)>;
 
     Engine::Render::Renderer* Renderer;
-    std::vector<Batch> Batches;          // one per material, in the order materials first occur
+    std::vector<Batch> Batches;           // one per material, in the order materials first occur
     std::array<float, MaxHeads> Angles{}; // degrees
     int Mesh = -1;                        // -1 when there is nothing to draw
 
@@ -65,7 +65,8 @@ public:
     static Engine::Matrix4x4 World(float angleDegrees, Engine::Vector3 place);
 
 private:
-    int Build(const Formats::Model& model, const Formats::Palette& palette, const Formats::TextureArchive& textures);
+    int Build(const Formats::Model& model, const Formats::Palette& palette,
+              const Formats::TextureArchive& textures);
 };
 
 } // namespace Qel::Game::Menu

@@ -57,7 +57,8 @@ Typesetter::Page Typesetter::Layout(std::span<const std::uint8_t> page, float st
             continue;
         }
         const std::size_t runStart = i;
-        while (i < page.size() && IsNumberByte(page[i])) ++i;
+        while (i < page.size() && IsNumberByte(page[i]))
+            ++i;
         std::optional<std::int32_t> number;
         if (i > runStart) {
             const char* first = reinterpret_cast<const char*>(page.data() + runStart);
@@ -86,10 +87,17 @@ Typesetter::Page Typesetter::Layout(std::span<const std::uint8_t> page, float st
             endLine();
             nextAt(0, y + static_cast<float>(number.value_or(36)), false);
             break;
-        case 'p': position = Advance(position, number.value_or(0)); break;
-        case 'd': typed = true; break;
-        case 'i': typed = false; break;
-        default: break; // unknown: dropped with its backslash and number
+        case 'p':
+            position = Advance(position, number.value_or(0));
+            break;
+        case 'd':
+            typed = true;
+            break;
+        case 'i':
+            typed = false;
+            break;
+        default:
+            break; // unknown: dropped with its backslash and number
         }
     }
     result.Lines.push_back(current);

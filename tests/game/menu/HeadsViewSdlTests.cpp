@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cmath>
-#include <span>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "engine/core/AtomicFile.h"
@@ -40,7 +40,9 @@ TEST_F(HeadsViewSdl, ThreeTexturedHeadsInARow) {
     Formats::QelData data;
     data.Root = game.Root().string();
     Formats::Bni archive(Engine::ReadAllBytes(game.Root() / "MISC/STATS.BNI"));
-    auto same = [](std::span<const std::uint8_t> rgb) { return std::vector<std::uint8_t>(rgb.begin(), rgb.end()); };
+    auto same = [](std::span<const std::uint8_t> rgb) {
+        return std::vector<std::uint8_t>(rgb.begin(), rgb.end());
+    };
     HeadsView heads(*renderer_, archive, same, data);
     ASSERT_GE(heads.Mesh, 0);
     heads.Update(3, 0.1f);
@@ -58,8 +60,8 @@ TEST_F(HeadsViewSdl, ThreeTexturedHeadsInARow) {
         textured.insert({palette.Rgba[4 * i], palette.Rgba[4 * i + 1], palette.Rgba[4 * i + 2]});
 
     const float fov = 2 * std::atan(180.0f / 250) * 180 / 3.1415927f;
-    const Engine::Render::View view =
-        Game::Player::CameraMath::View({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, fov, rect.Width / rect.Height, 0.5f, 1000);
+    const Engine::Render::View view = Game::Player::CameraMath::View({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, fov,
+                                                                     rect.Width / rect.Height, 0.5f, 1000);
     auto pixelOf = [&](Vector3 p) {
         const Vector4 clip = Engine::Transform4(p, view.ViewProjection);
         return std::array<int, 2>{static_cast<int>((clip.X / clip.W + 1) / 2 * Width),

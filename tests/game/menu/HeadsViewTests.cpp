@@ -42,7 +42,8 @@ using Tests::NullRenderer;
 // The page palette of the tests: every colour's red halved, so that its use shows.
 std::vector<std::uint8_t> HalveRed(std::span<const std::uint8_t> rgb) {
     std::vector<std::uint8_t> out(rgb.begin(), rgb.end());
-    for (std::size_t i = 0; i < out.size(); i += 3) out[i] = static_cast<std::uint8_t>(out[i] / 2);
+    for (std::size_t i = 0; i < out.size(); i += 3)
+        out[i] = static_cast<std::uint8_t>(out[i] / 2);
     return out;
 }
 
@@ -67,7 +68,8 @@ std::vector<std::pair<int, std::size_t>> PresentDraws(NullRenderer& r) {
     r.Gpu->Viewports.clear();
     r.Renderer->Present({}, {0, 0, 0, 1});
     std::vector<std::pair<int, std::size_t>> out;
-    for (const NullGpu::Draw& d : r.Gpu->DrawRecords) out.emplace_back(int(d.FirstVertex), d.Pass);
+    for (const NullGpu::Draw& d : r.Gpu->DrawRecords)
+        out.emplace_back(int(d.FirstVertex), d.Pass);
     return out;
 }
 
@@ -77,9 +79,8 @@ struct Custom {
     Formats::Bni Archive;
 
     Custom(const Formats::Model& model, const std::vector<Tests::TextureTableEntry>& textures)
-        : Archive(Tests::WriteArchive({{"XGHEAD", Tests::ModelBytes(model, false, false)},
-                                       {"PAL", Tests::StatsPaletteRgb()}},
-                                      12)) {
+        : Archive(Tests::WriteArchive(
+              {{"XGHEAD", Tests::ModelBytes(model, false, false)}, {"PAL", Tests::StatsPaletteRgb()}}, 12)) {
         const std::vector<std::uint8_t> mti = Tests::TextureFile(textures);
         Dir.Write("MISC/STATS.MTI", mti.data(), mti.size());
     }
@@ -90,7 +91,8 @@ Formats::Model OneTrianglePer(std::vector<std::string> names, const std::vector<
     model.Name = "XGHEAD";
     model.Materials = std::move(names);
     std::vector<std::array<std::int32_t, 4>> triangles;
-    for (std::int32_t m : materials) triangles.push_back({0, 1, 2, m});
+    for (std::int32_t m : materials)
+        triangles.push_back({0, 1, 2, m});
     model.Parts.push_back(Tests::MakePart("", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, triangles));
     return model;
 }
@@ -103,14 +105,18 @@ TEST(HeadsView, BuildsOneBatchPerMaterialInFirstSeenOrder) {
     HeadsView heads(*r.Renderer, archive, HalveRed, DataAt(game.Root()));
     ASSERT_GE(heads.Mesh, 0);
     EXPECT_EQ(heads.Renderer, r.Renderer.get());
-    for (float a : heads.Angles) EXPECT_EQ(a, 0);
+    for (float a : heads.Angles)
+        EXPECT_EQ(a, 0);
 
     // The palette texture, then one index texture per texture used, in the order first used.
     ASSERT_EQ(r.Renderer->TextureCount(), texturesBefore + 3);
     const int paletteTexture = texturesBefore, hair = texturesBefore + 1, face = texturesBefore + 2;
-    const auto pixelsOf = [&](int handle) { return r.Gpu->Textures.at(NullGpu::Id(r.Renderer->TextureOf(handle))); };
+    const auto pixelsOf = [&](int handle) {
+        return r.Gpu->Textures.at(NullGpu::Id(r.Renderer->TextureOf(handle)));
+    };
     const Formats::Palette palette = Formats::Palette::FromRgb(HalveRed(Tests::StatsPaletteRgb()));
-    EXPECT_EQ(pixelsOf(paletteTexture).Pixels, std::vector<std::uint8_t>(palette.Rgba.begin(), palette.Rgba.end()));
+    EXPECT_EQ(pixelsOf(paletteTexture).Pixels,
+              std::vector<std::uint8_t>(palette.Rgba.begin(), palette.Rgba.end()));
     std::vector<std::uint8_t> hairFrames(16, 150);
     hairFrames.resize(32, 160);
     EXPECT_EQ(pixelsOf(hair).Info.width, 4u);
@@ -141,7 +147,8 @@ TEST(HeadsView, BuildsOneBatchPerMaterialInFirstSeenOrder) {
             if (part.Materials[t] != material) continue;
             for (std::size_t k = 3 * t; k < 3 * t + 3; ++k)
                 expected.push_back({(*part.Vertices)[std::size_t(part.Indices[k])],
-                                    {part.Uvs[k].X / size.X, part.Uvs[k].Y / size.Y}, 0xFFFFFFFFu});
+                                    {part.Uvs[k].X / size.X, part.Uvs[k].Y / size.Y},
+                                    0xFFFFFFFFu});
         }
     }
     EXPECT_EQ(MeshVertices(r, heads.Mesh), expected);
@@ -204,8 +211,11 @@ TEST(HeadsView, DrawsNothingWithoutItsEntriesOrFiles) {
          std::vector<std::uint8_t>(mti.begin(), mti.begin() + 60),
          true},
         {"damaged model", {{"XGHEAD", truncatedModel}, {"PAL", Tests::StatsPaletteRgb()}}, mti, true},
-        {"no surface", {{"XGHEAD", Tests::ModelBytes(OneTrianglePer({"NOSUCH"}, {0, 1, -999}), false, false)},
-                        {"PAL", Tests::StatsPaletteRgb()}}, mti, false},
+        {"no surface",
+         {{"XGHEAD", Tests::ModelBytes(OneTrianglePer({"NOSUCH"}, {0, 1, -999}), false, false)},
+          {"PAL", Tests::StatsPaletteRgb()}},
+         mti,
+         false},
     };
     for (const Case& c : cases) {
         Tests::TempDir dir;
@@ -242,11 +252,20 @@ TEST(HeadsView, PlacesSpreadTheHeadsOverTwoRows) {
     const float third = 10.0f / 3;
     const Case cases[] = {
         {3, 3, {{-5, 8, -3}, {0, 8, -3}, {5, 8, -3}}},
-        {7, 10, {{-2 * third, 8, -3}, {-third, 8, -3}, {0, 8, -3}, {third, 8, -3}, {2 * third, 8, -3},
-                 {-third, 8, -4.5f}, {third, 8, -4.5f}}},
+        {7,
+         10,
+         {{-2 * third, 8, -3},
+          {-third, 8, -3},
+          {0, 8, -3},
+          {third, 8, -3},
+          {2 * third, 8, -3},
+          {-third, 8, -4.5f},
+          {third, 8, -4.5f}}},
         {1, 10, {{0, 8, -3}}},
         {4, 4, {{-6, 8, -3}, {-2, 8, -3}, {2, 8, -3}, {6, 8, -3}}}, // four or fewer: one row of all
-        {5, 2, {{-third, 8, -3}, {third, 8, -3}, {-third, 8, -4.5f}, {third, 8, -4.5f}}}, // two rows of two at most
+        {5,
+         2,
+         {{-third, 8, -3}, {third, 8, -3}, {-third, 8, -4.5f}, {third, 8, -4.5f}}}, // two rows of two at most
         {0, 3, {}},
         {-4, 3, {}},
         {3, 0, {}},
@@ -312,7 +331,8 @@ TEST(HeadsView, DrawQueuesEachHeadIntoItsOwnInsetUnderTheCanvas) {
     using D = std::pair<int, std::size_t>;
     EXPECT_EQ(draws, (std::vector<D>{{5, 0}, {0, 1}, {12, 1}, {0, 1}, {12, 1}, {0, 1}, {12, 1}, {0, 2}}));
     ASSERT_EQ(r.Gpu->DrawRecords.size(), 8u);
-    for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(r.Gpu->DrawRecords[i].Vertices, 12u);
+    for (std::size_t i = 1; i < 7; ++i)
+        EXPECT_EQ(r.Gpu->DrawRecords[i].Vertices, 12u);
 
     // Each head's matrix: 0.8 scale, its turn and its place, seen from the origin along +y.
     const float fov = 2 * std::atan(180.0f / 250) * 180 / 3.1415927f;
@@ -330,14 +350,16 @@ TEST(HeadsView, DrawQueuesEachHeadIntoItsOwnInsetUnderTheCanvas) {
     const std::vector<Vector3> places = HeadsView::Places(3, 3);
     for (std::size_t i = 0; i < 6; ++i) {
         const Matrix4x4 world = HeadsView::World(78.5f, places[i / 2]);
-        const Matrix4x4 expected = world *
-                                   Engine::Render::DepthPull::Of(view.Position, Engine::Render::Primitive::Triangles, 0) *
-                                   view.ViewProjection;
-        for (int q = 0; q < 16; ++q) EXPECT_NEAR(pushed[1 + i][q], expected[q], 1e-4f) << "draw " << i << " " << q;
+        const Matrix4x4 expected =
+            world * Engine::Render::DepthPull::Of(view.Position, Engine::Render::Primitive::Triangles, 0) *
+            view.ViewProjection;
+        for (int q = 0; q < 16; ++q)
+            EXPECT_NEAR(pushed[1 + i][q], expected[q], 1e-4f) << "draw " << i << " " << q;
     }
     // The renderer's band: the inset's draws use the back half of the depth range.
     bool backBand = false;
-    for (const auto& v : r.Gpu->Viewports) backBand = backBand || (v.min_depth == 0.5f && v.max_depth == 1.0f);
+    for (const auto& v : r.Gpu->Viewports)
+        backBand = backBand || (v.min_depth == 0.5f && v.max_depth == 1.0f);
     EXPECT_TRUE(backBand);
 }
 

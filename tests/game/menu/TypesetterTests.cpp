@@ -43,7 +43,9 @@ TEST(Typesetter, LayoutFollowsTheMarkup) {
         {"AB\\10nCD", {L("AB", 0, y, false, 0), L("CD", 0, y + 46, false, 2)}, 4},
         {"AB\\-12yCD", {L("AB", 0, y, false, 0), L("CD", 0, y - 12, false, 2)}, 4},
         {"AB\\yCD", {L("AB", 0, y, false, 0), L("CD", 0, y + 36, false, 2)}, 4},
-        {"AB\\40xCD\\nEF", {L("AB", 0, y, false, 0), L("CD", 40, y, false, 2), L("EF", 0, y + 36, false, 4)}, 6},
+        {"AB\\40xCD\\nEF",
+         {L("AB", 0, y, false, 0), L("CD", 40, y, false, 2), L("EF", 0, y + 36, false, 4)},
+         6},
         // A centred line's successor is not centred after "n", "x" or "y".
         {"\\cAB\\xCD", {L("", 0, y, false, 0), L("AB", 300, y, true, 0), L("CD", 0, y, false, 2)}, 4},
         {"AB\\30pCD", {L("ABCD", 0, y, false, 0)}, 34},
