@@ -115,6 +115,23 @@ std::optional<double> ParseDouble(std::string_view text) {
     return ParseFloating<double>(text);
 }
 
+std::optional<float> ParseFloatGrouped(std::string_view text) {
+    // Drop the separators that follow a digit of the integer part; the rest goes to the
+    // strict parser unchanged.
+    std::string plain;
+    plain.reserve(text.size());
+    bool digitSeen = false;
+    bool inInteger = true;
+    for (char c : text) {
+        bool digit = c >= '0' && c <= '9';
+        if (inInteger && c == ',' && digitSeen) continue;
+        if (digit) digitSeen = true;
+        else if (digitSeen || c == '.') inInteger = false;
+        plain += c;
+    }
+    return ParseFloating<float>(plain);
+}
+
 std::string FormatFloat(float v) {
     return FormatShortest(v);
 }
@@ -148,6 +165,24 @@ std::string FormatFixed(double v, int decimals) {
     bool allZero = kept.find_first_not_of('0') == std::string::npos;
     if (v < 0 && !allZero) out.insert(out.begin(), '-');
     return out;
+}
+
+std::string FormatOptionalDecimals(double v, int maxDecimals) {
+    std::string text = FormatFixed(v, maxDecimals);
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string FormatPadded(double v, int digits) {
+    std::string text = FormatFixed(v, 0);
+    if (!std::isfinite(v)) return text;
+    std::size_t sign = text.front() == '-' ? 1 : 0;
+    std::size_t length = text.size() - sign;
+    if (digits > 0 && length < static_cast<std::size_t>(digits))
+        text.insert(sign, static_cast<std::size_t>(digits) - length, '0');
+    return text;
 }
 
 std::string FormatInt(std::int64_t v) {

@@ -96,6 +96,10 @@ std::optional<std::int32_t> ParseInt(std::string_view text);
 std::optional<std::int64_t> ParseLong(std::string_view text);
 std::optional<float> ParseFloat(std::string_view text);
 std::optional<double> ParseDouble(std::string_view text);
+// ParseFloat that also takes "," group separators in the integer part after its first digit
+// ("1,234.5", "1,5" reads 15), for the texts people and saves write; everything else is as
+// strict as ParseFloat.
+std::optional<float> ParseFloatGrouped(std::string_view text);
 
 // The shortest text that reads back as the same value ("1.5", "0.1", "1E+20", "NaN",
 // "Infinity", "-Infinity"); integers print without a point.
@@ -104,6 +108,12 @@ std::string FormatDouble(double v);
 // A fixed number of decimals ("0.0", "0.00", ...), rounding half away from zero on the exact
 // value.
 std::string FormatFixed(double v, int decimals);
+// Up to maxDecimals decimals, trailing zeros and a bare point dropped ("0.#", "0.##"), rounded
+// as FormatFixed rounds.
+std::string FormatOptionalDecimals(double v, int maxDecimals);
+// A whole number of at least the given digits, zero-padded behind the sign ("000": 7 gives
+// "007", -7 "-007"), rounded as FormatFixed rounds.
+std::string FormatPadded(double v, int digits);
 std::string FormatInt(std::int64_t v);
 
 } // namespace Qel::Engine

@@ -6,9 +6,11 @@
 #include <optional>
 #include <random>
 
+#include "engine/core/RandomSource.h"
+
 namespace Qel::Engine {
 
-class Random {
+class Random final : public RandomSource {
 public:
     Random();                           // seeded from the clock
     explicit Random(std::int32_t seed); // repeatable
@@ -16,11 +18,11 @@ public:
     // 0 .. 2^31 - 2.
     std::int32_t Next();
     // 0 .. maxExclusive - 1 (0 when maxExclusive is 0).
-    std::int32_t Next(std::int32_t maxExclusive);
+    std::int32_t Next(std::int32_t maxExclusive) override;
     // minInclusive .. maxExclusive - 1 (minInclusive when the range is empty).
     std::int32_t Next(std::int32_t minInclusive, std::int32_t maxExclusive);
     // [0, 1).
-    double NextDouble();
+    double NextDouble() override;
     float NextSingle() { return static_cast<float>(NextDouble()); }
 
 private:

@@ -7,6 +7,18 @@ namespace {
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+
+// Each code point becomes one byte: itself up to `highest`, else '?'.
+std::string Narrow(std::string_view text, char32_t highest) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        CodePoint c = DecodeUtf8(text, at);
+        out += c.Valid && c.Value <= highest ? static_cast<char>(static_cast<unsigned char>(c.Value)) : '?';
+        at += c.Length;
+    }
+    return out;
+}
 } // namespace
 
 std::string ToUpperAscii(std::string_view s) {
@@ -87,6 +99,69 @@ std::size_t IgnoreCaseHash::operator()(std::string_view s) const {
         h *= 1099511628211ull;
     }
     return h;
+}
+
+CodePoint DecodeUtf8(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return {};
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1, true};
+    // The continuation count and the range of the first continuation byte of each lead; the
+    // later continuations are always 0x80..0xBF.
+    int more = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        value = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        value = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {ReplacementCharacter, 1, false};
+    }
+    std::size_t length = 1;
+    for (int k = 0; k < more; ++k) {
+        if (at + length >= text.size()) return {ReplacementCharacter, length, false};
+        const unsigned char c = byte(at + length);
+        if (c < low || c > high) return {ReplacementCharacter, length, false};
+        low = 0x80;
+        high = 0xBF;
+        value = (value << 6) | (c & 0x3Fu);
+        ++length;
+    }
+    return {value, length, true};
+}
+
+std::vector<char32_t> CodePoints(std::string_view text) {
+    std::vector<char32_t> out;
+    for (std::size_t at = 0; at < text.size();) {
+        CodePoint c = DecodeUtf8(text, at);
+        out.push_back(c.Value);
+        at += c.Length;
+    }
+    return out;
+}
+
+std::string_view CutCodePoints(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t taken = 0; taken < n && at < text.size(); ++taken) at += DecodeUtf8(text, at).Length;
+    return text.substr(0, at);
+}
+
+std::string ToLatin1(std::string_view text) {
+    return Narrow(text, 0xFF);
+}
+
+std::string ToAscii(std::string_view text) {
+    return Narrow(text, 0x7F);
 }
 
 } // namespace Qel::Engine

@@ -458,6 +458,12 @@ void Input::SetStickMenu(MenuKey key, bool down) {
     }
 }
 
+EnumSet<MenuKey> Input::PadMenuHeld() const {
+    EnumSet<MenuKey> held = padMenuHeld_;
+    for (MenuKey key : stickMenuHeld_) held.insert(key);
+    return held;
+}
+
 void Input::ReleaseStick() {
     stickHeld_.clear();
     stickMenuHeld_.clear();

@@ -28,6 +28,10 @@ public:
     std::string Describe(Key key) const;
     // The name of the first pad button bound to the action; "-".
     std::string DescribePad(Key key) const;
+    // The menu keys held on the keyboard now.
+    const EnumSet<MenuKey>& MenuHeld() const { return keyboardMenuHeld_; }
+    // The menu keys held on a gamepad now: by its buttons or by the stick's menu steering.
+    EnumSet<MenuKey> PadMenuHeld() const;
     static std::string ButtonName(MouseButton button);
     // One of the five mouse button names, or "Mouse " and a number from 1 to 255.
     static std::optional<MouseButton> ParseButton(std::string_view name);

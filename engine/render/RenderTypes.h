@@ -132,6 +132,15 @@ struct View {
     bool operator==(const View&) const = default;
 };
 
+// What the last presented frame cost.
+struct RenderStats {
+    int DrawCalls = 0;
+    int Triangles = 0;
+    float GpuWait = 0; // milliseconds spent waiting for the GPU
+
+    bool operator==(const RenderStats&) const = default;
+};
+
 } // namespace Qel::Engine::Render
 
 template <> struct std::hash<Qel::Engine::Render::Material> {

@@ -211,6 +211,14 @@ void Renderer::SetVSync(Render::VSync vsync) {
         std::cerr << "VSync " << mode << ": " << device_->Error() << "\n";
 }
 
+Render::VSync Renderer::VSync() const {
+    switch (currentPresentMode_) {
+    case PresentImmediate: return Render::VSync::Off;
+    case PresentMailbox: return Render::VSync::Adaptive;
+    default: return Render::VSync::On;
+    }
+}
+
 std::string Renderer::FormatName(SDL_GPUTextureFormat format) {
     static constexpr const char* names[] = {
 #define QEL_FORMAT_NAME(n) #n,

@@ -86,6 +86,10 @@ public:
     const std::string& SwapchainFormat() const { return swapchainFormat_; }
     const std::string& DepthFormat() const { return depthFormat_; }
     int CurrentPresentMode() const { return currentPresentMode_; }
+    // The VSync of the present mode in use: VSYNC On, IMMEDIATE Off, MAILBOX Adaptive.
+    Render::VSync VSync() const;
+    // The backend asked for at construction (Auto allowed), whatever the device runs on.
+    GpuBackend RequestedBackend() const { return wish_; }
     const ShaderFormat& Format() const { return format_; }
 
     // SDL's enumerator name without "SDL_GPU_TEXTUREFORMAT_" ("D32_FLOAT").
@@ -276,6 +280,7 @@ public:
     int DrawCalls() const { return drawCalls_; }
     int Triangles() const { return triangles_; }
     float GpuWait() const { return gpuWait_; }
+    RenderStats Stats() const { return {drawCalls_, triangles_, gpuWait_}; }
     // The current targets: render size and the scene's sample count.
     int RenderWidth() const { return renderWidth_; }
     int RenderHeight() const { return renderHeight_; }

@@ -1,15 +1,13 @@
 #include "game/tools/FrameDump.h"
 
-#include <cstdio>
+#include "engine/core/Numbers.h"
 
 namespace Qel::Game::Tools {
 
 std::optional<std::filesystem::path> FrameDump::PathOf(std::int32_t n) const {
     std::int32_t every = Step();
     if (n < 0 || n % every != 0 || n / every >= Count) return std::nullopt;
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%03d.bmp", static_cast<int>(n / every));
-    return std::filesystem::path(Folder) / name;
+    return std::filesystem::path(Folder) / ("frame" + Engine::FormatPadded(n / every, 3) + ".bmp");
 }
 
 bool FrameDump::IsLast(std::int32_t n) const {

@@ -228,6 +228,36 @@ TEST(AudioDevice, SetChangesAPlayingVoiceAndIgnoresUnknownIds) {
     EXPECT_EQ(mixed[1], 0.25f);
 }
 
+TEST(AudioDevice, SetAndStopOfVoiceZeroOrOfAFinishedVoiceChangeNothing) {
+    struct Case {
+        const char* what;
+        void (*act)(AudioDevice&, int finished);
+    };
+    const Case cases[] = {
+        {"Set of voice 0", [](AudioDevice& d, int) { d.Set(0, 0.0f, 2.0f, -1.0f); }},
+        {"Stop of voice 0", [](AudioDevice& d, int) { d.Stop(0); }},
+        {"Set of a finished voice", [](AudioDevice& d, int finished) { d.Set(finished, 0.0f, 2.0f, -1.0f); }},
+        {"Stop of a finished voice", [](AudioDevice& d, int finished) { d.Stop(finished); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioDevice device(true);
+        Capture capture;
+        const int playing = device.Play(Constant(0.5f, 1000, 44100, true), 1.0f, 1.0f, 0.0f, 0);
+        const int finished = device.Play(Constant(0.25f, 10), 1.0f, 1.0f, 0.0f, 0);
+        capture.Mix(device, Frames(20));
+        ASSERT_FALSE(device.IsActive(finished));
+
+        c.act(device, finished);
+        EXPECT_TRUE(device.IsActive(playing));
+        EXPECT_EQ(device.PlayingCount(), 1u);
+        const auto mixed = capture.Mix(device, Frames(4));
+        ASSERT_EQ(mixed.size(), 8u);
+        for (float sample : mixed) EXPECT_EQ(sample, 0.5f) << "the playing voice keeps its volume, rate and pan";
+        EXPECT_EQ(device.Play(Constant(0.0f, 10), 1, 1, 0, 0), finished + 1) << "no id was handed out";
+    }
+}
+
 TEST(AudioDevice, LoopingSoundWrapsAndInterpolatesItsLastFrameTowardFrameZero) {
     // 100 frames at half speed: output frame 199 reads position 99.5, between frames 99 and 0.
     std::vector<float> samples(100, 0.0f);

@@ -6,6 +6,7 @@
 #include "engine/core/Text.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -44,6 +45,22 @@ TEST(Signal, HandlersMayDisconnectWhileRaised) {
     s(2);
     // The handler added during the first raise runs only from the second on.
     EXPECT_EQ(seen, (std::vector<int>{1, -1, -2, 200}));
+}
+
+TEST(Signal, AHandlerMayDestroyTheSignalsOwnerWhileItIsRaised) {
+    struct Owner {
+        Signal<int> Changed;
+        std::vector<int> Log;
+    };
+    auto owner = std::make_unique<Owner>();
+    std::vector<int> after;
+    owner->Changed.Connect([&](int v) { owner->Log.push_back(v); });
+    owner->Changed.Connect([&](int) { owner.reset(); });
+    // Handlers of the raise that began before the owner ended still run, on their own state.
+    owner->Changed.Connect([&](int v) { after.push_back(v); });
+    owner->Changed(7);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(after, (std::vector<int>{7}));
 }
 
 TEST(ListCopy, IsASnapshotTheLoopMayOutlive) {

@@ -1,6 +1,10 @@
 #include "engine/core/Numbers.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Qel::Engine;
 
@@ -66,6 +70,35 @@ TEST(Numbers, InvariantParsing) {
     EXPECT_EQ(ParseFloat("inf"), std::nullopt);
 }
 
+TEST(Numbers, ParseFloatGroupedTakesSeparatorsInTheIntegerPartOnly) {
+    struct Case {
+        const char* text;
+        std::optional<float> value;
+    };
+    for (const Case& c : std::vector<Case>{{"1,234.5", 1234.5f},
+                                           {" -2e3 ", -2000.0f},
+                                           {"1,5", 15.0f},
+                                           {"-1,000,000", -1e6f},
+                                           {"+12,3e1", 1230.0f},
+                                           {"0.1", 0.1f},
+                                           {"3e38", 3e38f},
+                                           {"1e39", std::numeric_limits<float>::infinity()},
+                                           {"-Infinity", -std::numeric_limits<float>::infinity()},
+                                           {",5", std::nullopt},
+                                           {"-,5", std::nullopt},
+                                           {"1.2,5", std::nullopt},
+                                           {"1e1,0", std::nullopt},
+                                           {"1 ,5", std::nullopt},
+                                           {",", std::nullopt},
+                                           {"", std::nullopt},
+                                           {"1,5x", std::nullopt},
+                                           {"abc", std::nullopt}})
+        EXPECT_EQ(ParseFloatGrouped(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::isnan(*ParseFloatGrouped(" NaN ")));
+    // The strict form stays strict.
+    EXPECT_EQ(ParseFloat("1,234.5"), std::nullopt);
+}
+
 TEST(Numbers, ShortestAndFixedFormats) {
     struct Case {
         float value;
@@ -93,4 +126,35 @@ TEST(Numbers, ShortestAndFixedFormats) {
     EXPECT_EQ(FormatFixed(9.96, 1), "10.0");
     EXPECT_EQ(FormatFixed(-0.001, 2), "0.00");
     EXPECT_EQ(FormatFixed(60.0, 1), "60.0");
+}
+
+TEST(Numbers, OptionalDecimalsAndPaddedWholeNumbers) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{{59.94, 2, "59.94"},
+                                                     {60.0, 2, "60"},
+                                                     {59.9, 2, "59.9"},
+                                                     {0.125, 2, "0.13"}, // an exact tie rounds away from zero
+                                                     {-0.125, 2, "-0.13"},
+                                                     {0.25, 1, "0.3"},
+                                                     {0.95, 1, "0.9"}, // 0.95 lies below the tie in binary
+                                                     {9.96, 1, "10"},
+                                                     {2.5, 1, "2.5"},
+                                                     {-0.04, 1, "0"},
+                                                     {1.05, 1, "1.1"}, // 1.05 lies above the tie in binary
+                                                     {100.0, 1, "100"}})
+        EXPECT_EQ(FormatOptionalDecimals(c.value, c.decimals), c.text) << c.value;
+
+    for (const Case& c : std::initializer_list<Case>{{0, 3, "000"},
+                                                     {7, 3, "007"},
+                                                     {42, 3, "042"},
+                                                     {999, 3, "999"},
+                                                     {1000, 3, "1000"},
+                                                     {-7, 3, "-007"},
+                                                     {2.5, 3, "003"},
+                                                     {-0.4, 3, "000"}})
+        EXPECT_EQ(FormatPadded(c.value, c.decimals), c.text) << c.value;
 }

@@ -1,8 +1,12 @@
 #include "engine/core/Random.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/ScriptedRandom.h"
+
 using Qel::Engine::Random;
+using Qel::Engine::RandomSource;
 
 // Expected values worked through the subtractive generator's seeding and draw steps by hand
 // (a separate script of the same steps, not this code).
@@ -73,4 +77,44 @@ TEST(Random, UnseededStaysInRange) {
     }
     EXPECT_EQ(r.Next(0), 0);
     EXPECT_EQ(r.Next(5, 5), 5);
+}
+
+TEST(Random, DrawsThroughTheSourceInterfaceAreTheGeneratorsOwn) {
+    Random direct(7);
+    Random seeded(7);
+    RandomSource& source = seeded;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(source.Next(1000), direct.Next(1000));
+        EXPECT_EQ(source.NextDouble(), direct.NextDouble());
+    }
+}
+
+TEST(ScriptedRandom, HandsOutItsValuesInOrderAndFailsOnAMismatchOrWhenDry) {
+    Qel::Tests::ScriptedRandom script{3, 0.5, 0};
+    RandomSource& source = script;
+    EXPECT_EQ(source.Next(10), 3);
+    EXPECT_EQ(source.NextDouble(), 0.5);
+    EXPECT_EQ(source.Next(1), 0);
+    EXPECT_EQ(script.Left(), 0u);
+
+    struct Case {
+        const char* what;
+        Qel::Tests::ScriptedRandom::Value value;
+        bool fraction; // draw NextDouble, else Next(4)
+    };
+    for (const Case& c : std::initializer_list<Case>{{"a fraction where a whole number is drawn", 0.5, false},
+                                                     {"a whole number where a fraction is drawn", 1, true},
+                                                     {"a whole number at the bound", 4, false},
+                                                     {"a negative whole number", -1, false},
+                                                     {"a fraction of 1", 1.0, true}}) {
+        SCOPED_TRACE(c.what);
+        Qel::Tests::ScriptedRandom wrong{c.value};
+        if (c.fraction) {
+            EXPECT_NONFATAL_FAILURE(EXPECT_EQ(wrong.NextDouble(), 0.0), "");
+        } else {
+            EXPECT_NONFATAL_FAILURE(EXPECT_EQ(wrong.Next(4), 0), "");
+        }
+    }
+    EXPECT_NONFATAL_FAILURE(source.Next(5), "ran dry");
+    EXPECT_NONFATAL_FAILURE(source.NextDouble(), "ran dry");
 }

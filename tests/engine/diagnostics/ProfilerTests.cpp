@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/ManualClock.h"
+
 using namespace Qel::Engine::Diagnostics;
 
 namespace {
 
-// A clock in microseconds that the test moves by hand.
+// The manual clock, moved in milliseconds.
 struct FakeClock {
-    std::int64_t now = 1'000'000;
-    Profiler Make() {
-        return Profiler([this] { return now; }, 1'000'000);
-    }
-    void Advance(double ms) { now += static_cast<std::int64_t>(ms * 1000); }
+    Qel::Tests::ManualClock clock;
+    Profiler Make() const { return clock.MakeProfiler(); }
+    void Advance(double ms) { clock.AdvanceMilliseconds(ms); }
 };
 
 } // namespace
@@ -60,5 +60,5 @@ TEST(Profiler, SectionsAddUpWithinAFrameAndResetAfterIt) {
     profiler.EndFrame();
     EXPECT_FLOAT_EQ(profiler.LastSectionMilliseconds(Section::Scene), 0.0f);
     EXPECT_FLOAT_EQ(profiler.SectionMilliseconds(Section::Scene), 3.6f);
-    EXPECT_FLOAT_EQ(profiler.Milliseconds(2500), 2.5f);
+    EXPECT_FLOAT_EQ(profiler.Milliseconds(2'500'000), 2.5f); // the manual clock ticks in nanoseconds
 }

@@ -1,6 +1,6 @@
 #include "engine/platform/Gamepads.h"
 #include "engine/platform/HeadTracker.h"
-#include "tests/engine/platform/FakeSdl.h"
+#include "tests/fixtures/FakeSdl.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "engine/platform/Scancodes.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -333,6 +334,55 @@ TEST(Input, WithholdForgetsEverythingHeldButTestHolds) {
     EXPECT_TRUE(in.Pressed.contains(Key::Forward));
     in.SetKey(W, false, false);
     EXPECT_FALSE(in.IsDown(Key::Forward));
+}
+
+TEST(Input, HeldMenuKeysAreKeptPerSourceUntilReleasedOrWithheld) {
+    using Menu = std::vector<MenuKey>;
+    auto list = [](const EnumSet<MenuKey>& set) { return Menu(set.begin(), set.end()); };
+    struct Case {
+        const char* what;
+        std::function<void(Input&)> events;
+        Menu keyboard;
+        Menu pad;
+    };
+    const std::vector<Case> cases = {
+        {"keys", [](Input& in) { in.SetKey(Up, true, false); in.SetKey(Return, true, false); },
+         {MenuKey::Up, MenuKey::Accept}, {}},
+        {"a key repeat keeps it held", [](Input& in) { in.SetKey(Down, true, false); in.SetKey(Down, true, true); },
+         {MenuKey::Down}, {}},
+        {"a released key", [](Input& in) { in.SetKey(Up, true, false); in.SetKey(Up, false, false); }, {}, {}},
+        {"pad buttons", [](Input& in) { in.SetPadButton(PadButton::South, true); in.SetPadButton(PadButton::DpadLeft, true); },
+         {}, {MenuKey::Left, MenuKey::Accept}},
+        {"the stick", [](Input& in) { in.SetStickMenu(MenuKey::Right, true); }, {}, {MenuKey::Right}},
+        {"stick and button on one key, the stick let go",
+         [](Input& in) {
+             in.SetPadMenu(MenuKey::Up, true);
+             in.SetStickMenu(MenuKey::Up, true);
+             in.SetStickMenu(MenuKey::Up, false);
+         },
+         {}, {MenuKey::Up}},
+        {"the stick released with its pad", [](Input& in) { in.SetStickMenu(MenuKey::Down, true); in.ReleaseStick(); }, {}, {}},
+        {"every source at once",
+         [](Input& in) {
+             in.SetKey(Backspace, true, false);
+             in.SetPadButton(PadButton::East, true);
+             in.SetStickMenu(MenuKey::Down, true);
+         },
+         {MenuKey::Backspace}, {MenuKey::Down, MenuKey::Back}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        c.events(in);
+        in.BeginFrame(); // held sets live across frames
+        EXPECT_EQ(list(in.MenuHeld()), c.keyboard);
+        EXPECT_EQ(list(in.PadMenuHeld()), c.pad);
+        in.TestHeld.insert(Key::Fire);
+        in.Withhold();
+        EXPECT_TRUE(in.MenuHeld().empty());
+        EXPECT_TRUE(in.PadMenuHeld().empty());
+        EXPECT_TRUE(in.TestHeld.contains(Key::Fire));
+    }
 }
 
 TEST(Input, DescribesTheFirstBinding) {

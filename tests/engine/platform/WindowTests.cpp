@@ -2,7 +2,7 @@
 #include "engine/platform/AppIcon.h"
 #include "engine/platform/Sdl.h"
 #include "engine/platform/Window.h"
-#include "tests/engine/platform/FakeSdl.h"
+#include "tests/fixtures/FakeSdl.h"
 #include "tests/fixtures/SdlWindow.h"
 #include "tests/fixtures/SystemLeaks.h"
 

@@ -188,6 +188,56 @@ TEST(Renderer, VSyncPicksTheFirstSupportedModeAndCallsSdlOnlyOnChange) {
     EXPECT_EQ(refused.Renderer->CurrentPresentMode(), PresentVSync);
 }
 
+TEST(Renderer, VSyncReadsBackThePresentModeInUse) {
+    struct Case {
+        SDL_GPUPresentMode Supported;
+        VSync Asked;
+        int Mode;
+        VSync Read;
+    };
+    const Case cases[] = {
+        {SDL_GPU_PRESENTMODE_VSYNC, VSync::On, PresentVSync, VSync::On},
+        {SDL_GPU_PRESENTMODE_IMMEDIATE, VSync::Off, PresentImmediate, VSync::Off},
+        {SDL_GPU_PRESENTMODE_MAILBOX, VSync::Adaptive, PresentMailbox, VSync::Adaptive},
+        {SDL_GPU_PRESENTMODE_MAILBOX, VSync::Off, PresentMailbox, VSync::Adaptive}, // the setting is not what runs
+    };
+    for (const Case& c : cases) {
+        NullRenderer r([&](NullGpu& g) { g.PresentModes = {SDL_GPU_PRESENTMODE_VSYNC, c.Supported}; });
+        EXPECT_EQ(r.Renderer->VSync(), VSync::On) << "a new renderer presents with VSYNC";
+        r.Renderer->SetVSync(c.Asked);
+        EXPECT_EQ(r.Renderer->CurrentPresentMode(), c.Mode);
+        EXPECT_EQ(r.Renderer->VSync(), c.Read);
+    }
+}
+
+TEST(Renderer, RequestedBackendIsTheWishEvenAfterAFallback) {
+    struct Case {
+        GpuBackend Wish;
+        std::function<void(NullGpu&)> Setup;
+        GpuBackend Running;
+    };
+    const Case cases[] = {
+        {GpuBackend::Auto, {}, GpuBackend::Vulkan},
+        {GpuBackend::Vulkan, {}, GpuBackend::Vulkan},
+        // Not on this system: SDL's choice runs.
+        {GpuBackend::Direct3D12, {}, GpuBackend::Vulkan},
+        {GpuBackend::Metal, [](NullGpu& g) { g.AutoDriver = "vulkan"; }, GpuBackend::Vulkan},
+        // The named driver fails and SDL's own choice takes over.
+        {GpuBackend::Vulkan,
+         [](NullGpu& g) {
+             g.AcceptDevice = [](const char* driver, SDL_GPUShaderFormat) { return driver == nullptr; };
+             g.AutoDriver = "metal";
+         },
+         GpuBackend::Metal},
+    };
+    for (const Case& c : cases) {
+        CaptureErrors errors;
+        NullRenderer r(c.Setup, c.Wish);
+        EXPECT_EQ(r.Renderer->RequestedBackend(), c.Wish) << GpuBackends::Name(c.Wish);
+        EXPECT_EQ(r.Renderer->Gpu().Backend, c.Running) << GpuBackends::Name(c.Wish);
+    }
+}
+
 TEST(Renderer, LoadShaderTellsSdlTheShadersInterface) {
     NullRenderer r;
     Renderer& renderer = *r.Renderer;

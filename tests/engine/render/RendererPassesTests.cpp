@@ -110,6 +110,7 @@ TEST(RendererPasses, WithoutInsetsEveryPassIsDrawnInOrderInsideTheScenePass) {
     ASSERT_EQ(s.Gpu.RenderPasses.size(), 1u);
     EXPECT_EQ(s.Renderer.DrawCalls(), 10);
     EXPECT_EQ(s.Renderer.Triangles(), 10); // the sky counts one
+    EXPECT_EQ(s.Renderer.Stats(), (RenderStats{10, 10, s.Renderer.GpuWait()}));
 
     // Keep loads the previous frame; the depth is cleared and not kept (no split on Vulkan).
     const NullGpu::RenderPass& pass = s.Gpu.RenderPasses[0];

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "engine/audio/AudioDevice.h"
 #include "engine/platform/Input.h"
 #include "game/flow/Settings.h"
 #include "game/menu/Ui.h"
@@ -29,11 +28,10 @@ inline constexpr int Up = 82;
 
 struct HeadlessUi {
     TempDir User;
-    NullRenderer Engine;
-    Qel::Engine::AudioDevice Audio{true};
+    NullRenderer Engine; // with the muted audio device
     Qel::Engine::Input Input;
     Game::Flow::Settings Settings;
-    Game::Menu::Ui Ui{Engine.Window, *Engine.Renderer, Audio, Input, Settings, User.Path()};
+    Game::Menu::Ui Ui{Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
 
     // Starts a frame in which the keys are pressed and released and the text is typed.
     void Press(std::initializer_list<int> scancodes, std::string_view typed = {}) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "engine/diagnostics/AllocationCounter.h"
 #include "formats/Model.h"
 #include "game/world/collision/ArenaSpace.h"
 #include "game/world/collision/Bsp.h"
 #include "game/world/collision/Solids.h"
 #include "game/world/objects/QelObject.h"
-#include "tests/fixtures/AllocationCounter.h"
 #include "tests/fixtures/CollisionWorlds.h"
 
 using Qel::Engine::Vector3;
@@ -64,7 +64,7 @@ TEST(CollisionAllocations, QueriesAllocateNothing) {
     long count;
     int hits = 0;
     {
-        Qel::Tests::AllocationCounter c;
+        Qel::Engine::Diagnostics::AllocationCounter c;
         std::array<Contact, 8> last{};
         int contacts = 0;
         for (int i = 0; i < 300; ++i) {

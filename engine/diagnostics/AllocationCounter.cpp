@@ -1,50 +1,70 @@
-// The counting replacement of the global allocation functions for all of qel_game_tests: every
-// form allocates with malloc (or posix_memalign) and frees with free, and counts on the calling
-// thread while an AllocationCounter is on, so that the other tests of the program are served
-// as before. A second replacement in the program would not link.
-#include <gtest/gtest.h>
+// The program's replacement of the global allocation functions: every form allocates with
+// malloc (posix_memalign for over-aligned types) and frees with free, and adds the allocation
+// to the calling thread's totals. The engine's link options pull this file into every program,
+// so that there is one replacement and one counter.
+#include "engine/diagnostics/AllocationCounter.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <memory>
 #include <new>
 
-#include "tests/fixtures/AllocationCounter.h"
+namespace Qel::Engine::Diagnostics::AllocationCounting {
+bool Linked() {
+    return true;
+}
+} // namespace Qel::Engine::Diagnostics::AllocationCounting
+
+// Referenced by the engine's link options so that the linker takes this file from the library.
+extern "C" void QelAllocationCounterLinked() {}
 
 namespace {
 
-namespace Counting = Qel::Tests::AllocationCounting;
+namespace Counting = Qel::Engine::Diagnostics::AllocationCounting;
+
+void Count(std::size_t size) noexcept {
+    ++Counting::Allocations;
+    Counting::Bytes += static_cast<std::int64_t>(size);
+}
 
 void* Allocate(std::size_t size) noexcept {
-    if (Counting::On) ++Counting::Allocations;
+    Count(size);
     return std::malloc(size == 0 ? 1 : size);
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-    if (Counting::On) ++Counting::Allocations;
+    Count(size);
     void* p = nullptr;
-    std::size_t a = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    std::size_t a = static_cast<std::size_t>(alignment);
+    if (a < sizeof(void*)) a = sizeof(void*);
     if (posix_memalign(&p, a, size == 0 ? 1 : size) != 0) return nullptr;
     return p;
 }
 
-void* OrThrow(void* p) {
-    if (!p) throw std::bad_alloc();
-    return p;
+// Throwing forms: call the new-handler while there is one, as the standard forms do.
+void* AllocateOrThrow(std::size_t size) {
+    for (;;) {
+        if (void* p = Allocate(size)) return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
+    for (;;) {
+        if (void* p = AllocateAligned(size, alignment)) return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
 }
 
 } // namespace
 
-bool Qel::Tests::AllocationCounting::Linked() {
-    return true;
-}
-
 void* operator new(std::size_t size) {
-    return OrThrow(Allocate(size));
+    return AllocateOrThrow(size);
 }
 void* operator new[](std::size_t size) {
-    return OrThrow(Allocate(size));
+    return AllocateOrThrow(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return Allocate(size);
@@ -53,10 +73,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return Allocate(size);
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-    return OrThrow(AllocateAligned(size, alignment));
+    return AllocateAlignedOrThrow(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return OrThrow(AllocateAligned(size, alignment));
+    return AllocateAlignedOrThrow(size, alignment);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return AllocateAligned(size, alignment);
@@ -64,6 +84,7 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return AllocateAligned(size, alignment);
 }
+
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -99,32 +120,4 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     std::free(p);
-}
-
-TEST(AllocationCounter, SeesAllocationsOnlyWhileCounting) {
-    void* before = ::operator new(16);
-    long seen;
-    {
-        Qel::Tests::AllocationCounter c;
-        void* p = ::operator new(16);
-        ::operator delete(p);
-        auto q = std::make_unique<std::array<double, 8>>();
-        seen = c.Count();
-    }
-    ::operator delete(before);
-    EXPECT_EQ(seen, 2);
-}
-
-TEST(AllocationCounter, ANestedCounterCountsItsOwnSpanAndLeavesTheOuterOneOn) {
-    Qel::Tests::AllocationCounter outer;
-    auto a = std::make_unique<int>(1);
-    long inner;
-    {
-        Qel::Tests::AllocationCounter c;
-        auto b = std::make_unique<int>(2);
-        inner = c.Count();
-    }
-    auto d = std::make_unique<int>(3);
-    EXPECT_EQ(inner, 1);
-    EXPECT_EQ(outer.Count(), 3);
 }
