@@ -29,6 +29,14 @@ struct SaveGame {
 
     bool operator==(const SaveGame&) const = default;
     std::string ToString() const;
+
+    // The file's text: one compact JSON object, "type", "level", "health", "deaths",
+    // "strike_used", "time" and, with a State, "snapshot" holding it. None when State is not
+    // the text of a JSON object (the file would not read back).
+    std::optional<std::string> ToJson() const;
+    // The save of a file's text; none unless it is a JSON object whose "level" is a number
+    // that lies in 3..8 once its fraction is dropped. Numbers saturate to the int range.
+    static std::optional<SaveGame> Parse(std::string_view text);
 };
 
 } // namespace Qel::Game::Flow

@@ -1,13 +1,22 @@
 #include "game/flow/SaveGames.h"
 
 #include <algorithm>
+#include <system_error>
+
+#include "engine/core/AtomicFile.h"
 
 namespace Qel::Game::Flow {
 
-SaveGames SaveGames::In(const std::filesystem::path& userFolder) {
+namespace fs = std::filesystem;
+
+SaveGames SaveGames::In(const fs::path& userFolder) {
     SaveGames store;
     store.folder_ = userFolder / "saves";
     return store;
+}
+
+fs::path SaveGames::PathOf(std::string_view name) const {
+    return folder_ / (std::string(name) + ".sav");
 }
 
 bool SaveGames::IsValidName(std::string_view name) {
@@ -16,29 +25,60 @@ bool SaveGames::IsValidName(std::string_view name) {
            name.find("..") == std::string_view::npos;
 }
 
-bool SaveGames::Write(std::string_view name, const SaveGame& save) {
+bool SaveGames::Write(std::string_view name, const SaveGame& save) const {
     if (!IsValidName(name)) return false;
-    if (failNext_) {
-        failNext_ = false;
+    auto text = save.ToJson();
+    if (!text) return false;
+    try {
+        fs::create_directories(folder_);
+        Engine::WriteFileAtomic(PathOf(name), *text);
+        return true;
+    } catch (const std::exception&) {
         return false;
     }
-    auto same = [&](const auto& entry) { return entry.first == name; };
-    saves_.erase(std::remove_if(saves_.begin(), saves_.end(), same), saves_.end());
-    saves_.emplace_back(std::string(name), save);
-    return true;
 }
 
 std::optional<SaveGame> SaveGames::Read(std::string_view name) const {
     if (!IsValidName(name)) return std::nullopt;
-    for (const auto& [n, save] : saves_)
-        if (n == name) return save;
-    return std::nullopt;
+    std::error_code ec;
+    fs::path path = PathOf(name);
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    try {
+        return SaveGame::Parse(Engine::ReadAllText(path));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> SaveGames::List() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder_, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc)) continue;
+        std::string file = it->path().filename().string();
+        if (file.size() > 4 && file.ends_with(".sav")) names.push_back(file.substr(0, file.size() - 4));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::optional<std::string> SaveGames::QuickSlot(const std::optional<std::string>& name) const {
-    if (name && Read(*name)) return name;
-    if (saves_.empty()) return std::nullopt;
-    return saves_.back().first;
+    std::error_code ec;
+    if (name && IsValidName(*name) && fs::is_regular_file(PathOf(*name), ec)) return name;
+    std::optional<std::string> newest;
+    fs::file_time_type newestTime{};
+    for (const auto& save : List()) {
+        std::error_code timeEc;
+        auto time = fs::last_write_time(PathOf(save), timeEc);
+        if (timeEc) continue;
+        if (!newest || time > newestTime) {
+            newest = save;
+            newestTime = time;
+        }
+    }
+    return newest;
 }
 
 } // namespace Qel::Game::Flow

@@ -1,13 +1,9 @@
 #pragma once
-// The store of saved games over the folder "saves" of the user folder.
-//
-// For now the saves are kept in memory in the order they were written (FailNextWrite lets a
-// caller see a failed write); the files come later behind the same calls.
+// The store of saved games: the files name + ".sav" in the folder "saves" of the user folder.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "game/flow/SaveGame.h"
@@ -20,25 +16,27 @@ public:
     static SaveGames In(const std::filesystem::path& userFolder);
 
     const std::filesystem::path& Folder() const { return folder_; }
+    // The folder, the name and ".sav".
+    std::filesystem::path PathOf(std::string_view name) const;
 
     // Whether a name may name a save: not empty, not starting with ".", and holding none of
-    // "/", "\\" and "..", so that the save stays inside the folder.
+    // "/", "\\" and "..", so that the file stays inside the folder.
     static bool IsValidName(std::string_view name);
 
-    // True when written; false for a refused name or a failed write, and nothing changes.
-    bool Write(std::string_view name, const SaveGame& save);
-    // The save of that name; none when there is none or the name is refused.
+    // Writes the save (making the folder; through "name.tmp" and a rename, replacing an older
+    // file). False for a refused name, a save that cannot be written out, or an input/output
+    // or access error; nothing is written then.
+    bool Write(std::string_view name, const SaveGame& save) const;
+    // The save of that name; none for a refused name, no file, a file that cannot be read or
+    // one that is not acceptable.
     std::optional<SaveGame> Read(std::string_view name) const;
-    // The given name when a save of it exists; else the save written last; else none.
+    // The names of the regular files ending in ".sav", without it, in ordinal order.
+    std::vector<std::string> List() const;
+    // The given name when its file exists; else the save written last; else none.
     std::optional<std::string> QuickSlot(const std::optional<std::string>& name) const;
-
-    // The next Write fails as a full disk would.
-    void FailNextWrite() { failNext_ = true; }
 
 private:
     std::filesystem::path folder_;
-    std::vector<std::pair<std::string, SaveGame>> saves_; // in write order, the newest last
-    bool failNext_ = false;
 };
 
 } // namespace Qel::Game::Flow

@@ -391,6 +391,14 @@ void Levels(Corpus& c) {
     c.AddText("LocalPaths", "quoted", "  [ paths ]  \r\n ; note\r\nqel=\"C:\\\\Games\\\\QEL\"\r\n");
 }
 
+void Saves(Corpus& c) {
+    c.AddText("Settings", "defaults-and-families", "master_volume=80\nmusic_filter=True\nmouse_sensitivity=1.1\nfullscreen=Exclusive\nwindow_size=800x600\nexclusive_size=\ndifficulty=7\ngamma=3\nbind.Jump=Space\npad.6=A\ntouch.Fire=Right,0.05,Bottom,0.1,11,11\nmod.HD-Textures=On\nmod.hd-textures=Off\ntextures=Hd\n");
+    c.AddText("Settings", "bom-crlf", "\xef""\xbb""\xbf""  gore  =  False  \r\nGore=True\r\nbind.99=X\r\nmod.a=b=On\r\n");
+    c.AddText("SaveGame", "level-start", "{\"type\":3,\"level\":7,\"health\":100,\"deaths\":2,\"strike_used\":false,\"time\":\"2024-05-01T13:45:00\"}");
+    c.AddText("SaveGame", "snapshot", "{\"type\":1003,\"level\":5,\"health\":3e10,\"deaths\":-3e10,\"strike_used\":1,\"time\":\"t\",\"snapshot\":{\"b\":[1.5,\"x\",{\"c\":null}],\"a\":true}}");
+    c.AddText("SaveGame", "refused", "{\"level\":961,\"snapshot\":\"text\"}");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -402,6 +410,7 @@ int main(int argc, char** argv) {
         Movies(corpus);
         Models(corpus);
         Levels(corpus);
+        Saves(corpus);
         std::cout << corpus.Written() << " files written below " << root.string() << "\n";
         return 0;
     } catch (const std::exception& e) {

@@ -60,13 +60,14 @@ TEST(SavePrompt, AFailedWriteLeavesThePromptOpenAtTyping) {
     PromptRun run;
     SavePrompt prompt = run.Make(Flow::SaveKind::Snapshot, "QUICK");
     EXPECT_EQ(prompt.Stage, 1) << "a snapshot save starts at the name";
-    run.saves.FailNextWrite();
+    run.User.Write("saves", "a plain file where the folder should be");
     run.Frame(prompt, {Enter});
     EXPECT_FALSE(prompt.Done);
     EXPECT_FALSE(prompt.Saved);
     EXPECT_EQ(prompt.Name, "QUICK");
     EXPECT_EQ(prompt.Typing(), Flow::Typing::Text);
     EXPECT_FALSE(run.saves.QuickSlot(std::nullopt));
+    std::filesystem::remove(run.User.Path() / "saves");
     run.Frame(prompt, {Enter}); // the next try is written
     EXPECT_TRUE(prompt.Saved);
 }
