@@ -10,7 +10,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/Truncation.h"
 
