@@ -1,0 +1,14 @@
+#include "game/scripts/Items.h"
+
+namespace Qel::Game::Scripts {
+
+void Items::UseItem() {
+    (void)runtime_;
+    (void)sprites_;
+}
+
+void Items::TriggerBomb() {}
+
+void Items::UpdateTwisters() {}
+
+} // namespace Qel::Game::Scripts
