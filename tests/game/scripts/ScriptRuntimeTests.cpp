@@ -14,7 +14,7 @@
 #include "game/scripts/ScriptVm.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/SyntheticGame.h"
-#include "tests/game/scripts/ScriptLevel.h"
+#include "tests/fixtures/ScriptLevel.h"
 
 using namespace Qel;
 using Engine::Vector3;

@@ -12,7 +12,7 @@
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "tests/fixtures/ScriptAssembler.h"
-#include "tests/game/scripts/ScriptLevel.h"
+#include "tests/fixtures/ScriptLevel.h"
 
 using namespace Qel;
 using Formats::BranchAction;
