@@ -129,7 +129,7 @@ ScriptRuntime::ScriptRuntime(Game::Level::LevelData& level, Formats::Cmi& progra
             bottom = arena->Vertices.front().Z;
             for (const Vector3& v : arena->Vertices) bottom = std::min(bottom, v.Z);
         }
-        ArenaBottoms.try_emplace(arena->Name, bottom);
+        ArenaBottoms[arena->Name] = bottom;
     }
 
     FindConnections();
