@@ -7,6 +7,10 @@ void Items::UseItem() {
     (void)sprites_;
 }
 
+bool Items::CanUse(Player::Inventory::Item) const {
+    return true;
+}
+
 void Items::TriggerBomb() {}
 
 void Items::UpdateTwisters() {}

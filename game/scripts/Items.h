@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/play/player/Inventory.h"
 #include "game/scripts/Twister.h"
 
 namespace Qel::Formats {
@@ -25,6 +26,9 @@ public:
 
     // Handler of the player character's ItemUsed: uses the selected item.
     void UseItem();
+    // Whether the player character may use the item now; when not, he sets off the bomb
+    // instead.
+    bool CanUse(Player::Inventory::Item item) const;
     // Handler of his BombTriggered: sets off the waiting bomb.
     void TriggerBomb();
     // Once a tick: moves the twisters.

@@ -104,6 +104,7 @@ ScriptRuntime::ScriptRuntime(Game::Level::LevelData& level, Formats::Cmi& progra
     vuzo.FireSniper = [this](std::int32_t ammunition) { return FireSniper(ammunition); };
     vuzo.ItemUsed.Connect([this] { Items.UseItem(); });
     vuzo.BombTriggered.Connect([this] { Items.TriggerBomb(); });
+    vuzo.CanUse = [this](Player::Inventory::Item item) { return Items.CanUse(item); };
     vuzo.SolidsWithin = [this](const Formats::Box& box) { return SolidsWithin(box); };
     vuzo.FanLift = [this](float verticalSpeed, float dt) -> std::optional<float> {
         float lift = Fans.Query(CurrentArena, Vuzo.Position, verticalSpeed, 1, dt);
@@ -135,7 +136,8 @@ ScriptRuntime::ScriptRuntime(Game::Level::LevelData& level, Formats::Cmi& progra
     FindConnections();
 
     if (PlaceInOrder(level.Level) != 5 && !IsBetaProgram()) {
-        TownTotal = TownTicks = TownTicksByDifficulty[1];
+        const auto difficulty = static_cast<std::size_t>(vuzo.Inventory.Difficulty);
+        TownTotal = TownTicks = TownTicksByDifficulty[std::min<std::size_t>(difficulty, 2)];
     }
 
     LoadedArenas.reserve(2);

@@ -13,6 +13,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Signal.h"
 #include "formats/Box.h"
+#include "game/play/player/Inventory.h"
+#include "game/play/player/Scope.h"
 #include "game/world/collision/Solids.h"
 
 namespace Qel::Game::Objects {
@@ -92,9 +94,13 @@ public:
     bool Firing = false;
     bool SniperMode = false;
 
+    // Owned: what he carries and the sniper scope.
+    Player::Inventory Inventory;
+    Player::Scope Scope;
+
     // Hooks handed in by the script runtime; an empty one means: always usable, no solids,
     // no carrier, the shot may be fired, no lift.
-    std::function<bool(std::int32_t item)> CanUse;
+    std::function<bool(Player::Inventory::Item item)> CanUse;
     std::function<std::span<const Collision::Solid>(const Formats::Box& box)> SolidsWithin;
     std::function<std::optional<Engine::Vector3>(const Objects::QelObject& keeper)> KeeperAt;
     std::function<bool(std::int32_t ammunition)> FireSniper;

@@ -167,19 +167,23 @@ TEST(ScriptRuntime, TownTimerByLevelAndProgram) {
         const char* name;
         std::int32_t level;
         bool beta;
+        Game::Flow::Difficulty difficulty;
         std::int32_t total;
     };
+    using Game::Flow::Difficulty;
     const Case cases[] = {
-        {"the last level of the order", 5, false, 0},
-        {"the first level", 7, false, 54000},
-        {"a number outside the order", 42, false, 54000},
-        {"a 1996 demo program", 3, true, 0},
+        {"the last level of the order", 5, false, Difficulty::Hard, 0},
+        {"the first level on Hard", 7, false, Difficulty::Hard, 36000},
+        {"the first level on Easy", 7, false, Difficulty::Easy, 81000},
+        {"a number outside the order", 42, false, Difficulty::Normal, 54000},
+        {"a 1996 demo program", 3, true, Difficulty::Normal, 0},
     };
     for (const Case& c : cases) {
         ScriptLevel::Options options;
         options.LevelNumber = c.level;
         options.Beta = c.beta;
         TickLevel t(options);
+        t.vuzo().Inventory.Difficulty = c.difficulty;
         ScriptRuntime& r = t.Start();
         EXPECT_EQ(r.TownTotal, c.total) << c.name;
         EXPECT_EQ(r.TownTicks, c.total) << c.name;
