@@ -503,3 +503,25 @@ TEST(ScriptRuntime, SeededLevelsDrawAlike) {
     ScriptRuntime& rb = b.Start();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(ra.Draw(1000), rb.Draw(1000)) << i;
 }
+
+TEST(ScriptRuntime, DamagedScriptsStopWithoutAnythingRaisingOutOfUpdate) {
+    TickLevel t;
+    const int size = static_cast<int>(t.level->Program.Data->size());
+    t.level->Program.ArenaScripts.set("ROOM1", size + 40); // an entry point past the code
+    ScriptRuntime& r = t.Start();
+    r.CurrentArena = "ROOM1";
+    QelObject& past = t.Add("ROOM1", size + 1);
+    QelObject& negative = t.Add("ROOM1", -8);
+    QelObject& waiting = t.Add("ROOM1", t.run);
+    waiting.WaitTime = 0.01f;
+    waiting.WaitResume = size; // a resume label from a save
+    QelObject& deep = t.Add("ROOM1", t.run);
+    deep.GosubReturns.assign(9, t.run); // stacks from a save
+    EXPECT_NO_THROW(t.Tick());
+    EXPECT_EQ(past.Restart, 0);
+    EXPECT_EQ(negative.Restart, 0);
+    EXPECT_EQ(waiting.Restart, 0);
+    EXPECT_EQ(r.GetArenaState("ROOM1").Controller.Restart, 0);
+    EXPECT_EQ(ran, (std::vector<const QelObject*>{&deep}));
+    EXPECT_NO_THROW(t.Tick());
+}
