@@ -12,6 +12,7 @@
 #include "game/play/player/Vuzo.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptVm.h"
+#include "tests/fixtures/AllocationCounter.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/ScriptLevel.h"
@@ -524,4 +525,23 @@ TEST(ScriptRuntime, DamagedScriptsStopWithoutAnythingRaisingOutOfUpdate) {
     EXPECT_EQ(r.GetArenaState("ROOM1").Controller.Restart, 0);
     EXPECT_EQ(ran, (std::vector<const QelObject*>{&deep}));
     EXPECT_NO_THROW(t.Tick());
+}
+
+TEST(ScriptRuntime, TicksOfWaitingScriptsAllocateNothingAfterWarmUp) {
+    TickLevel t;
+    ScriptRuntime& r = t.Start();
+    r.CurrentArena = "ROOM1";
+    r.SecondArena = "ROOM2";
+    r.SecondActive = true;
+    t.level->Program.ArenaScripts.set("ROOM1", t.wait);
+    for (int i = 0; i < 40; ++i) t.Add(i % 2 == 0 ? "ROOM1" : "ROOM2", t.wait);
+    for (int i = 0; i < 3; ++i) t.Tick();
+    long allocations = 0;
+    {
+        Tests::AllocationCounter counter;
+        for (int i = 0; i < 30; ++i) t.Tick();
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(r.TickCount, 33);
 }
