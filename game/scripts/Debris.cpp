@@ -26,4 +26,8 @@ Debris::Debris(Engine::Random& random) : random_(&random) {
     for (std::size_t i = 0; i < Capacity; ++i) Pool.push_back(std::make_unique<Piece>());
 }
 
+void Debris::Update(float) {
+    (void)random_;
+}
+
 } // namespace Qel::Game::Scripts

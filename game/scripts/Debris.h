@@ -49,8 +49,24 @@ public:
         void Remember();
     };
 
+    // One triangle of a triangle group: its corners, their texture coordinates and its
+    // material (an index into the group's Names).
+    struct Facet {
+        Engine::Vector3 A, B, C;
+        Engine::Vector2 UvA, UvB, UvC;
+        std::int32_t Material = 0;
+    };
+    // The triangles of a triangle group, to shatter.
+    struct Group {
+        std::shared_ptr<const std::vector<std::string>> Names;
+        std::vector<Facet> Facets;
+    };
+
     // Fills the pool with Capacity spare pieces.
     explicit Debris(Engine::Random& random);
+
+    // Moves the pieces on by the given number of ticks.
+    void Update(float ticks);
 
     // The live pieces.
     std::vector<std::unique_ptr<Piece>> Pieces;

@@ -12,4 +12,10 @@ std::int32_t Effects::Effect::Frame() const {
     return Engine::Clamp(FrameCount - 1 - step, 0, FrameCount - 1);
 }
 
+void Effects::Update(float) {
+    (void)random_;
+}
+
+void Effects::SpawnTrail(const std::string&, Engine::Vector3) {}
+
 } // namespace Qel::Game::Scripts

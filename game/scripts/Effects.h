@@ -51,6 +51,11 @@ public:
 
     explicit Effects(Engine::Random& random) : random_(&random) {}
 
+    // Moves the effects on by the given number of ticks.
+    void Update(float ticks);
+    // A puff left by flying debris.
+    void SpawnTrail(const std::string& arena, Engine::Vector3 position);
+
     // The live effects in creation order.
     std::vector<std::unique_ptr<Effect>> Live;
 

@@ -9,4 +9,6 @@ const std::string& EndLevel::Arena() const {
     return TornArena ? TornArena->Name : none;
 }
 
+void EndLevel::Update(float) {}
+
 } // namespace Qel::Game::Scripts

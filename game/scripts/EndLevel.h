@@ -46,6 +46,9 @@ public:
     bool Done = false;
     Engine::Signal<> Finished;
 
+    // One tick of the set piece, every tick from its start until the level ends.
+    void Update(float ticks);
+
     // The name of the torn arena; empty when there is none.
     const std::string& Arena() const;
 };

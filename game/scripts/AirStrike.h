@@ -1,0 +1,18 @@
+#pragma once
+// The air strike: the plane called in once a level, its run and its bombs.
+namespace Qel::Game::Scripts {
+
+class ScriptRuntime;
+
+class AirStrike {
+public:
+    explicit AirStrike(ScriptRuntime& runtime) : runtime_(&runtime) {}
+
+    // Moves the strike on by the given number of ticks.
+    void Update(float ticks);
+
+private:
+    ScriptRuntime* runtime_;
+};
+
+} // namespace Qel::Game::Scripts

@@ -1,0 +1,44 @@
+#pragma once
+// The level's fans and updrafts: boxes at the fan hotspots of the level descriptor that lift
+// the player, script objects and debris inside them.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "formats/Dti.h"
+
+namespace Qel::Engine {
+class Random;
+}
+
+namespace Qel::Game::Scripts {
+
+class Fans {
+public:
+    // Makes sparks at a point of an arena.
+    using SparkFunction = std::function<void(const std::string& arena, Engine::Vector3 point)>;
+    // Whether an arena's fans run now.
+    using ArenaFilter = std::function<bool(const std::string& arena)>;
+
+    Fans(const std::vector<Formats::Dti::ArenaEntry>& entries, Engine::Random& random, SparkFunction spark,
+         ArenaFilter live)
+        : entries_(&entries), random_(&random), spark_(std::move(spark)), live_(std::move(live)) {}
+
+    // Once a script tick.
+    void Update();
+    // The new vertical speed of a mover of the mask at the position after a step of dt
+    // seconds; NaN when no fan of that arena and mask holds the position.
+    float Query(const std::string& arena, Engine::Vector3 position, float verticalSpeed, std::int32_t mask,
+                float dt);
+
+private:
+    const std::vector<Formats::Dti::ArenaEntry>* entries_;
+    Engine::Random* random_;
+    SparkFunction spark_;
+    ArenaFilter live_;
+};
+
+} // namespace Qel::Game::Scripts

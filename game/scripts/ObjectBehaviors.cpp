@@ -1,0 +1,15 @@
+#include "game/scripts/ObjectBehaviors.h"
+
+#include "game/world/objects/QelObject.h"
+
+namespace Qel::Game::Scripts {
+
+void ObjectBehaviors::UpdateDoor(Objects::QelObject&) {
+    (void)runtime_;
+}
+
+void ObjectBehaviors::Shut(Objects::QelObject&) {}
+
+void ObjectBehaviors::MoveDoor(Objects::QelObject&) {}
+
+} // namespace Qel::Game::Scripts

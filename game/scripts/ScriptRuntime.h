@@ -1,0 +1,364 @@
+#pragma once
+// The runtime of one loaded level. It owns the level's script objects, the script state of
+// each arena, the global variables and flags, the timers and one object of every service the
+// scripts drive, and runs them on a fixed tick of 1/30 s: Update takes the elapsed game time
+// and runs the ticks that are due; each tick runs the timers and services in a fixed order,
+// then every object of the current and of the second arena once, then the two arenas'
+// controllers.
+//
+// Script objects live in the runtime's own storage for the whole level and are never freed
+// or reused before it ends, so plain pointers to them stay valid; Objects lists them in run
+// order (the newest first). Every walk over Objects whose body may spawn or remove objects
+// goes over a pooled copy.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/FieldTable.h"
+#include "engine/core/ListCopy.h"
+#include "engine/core/Math.h"
+#include "engine/core/OrderedMap.h"
+#include "engine/core/Random.h"
+#include "engine/core/Signal.h"
+#include "formats/Box.h"
+#include "formats/scripts/ScriptDecoder.h"
+#include "game/scripts/AirStrike.h"
+#include "game/scripts/AnimatedTextures.h"
+#include "game/scripts/Debris.h"
+#include "game/scripts/Effects.h"
+#include "game/scripts/EndLevel.h"
+#include "game/scripts/Fans.h"
+#include "game/scripts/GameStats.h"
+#include "game/scripts/Items.h"
+#include "game/scripts/ObjectBehaviors.h"
+#include "game/scripts/ObjectMotion.h"
+#include "game/scripts/Rides.h"
+#include "game/scripts/ScriptVm.h"
+#include "game/scripts/SniperRounds.h"
+#include "game/world/audio/SoundMixer.h"
+#include "game/world/collision/Bsp.h"
+#include "game/world/collision/Solids.h"
+#include "game/play/player/Vuzo.h"
+#include "game/world/objects/QelObject.h"
+
+namespace Qel::Formats {
+class Bni;
+class Cmi;
+class Model;
+class Texture;
+} // namespace Qel::Formats
+namespace Qel::Game::Collision {
+class ArenaSpace;
+}
+namespace Qel::Game::Level {
+class LevelData;
+class TriangleGroups;
+} // namespace Qel::Game::Level
+namespace Qel::Game::Hud {
+class Messages;
+}
+
+namespace Qel::Game::Scripts {
+
+using QelObject = Objects::QelObject;
+
+class ScriptRuntime {
+public:
+    // The argument of LevelEnded.
+    enum class GameOver : std::int32_t { No = 0, Yes = 1 };
+    // How Spawn makes an object.
+    enum class Spawning : std::int32_t { Plain = 0, Pickup = 1 };
+
+    // What a ray or a swept box hit: where it stopped, the hit triangle's normal, the arena
+    // and the triangle's group (0 for none).
+    struct RayHit {
+        Engine::Vector3 Point;
+        Engine::Vector3 Normal{0, 0, 1};
+        std::string Arena;
+        std::int32_t Group = 0;
+        bool operator==(const RayHit&) const = default;
+    };
+
+    // The script state of one arena. Its controller and its group-hit script object are its
+    // own; it lives behind a pointer of its own, so that neither ever moves.
+#define QEL_ARENA_STATE_FIELDS(X)                           \
+    X(std::string, Name, {})                                \
+    X(QelObject, Controller, {})                   \
+    X(QelObject, HitScripts, {})                   \
+    X(QelObject::Floats4, Variables, {})           \
+    X(std::int32_t, Flags, 0)                               \
+    X(bool, Started, false)                                 \
+    X(Groups16, GroupHitFlags, {})                          \
+    X(Groups16, GroupHitMasks, {})                          \
+    X(Groups16, GroupHitScripts, {})                        \
+    X(Groups16, GroupCounters, {})
+
+    class ArenaState {
+    public:
+        using Groups16 = std::array<std::int32_t, 16>;
+        QEL_FIELDS(ArenaState, QEL_ARENA_STATE_FIELDS)
+
+        // The controller starts at the arena's entry point (0: it does nothing).
+        ArenaState(std::string name, std::int32_t entry);
+    };
+
+    // A set of objects that keeps its storage when emptied, so that a steady tick allocates
+    // nothing: open addressing over a power-of-two table.
+    class ObjectSet {
+    public:
+        // Adds the object; false when it was there already.
+        bool Insert(const QelObject* object);
+        bool Contains(const QelObject* object) const;
+        void Clear();
+        std::size_t Size() const { return size_; }
+
+    private:
+        void Grow();
+        std::vector<const QelObject*> slots_;
+        std::size_t size_ = 0;
+    };
+
+    // The campaign's play order of the level numbers; the place of a level in it.
+    static constexpr std::array<std::int32_t, 6> PlayOrder{7, 6, 3, 4, 8, 5};
+    // The level's index in PlayOrder, -1 for a level outside it.
+    static constexpr std::int32_t PlaceInOrder(std::int32_t level) {
+        for (std::size_t i = 0; i < PlayOrder.size(); ++i)
+            if (PlayOrder[i] == level) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+
+    // Static tables of the services.
+    // Town timer ticks by difficulty: Easy, Normal, Hard (45, 30 and 20 minutes).
+    static constexpr std::array<std::int32_t, 3> TownTicksByDifficulty{81000, 54000, 36000};
+    // The object types that run in the cutscenes of kinds below 61.
+    static constexpr std::array<std::string_view, 6> CutsceneRunners{"XM5_FLAP", "XBN",      "BOLT",
+                                                                     "BIGBOLT",  "SW_SBONE", "SW_SEAL"};
+    // By spark kind.
+    static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 4> SparkPairs{
+        {{3, 3}, {37, -16}, {10, 3}, {48, 16}}};
+    static constexpr std::array<std::string_view, 3> RicochetSounds{"RICO1", "RICO2", "RICO3"};
+    // The two numbers shared by the sparks and the object sounds.
+    static constexpr std::array<std::int32_t, 2> SparkSoundInts{13, 3};
+    // Weights of the cover spots by kind.
+    static constexpr std::array<std::int32_t, 6> CoverWeights{0, 0, 0, 1, 1, 2};
+    // Pickups spawned as plain boxes, with the box's size.
+    static constexpr std::array<std::pair<std::string_view, Engine::Vector3>, 2> BoxPickups{
+        {{"SW_ZUB", {6, 6, 6}}, {"BONEFLC", {9, 9, 6}}}};
+    // Opcodes whose leading operands name animations, with their number.
+    static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 3> AnimationOperands{{{3, 1}, {59, 1}, {150, 2}}};
+    // The sound start modes by the scripts' number.
+    static constexpr std::array<std::int32_t, 3> StartModes{0, 1, 2};
+    // Enemy types that one-hit kills leave alone.
+    static constexpr std::array<std::string_view, 2> OneHitExceptions{"XEARTH", "XFORK"};
+
+    // One tick: 1/30 s as a float.
+    static constexpr float TickSeconds = 1.0f / 30.0f;
+
+    // Builds the runtime of a loaded level; with a seed its random draws repeat exactly.
+    ScriptRuntime(Game::Level::LevelData& level, Formats::Cmi& program, Formats::Bni& sprites, Collision::ArenaSpace& space,
+                  Game::Level::TriangleGroups& groups, Audio::SoundMixer& mixer, Player::Vuzo& vuzo,
+                  std::optional<std::int32_t> seed = std::nullopt);
+    ScriptRuntime(const ScriptRuntime&) = delete;
+    ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+    ~ScriptRuntime();
+
+    // Once a game step: runs the ticks that dt makes due, then keeps the ride and the player
+    // character together.
+    void Update(float dt);
+    // One tick.
+    void RunTick();
+    // The live pair of arenas and what leaves or enters it.
+    void UpdateArenas();
+    // Runs the objects of the copy that lie in the arena and have not run in this tick.
+    void RunObjects(const Engine::ListCopy<QelObject*>& objects, const std::string& arena);
+    // The controllers of the current, then of the active second arena.
+    void RunControllers();
+    // Hits the triangle groups of the current arena that the player character touched.
+    void VuzoTouchesGroups();
+    // Chooses the target the object's script aims at in this run.
+    void SelectTarget(const QelObject& obj);
+    // The triangle group under the player character; 0 for none.
+    std::int32_t GetVuzoFloorGroup();
+    // Whether a voice of the sound (in upper case) plays.
+    bool IsSoundPlaying(const std::string& name) const;
+    // Shuts every door at once.
+    void ShutDoors();
+    // TownTicks / TownTotal within [0, 1]; 1 without a town timer.
+    float TownTimeLeft() const;
+    // The arenas whose objects are solid for the player character this step.
+    const std::vector<std::string>& SolidArenas() const;
+    // Whether the commander may command the object: the object has no leader, or its leader
+    // is the commander, is dead or has a lower priority; and the object obeys the
+    // commander's priority.
+    static bool MayCommand(const QelObject& commander, const QelObject& object);
+    // An integer from 0 to bound - 1 of the level's generator; 0 for a bound of 0 or below.
+    std::int32_t Draw(std::int32_t bound);
+
+    // Arenas.
+    // The arena's state, made on first use.
+    ArenaState& GetArenaState(const std::string& arena);
+    void ShowArena(const std::string& arena);
+    // The arena reached when a move from `from` to `to` passes one of the arena's doorways;
+    // "" when none.
+    std::string CrossedArena(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to);
+    void CheckTriggers();
+    // The player character's arena in a 1996 demo level.
+    std::string BetaArena();
+    bool IsLiveArena(const std::string& arena) const;
+    // Equal lengths and equal names at equal places.
+    static bool Same(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+    // Objects.
+    // Takes a new object into the level's storage and puts it at the front of Objects; every
+    // object of the level is made through here.
+    QelObject& Adopt(std::unique_ptr<QelObject> object);
+    // A new object of the type from the source's arena; none when the type has no model.
+    QelObject* Spawn(const QelObject& source, const std::string& type, Engine::Vector3 position,
+                              float yaw, std::int32_t instance, std::int32_t restart, Spawning spawning);
+    void Remove(QelObject& obj);
+    // Starts a sound on the object; the voice id, 0 when none started.
+    std::int32_t PlayOn(const std::string& sound, QelObject& obj, Audio::SoundMixer::Start start,
+                        Engine::Vector3 offset);
+    void CollectPickups();
+    // The solids of the live arenas within the box (a shared buffer).
+    std::span<const Collision::Solid> SolidsWithin(const Formats::Box& box);
+    // Where a standable object carries the player character, or none.
+    static std::optional<Engine::Vector3> KeeperAt(const QelObject& keeper);
+    // The frame count of the arena's animated texture; 0 when absent.
+    std::int32_t TextureFrames(const std::string& arena, const std::string& name);
+    std::vector<std::shared_ptr<const Formats::Model>> LevelModels();
+    void PreparePoses();
+
+    // Rays.
+    std::optional<RayHit> Raycast(Engine::Vector3 from, Engine::Vector3 to);
+    std::optional<RayHit> RayIn(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to);
+
+    // Triangle groups, the chain gun and the boss bar.
+    // Bit 0: a group-hit script ran; 2: the group's flags have 0x20.
+    std::int32_t HitGroup(const std::string& arena, std::int32_t group, std::int32_t damage, std::int32_t weaponMask,
+                          std::int32_t hitType);
+    void FlattenTown();
+    void UpdateBar();
+    // The boss bar's value and maximum.
+    std::pair<std::int32_t, std::int32_t> GetBar() const;
+    void FireChainGun();
+    void FanSpark(const std::string& arena, Engine::Vector3 point);
+    std::shared_ptr<const Scripts::Debris::Group> GroupFacets(const std::string& arena, std::int32_t group);
+    // The camera point moved from `to` toward `from` out of walls.
+    Engine::Vector3 ClipView(Engine::Vector3 from, Engine::Vector3 to);
+
+    // The sniper rifle.
+    bool FireSniper(std::int32_t ammunition);
+    void UpdateSniperTarget();
+
+    // The cutscene tick, in place of the whole tick while CutsceneKind is not 0.
+    void CutsceneTick();
+
+    // References kept for the level's lifetime.
+    Game::Level::LevelData& Level;
+    Formats::Cmi& Program;
+    Formats::Bni& Sprites;
+    Collision::ArenaSpace& Space;
+    Game::Level::TriangleGroups& Groups;
+    Audio::SoundMixer& Mixer;
+    Player::Vuzo& Vuzo;
+
+    // The level's generator: every random draw of the level.
+    Engine::Random Random;
+    GameStats Stats;
+
+    // Services, one each.
+    Scripts::Rides Rides;
+    Scripts::Items Items;
+    Scripts::SniperRounds Rounds;
+    Scripts::AirStrike Strike;
+    Scripts::Effects Effects;
+    Scripts::AnimatedTextures Textures;
+    Scripts::Fans Fans;
+    Scripts::Debris Debris;
+    Formats::ScriptDecoder Decoder;
+    ScriptVm Vm;
+    ObjectMotion Motion;
+    ObjectBehaviors Behaviors;
+    // The end-of-level set piece while it runs.
+    std::unique_ptr<EndLevel> SetPiece;
+
+    // Level state, saved in the level snapshot.
+    std::vector<QelObject*> Objects;
+    Engine::OrderedMap<std::string, std::unique_ptr<ArenaState>> ArenaStates;
+    QelObject::Floats4 GlobalVariables{};
+    std::int32_t GlobalFlags = 0;
+    std::int32_t AlarmTicks = 0;
+    std::int32_t SkyMode = 0;
+    std::int32_t GoreOption = 1;
+    std::int32_t TownTicks = 0;
+    std::int32_t TownTotal = 0;
+    std::string CurrentArena;
+    std::string SecondArena;
+    bool SecondActive = false;
+    std::int32_t NextInstance = 1000;
+    float CameraTrackPitch = 0;
+    std::int32_t CameraTrackTicks = 0;
+    Engine::Vector3 ShatterPoint;
+    Engine::Vector3 ShatterDirection{0, 0, 1};
+    QelObject* AlienTarget = nullptr;
+
+    // Tick state.
+    float TickTime = 0;
+    std::int32_t TickCount = 0;
+    std::int32_t AlarmPause = 0;
+    Engine::Vector3 VuzoPosition;
+    Engine::Vector3 VuzoPreviousPosition;
+    float VuzoYaw = 0;
+    Engine::Vector3 VuzoVelocity;
+    Engine::Vector3 TargetPosition;
+    float TargetYaw = 0;
+    bool Teleported = false;
+    bool Ending = false;
+    ObjectSet RanThisTick;
+    std::vector<std::string> LoadedArenas;
+    std::vector<std::string> PreviousLoaded;
+    std::vector<std::string> LiveArenas;
+    // Triangle groups (0 to 255) the player character touched in this tick.
+    std::bitset<256> TouchedGroups;
+    std::unordered_map<std::string, float> ArenaBottoms;
+    std::unordered_map<std::string, std::unique_ptr<Collision::Bsp>> RayBsps;
+    // The running cutscene; 0 for none.
+    std::int32_t CutsceneKind = 0;
+
+    // Set by the play screen: the head-up display's message queue (none until then) and the
+    // eye of the last drawn frame.
+    Hud::Messages* Messages = nullptr;
+    Engine::Vector3 CameraPosition;
+    // The largest shake raised this tick.
+    float ShakeLevel = 0;
+
+    // Events.
+    Engine::Signal<float> ShakeRaised;
+    Engine::Signal<GameOver> LevelEnded;
+    Engine::Signal<> GameFinished;
+    Engine::Signal<const std::string&> ArenaEntered;
+    Engine::Signal<const Formats::Texture&> TextureStamped;
+
+private:
+    void FindConnections();
+    bool IsBetaProgram() const;
+
+    // Every object of the level, in the order made.
+    std::vector<std::unique_ptr<QelObject>> storage_;
+    // Reused: the live pair being built, the player's contacts of this tick, the solids.
+    std::vector<std::string> liveScratch_;
+    std::vector<Player::Vuzo::Contact> contacts_;
+    std::vector<Collision::Solid> solidsBuffer_;
+    std::vector<std::string> boardArenas_;
+};
+
+} // namespace Qel::Game::Scripts

@@ -1,0 +1,122 @@
+#pragma once
+// The interpreter of the object scripts. Run carries one object's script through one tick:
+// from its restart label (or from where its wait ends) until it waits, stops, dies or reaches
+// the end of its frame, at most 1000 instructions. Execute dispatches one decoded instruction
+// on its opcode through a table of 361 rows; the opcodes without a row are counted in
+// Unimplemented and skipped. The statics carry the branch part of an instruction and the
+// gosub stack, the members the variable and flag scopes, the comparisons, the object queries
+// and the random choices that several opcodes share.
+//
+// No script situation raises an error: an address without an instruction stops the script,
+// and rows read their operands only through ScriptMath's accessors.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/OrderedMap.h"
+#include "formats/scripts/Instruction.h"
+#include "formats/scripts/Operand.h"
+#include "game/world/objects/QelObject.h"
+
+namespace Qel::Formats {
+class ScriptDecoder;
+}
+
+namespace Qel::Game::Scripts {
+
+class ScriptRuntime;
+
+class ScriptVm {
+public:
+    // What CountOthers counts.
+    enum class Counting : std::int32_t { Commandable = 0, Alive = 1 };
+
+    // One opcode's behaviour: the address of the next instruction, or -1 to end the run.
+    using Row = std::int32_t (*)(ScriptVm& vm, Objects::QelObject& obj, const Formats::Instruction& instruction);
+
+    static constexpr std::int32_t Opcodes = 361;
+    static constexpr std::int32_t EndFrame = 255;
+    static constexpr std::int32_t InstructionLimit = 1000;
+    static constexpr std::int32_t MaxDepth = 4;
+    static constexpr float Tolerance = 0.05f;
+
+    ScriptVm(ScriptRuntime& runtime, Formats::ScriptDecoder& decoder);
+    ScriptVm(const ScriptVm&) = delete;
+    ScriptVm& operator=(const ScriptVm&) = delete;
+
+    ScriptRuntime& Runtime() const { return *runtime_; }
+    Formats::ScriptDecoder& Decoder() const { return *decoder_; }
+
+    // Gives the opcode (1 to 361) its behaviour; a null row returns it to the default.
+    void Register(std::int32_t opcode, Row row);
+
+    // One tick of the object's script.
+    void Run(Objects::QelObject& obj);
+    // Carries out one instruction; the next address or -1.
+    std::int32_t Execute(Objects::QelObject& obj, const Formats::Instruction& instruction);
+    // Applies the instruction's branch part to a condition's outcome.
+    std::int32_t Branch(Objects::QelObject& obj, const Formats::Instruction& instruction, bool taken);
+
+    // Control flow; each gives the next address or -1.
+    static std::int32_t Goto(Objects::QelObject& obj, std::int32_t target);
+    static std::int32_t Gosub(Objects::QelObject& obj, std::int32_t returnAddress, std::int32_t target);
+    static std::int32_t Return(Objects::QelObject& obj);
+    // Removes and gives the last element (0 for an empty list).
+    static std::int32_t Pop(std::vector<std::int32_t>& list);
+    static void ClearStack(Objects::QelObject& obj);
+
+    // Operand values and scopes.
+    float Value(Objects::QelObject& obj, const Formats::Operand& operand);
+    Objects::QelObject::Floats4& Variables(Objects::QelObject& obj, std::int32_t scope);
+    std::int32_t GetFlags(Objects::QelObject& obj, std::int32_t scope);
+    void SetFlags(Objects::QelObject& obj, std::int32_t scope, std::int32_t value);
+
+    // x against a cond operand's list (mode, a and, for modes 7 and 8, b); false for a list of
+    // fewer than two entries.
+    static bool Compare(float x, const Formats::OperandGroup& condition);
+    static bool Compare(float x, const Formats::Operand& mode, const Formats::Operand& a, const Formats::Operand& b);
+
+    // Object queries over the runtime's Objects, dead objects passed over.
+    std::int32_t LastFollowerId(const Objects::QelObject& obj) const;
+    Objects::QelObject* LastChainLink(const Objects::QelObject& obj) const;
+    static bool IsArenaOther(const Objects::QelObject& obj, const Objects::QelObject& other);
+    std::int32_t CountOthers(const Objects::QelObject& obj, const Formats::Operand& name, Counting counting) const;
+    Objects::QelObject* FirstOther(const Objects::QelObject& obj, const Formats::Operand& name,
+                                   std::int32_t instance) const;
+    // The name is the object's type, "_" and its instance id, ignoring case.
+    static bool IsNamed(const Objects::QelObject& obj, const Formats::Operand& name);
+    // The bomb the player has placed while it exists and is not dead.
+    Objects::QelObject* Bomb() const;
+
+    // Random choices over a list of entries; 0 for none.
+    std::int32_t WeightedTarget(const Formats::OperandGroup& entries);
+    std::int32_t RandomTarget(const Formats::OperandGroup& entries);
+
+    // The text equals the name operand ignoring case (a name that is not a text is "").
+    static bool Is(const std::string& text, const Formats::Operand& name);
+
+    // The instructions executed so far in the current run, the current one included.
+    std::int32_t Executed() const { return executed_; }
+
+    // Opcode number to the times it took the default case, in first-met order.
+    Engine::OrderedMap<std::int32_t, std::int32_t> Unimplemented;
+    // A reused list of candidate objects.
+    std::vector<Objects::QelObject*> Candidates;
+
+private:
+    // The decoded instruction at the address; none for an address outside the code, an
+    // instruction running past its end or an opcode without a layout.
+    const Formats::Instruction* Fetch(std::int32_t pc);
+    std::int32_t Default(Objects::QelObject& obj, const Formats::Instruction& instruction);
+    void RegisterRows();
+
+    ScriptRuntime* runtime_;
+    Formats::ScriptDecoder* decoder_;
+    std::array<Row, Opcodes + 1> rows_{};
+    // The linked scope's variables when there is no partner.
+    Objects::QelObject::Floats4 linkedScratch_{};
+    std::int32_t executed_ = 0;
+};
+
+} // namespace Qel::Game::Scripts
