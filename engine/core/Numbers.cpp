@@ -115,6 +115,23 @@ std::optional<double> ParseDouble(std::string_view text) {
     return ParseFloating<double>(text);
 }
 
+std::optional<float> ParseFloatGrouped(std::string_view text) {
+    // Drop the separators that follow a digit of the integer part; the rest goes to the
+    // strict parser unchanged.
+    std::string plain;
+    plain.reserve(text.size());
+    bool digitSeen = false;
+    bool inInteger = true;
+    for (char c : text) {
+        bool digit = c >= '0' && c <= '9';
+        if (inInteger && c == ',' && digitSeen) continue;
+        if (digit) digitSeen = true;
+        else if (digitSeen || c == '.') inInteger = false;
+        plain += c;
+    }
+    return ParseFloating<float>(plain);
+}
+
 std::string FormatFloat(float v) {
     return FormatShortest(v);
 }

@@ -96,6 +96,10 @@ std::optional<std::int32_t> ParseInt(std::string_view text);
 std::optional<std::int64_t> ParseLong(std::string_view text);
 std::optional<float> ParseFloat(std::string_view text);
 std::optional<double> ParseDouble(std::string_view text);
+// ParseFloat that also takes "," group separators in the integer part after its first digit
+// ("1,234.5", "1,5" reads 15), for the texts people and saves write; everything else is as
+// strict as ParseFloat.
+std::optional<float> ParseFloatGrouped(std::string_view text);
 
 // The shortest text that reads back as the same value ("1.5", "0.1", "1E+20", "NaN",
 // "Infinity", "-Infinity"); integers print without a point.

@@ -1,6 +1,10 @@
 #include "engine/core/Numbers.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Qel::Engine;
 
@@ -64,6 +68,35 @@ TEST(Numbers, InvariantParsing) {
     EXPECT_EQ(ParseFloat("1,5"), std::nullopt);
     EXPECT_EQ(ParseFloat("abc"), std::nullopt);
     EXPECT_EQ(ParseFloat("inf"), std::nullopt);
+}
+
+TEST(Numbers, ParseFloatGroupedTakesSeparatorsInTheIntegerPartOnly) {
+    struct Case {
+        const char* text;
+        std::optional<float> value;
+    };
+    for (const Case& c : std::vector<Case>{{"1,234.5", 1234.5f},
+                                           {" -2e3 ", -2000.0f},
+                                           {"1,5", 15.0f},
+                                           {"-1,000,000", -1e6f},
+                                           {"+12,3e1", 1230.0f},
+                                           {"0.1", 0.1f},
+                                           {"3e38", 3e38f},
+                                           {"1e39", std::numeric_limits<float>::infinity()},
+                                           {"-Infinity", -std::numeric_limits<float>::infinity()},
+                                           {",5", std::nullopt},
+                                           {"-,5", std::nullopt},
+                                           {"1.2,5", std::nullopt},
+                                           {"1e1,0", std::nullopt},
+                                           {"1 ,5", std::nullopt},
+                                           {",", std::nullopt},
+                                           {"", std::nullopt},
+                                           {"1,5x", std::nullopt},
+                                           {"abc", std::nullopt}})
+        EXPECT_EQ(ParseFloatGrouped(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::isnan(*ParseFloatGrouped(" NaN ")));
+    // The strict form stays strict.
+    EXPECT_EQ(ParseFloat("1,234.5"), std::nullopt);
 }
 
 TEST(Numbers, ShortestAndFixedFormats) {
