@@ -30,3 +30,22 @@ TEST(ScriptMath, RotatedZTurnsCounterClockwiseSeenFromAboveAndKeepsZ) {
         EXPECT_EQ(r.Z, c.turned.Z) << c.degrees;
     }
 }
+
+TEST(ScriptMath, MoveTowardStepsWithoutPassingTheTarget) {
+    struct Case {
+        float value, target, step, moved;
+    };
+    const Case cases[] = {
+        {0, 10, 3, 3},      // up by the step
+        {10, 0, 3, 7},      // down by the step
+        {-2, -10, 3, -5},   // negative side
+        {9, 10, 3, 10},     // within the step: the target itself
+        {10, 9, 3, 9},
+        {7, 10, 3, 10},     // exactly the step away
+        {5, 5, 0, 5},       // no step at the target
+        {5, 6, 0, 5},       // no step away from it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptMath::MoveToward(c.value, c.target, c.step), c.moved)
+            << c.value << " -> " << c.target << " by " << c.step;
+}
