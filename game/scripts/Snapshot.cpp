@@ -155,10 +155,14 @@ template <class V> Json Snapshot::Encode(const V& value) const {
         return out;
     } else if constexpr (std::is_same_v<V, QelObject::IntPair>) {
         return Json::array({value.first, value.second});
-    } else if constexpr (std::is_same_v<V, QelObject*>) {
-        if (!value) return nullptr;
-        if (auto it = indexes_.find(value); it != indexes_.end()) return Json{{"#obj", it->second}};
-        if (auto it = fixedNames_.find(value); it != fixedNames_.end()) return Json{{"#fixed", it->second}};
+    } else if constexpr (std::is_same_v<V, QelObject*> || std::is_same_v<V, QelObject>) {
+        // A record's own object (an arena's controller) is written as a reference to it.
+        const QelObject* object;
+        if constexpr (std::is_same_v<V, QelObject>) object = &value;
+        else object = value;
+        if (!object) return nullptr;
+        if (auto it = indexes_.find(object); it != indexes_.end()) return Json{{"#obj", it->second}};
+        if (auto it = fixedNames_.find(object); it != fixedNames_.end()) return Json{{"#fixed", it->second}};
         return nullptr;
     } else if constexpr (std::is_same_v<V, AnimationRef>) {
         if (!value) return nullptr;
@@ -291,6 +295,9 @@ template <class T> void Snapshot::Unpack(T& target, const Json& object, QelObjec
             } else {
                 (void)Decode<V>(*it, owner, name);
             }
+        } else if constexpr (std::is_same_v<V, QelObject> && decltype(readOnly)::value) {
+            // A record's own object never changes; its saved reference is still checked.
+            if (auto it = object.find(name); it != object.end()) (void)Reference(*it, name);
         }
     });
 }

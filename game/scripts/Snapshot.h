@@ -7,8 +7,9 @@
 // Records are walked through their field table (engine/core/FieldTable.h); the value forms
 // are chosen at compile time by the field's type: std::int32_t, float, bool, std::string,
 // Vector2, Vector3, Matrix4x4 (16 numbers, row by row), QelObject::IntPair, std::array and
-// std::vector of those, QelObject* (a reference), QelObject::AnimationRef; any other type
-// (QelObject::ModelRef among them) is written as null and never read.
+// std::vector of those, QelObject* (a reference), QelObject::AnimationRef; a QelObject that a
+// record holds as its own (an arena's controller) is written as a reference to it and never
+// replaced; any other type (QelObject::ModelRef among them) is written as null and never read.
 //
 // Bad input never crashes: a value of the wrong kind is a FormatError that names the field
 // and what was found; a reference past the list or to an unknown name is none.
