@@ -22,9 +22,9 @@
 #include <tbb/parallel_for.h>
 
 #include "engine/core/Random.h"
-#include "engine/platform/Window.h"
 #include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 using namespace Qel::Engine;
 using namespace Qel::Engine::Render;
@@ -34,9 +34,9 @@ namespace {
 constexpr int PaletteCount = 6;
 
 struct Level {
-    Window Screen{WindowHeadless{}};
-    NullGpu* Gpu = nullptr;
-    std::unique_ptr<Renderer> Gl;
+    Qel::Tests::NullRenderer Headless;
+    NullGpu* Gpu = Headless.Gpu;
+    Renderer* Gl = Headless.Renderer.get();
     std::vector<int> Palettes;
     std::vector<std::vector<std::uint8_t>> Colours;
     std::vector<ColourKey> Keys;
@@ -44,9 +44,6 @@ struct Level {
     std::int64_t Bytes = 0;
 
     Level() {
-        auto gpu = std::make_unique<NullGpu>();
-        Gpu = gpu.get();
-        Gl = std::make_unique<Renderer>(Screen, GpuBackend::Auto, std::move(gpu));
         Random random(11);
         for (int c = 0; c < PaletteCount + 1; ++c) {
             std::vector<std::uint8_t> colours(1024);

@@ -14,13 +14,13 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Random.h"
-#include "engine/platform/Window.h"
 #include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
 #include "game/scripts/Effects.h"
 #include "game/world/level/Layers.h"
 #include "game/world/level/LightSources.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/SyntheticWorld.h"
 
@@ -67,17 +67,8 @@ void Forget(Engine::Render::NullGpu& gpu) {
     gpu.DrawRecords.clear();
 }
 
-struct Headless {
-    Engine::Window Window{Engine::WindowHeadless{}};
-    Engine::Render::NullGpu* Gpu = nullptr;
-    std::unique_ptr<Engine::Render::Renderer> Renderer;
+struct Headless : Tests::NullRenderer {
     Engine::AudioDevice Device{true};
-
-    Headless() {
-        auto gpu = std::make_unique<Engine::Render::NullGpu>();
-        Gpu = gpu.get();
-        Renderer = std::make_unique<Engine::Render::Renderer>(Window, Engine::Render::GpuBackend::Auto, std::move(gpu));
-    }
 };
 
 // The level loaded into a drawable world: every step of the build, then the first Present,

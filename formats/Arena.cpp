@@ -1,5 +1,7 @@
 #include "formats/Arena.h"
 
+#include <algorithm>
+
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
 #include "formats/BinReader.h"
@@ -32,6 +34,11 @@ Arena Arena::Parse(std::string name, const SharedBytes& bytes, std::uint32_t sto
 }
 
 void Arena::ParseWorld(Bytes bytes, std::int64_t position, std::int32_t nameLength, std::int32_t nodeSize) {
+    ReadWorld(bytes, position, nameLength, nodeSize);
+    ValidateWorld();
+}
+
+void Arena::ReadWorld(Bytes bytes, std::int64_t position, std::int32_t nameLength, std::int32_t nodeSize) {
     BinReader r(bytes);
     r.Seek(position);
 
@@ -87,8 +94,6 @@ void Arena::ParseWorld(Bytes bytes, std::int64_t position, std::int32_t nameLeng
     Vertices.clear();
     Vertices.reserve(vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) Vertices.push_back(r.Vec3());
-
-    ValidateWorld();
 }
 
 void Arena::ValidateWorld() const {
@@ -141,6 +146,71 @@ void Arena::ValidateWorld() const {
             auto& s = state[static_cast<std::size_t>(child)];
             if (s == OnPath) bad("node ", child, " is reachable from itself.");
             if (s == Unseen) {
+                s = OnPath;
+                stack.emplace_back(child, 0);
+            }
+        }
+    }
+}
+
+void Arena::MendWorld() {
+    const auto nodeCount = static_cast<std::int64_t>(Nodes.size());
+    const auto vertexCount = static_cast<std::int64_t>(Vertices.size());
+
+    // Triangles whose corners leave the vertices: out of every use.
+    if (vertexCount == 0) {
+        Indices.clear();
+        Materials.clear();
+        Uvs.clear();
+        TriangleFlags.clear();
+    } else {
+        for (std::size_t t = 0; t < TriangleFlags.size(); ++t) {
+            bool bad = false;
+            for (std::size_t k = 3 * t; k < 3 * t + 3; ++k) bad = bad || Indices[k] < 0 || Indices[k] >= vertexCount;
+            if (!bad) continue;
+            for (std::size_t k = 3 * t; k < 3 * t + 3; ++k) Indices[k] = 0;
+            TriangleFlags[t] |= PassableFlag;
+        }
+    }
+    const auto kept = static_cast<std::int64_t>(TriangleFlags.size());
+
+    // Children and ranges inside their arrays.
+    const auto cutRange = [kept](std::int32_t& first, std::int32_t& count) {
+        const std::int64_t from = std::clamp<std::int64_t>(first, 0, kept);
+        const std::int64_t to = std::clamp<std::int64_t>(std::int64_t{first} + std::max(count, 0), from, kept);
+        first = static_cast<std::int32_t>(from);
+        count = static_cast<std::int32_t>(to - from);
+    };
+    for (BspNode& n : Nodes) {
+        for (std::int32_t* child : {&n.Negative, &n.Positive}) {
+            if (*child < BspNode::None || *child >= nodeCount) *child = BspNode::None;
+        }
+        cutRange(n.FrontFirst, n.FrontCount);
+        cutRange(n.BackFirst, n.BackCount);
+    }
+
+    // Cycles: the walk of ValidateWorld, cutting the link that meets a node on its path.
+    enum : std::uint8_t { Unseen, OnPath, Done };
+    std::vector<std::uint8_t> state(Nodes.size(), Unseen);
+    std::vector<std::pair<std::int32_t, int>> stack;
+    for (std::int32_t root = 0; root < nodeCount; ++root) {
+        if (state[static_cast<std::size_t>(root)] != Unseen) continue;
+        stack.emplace_back(root, 0);
+        state[static_cast<std::size_t>(root)] = OnPath;
+        while (!stack.empty()) {
+            auto& [node, next] = stack.back();
+            if (next == 2) {
+                state[static_cast<std::size_t>(node)] = Done;
+                stack.pop_back();
+                continue;
+            }
+            BspNode& n = Nodes[static_cast<std::size_t>(node)];
+            std::int32_t& child = next++ == 0 ? n.Negative : n.Positive;
+            if (child == BspNode::None) continue;
+            auto& s = state[static_cast<std::size_t>(child)];
+            if (s == OnPath) {
+                child = BspNode::None;
+            } else if (s == Unseen) {
                 s = OnPath;
                 stack.emplace_back(child, 0);
             }

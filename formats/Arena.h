@@ -23,6 +23,8 @@ public:
     static constexpr std::int32_t NameLength = 10;   // material names of the game's worlds
     static constexpr std::int32_t NodeSize = 44;     // nodes of the game's worlds
     static constexpr std::int32_t TriangleSize = 36;
+    // The triangle flag of triangles without collision.
+    static constexpr std::uint32_t PassableFlag = 0x20;
 
     std::string Name;
     std::vector<std::uint8_t> Colours;
@@ -41,6 +43,9 @@ public:
     std::vector<Engine::Vector3> Vertices;
     // Triangle flag bits that hide a triangle (0 for the game's arenas).
     std::uint32_t HiddenMask = 0;
+    // For a beta demo world, the nodes that did not hold as the file stored them (counted as
+    // BetaDemo::CheckNodes counts, before MendWorld); 0 for the game's arenas.
+    std::int32_t StoredBadNodes = 0;
 
     std::int32_t TriangleCount() const { return static_cast<std::int32_t>(Materials.size()); }
 
@@ -49,10 +54,19 @@ public:
     // FormatError for a world whose indices point outside it.
     static Arena Parse(std::string name, const SharedBytes& bytes, std::uint32_t storedOffset);
     // A beta demo world file from byte 0 (16-byte material names, 36-byte nodes), its material
-    // names in upper case.
+    // names in upper case. Its bad nodes are counted into StoredBadNodes and mended (MendWorld)
+    // rather than refused; only a read past the end fails.
     static Arena ParseBetaWorld(std::string name, Bytes bytes);
     // Reads the world at the position into this arena and checks it (ValidateWorld).
     void ParseWorld(Bytes bytes, std::int64_t position, std::int32_t nameLength, std::int32_t nodeSize);
+    // Reads the world at the position into this arena as stored, unchecked.
+    void ReadWorld(Bytes bytes, std::int64_t position, std::int32_t nameLength, std::int32_t nodeSize);
+    // Makes any world pass ValidateWorld with the least change: a child outside -1 .. count - 1
+    // becomes -1; a triangle range is cut to the triangle list; a triangle with a corner
+    // outside the vertices is taken out of use (its corners become vertex 0 and it is made
+    // passable; without vertices every triangle goes and every range is emptied); then a
+    // child that closes a cycle (met in the order ValidateWorld walks) becomes -1.
+    void MendWorld();
     // Reads the models block at the position; its entries' offsets count from it.
     void ParseModels(const SharedBytes& bytes, std::int64_t position);
     // Throws FormatError unless every child is -1 or a node index, every node's triangle

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -49,6 +50,27 @@ inline std::int32_t S32(Bytes data, std::int64_t offset) {
 }
 inline float F32(Bytes data, std::int64_t offset) {
     return std::bit_cast<float>(U32(data, offset));
+}
+
+// Whether [offset, offset + width) lies inside the array; never throws.
+constexpr bool Fits(Bytes data, std::int64_t offset, std::int64_t width) {
+    const auto size = static_cast<std::int64_t>(data.size());
+    return offset >= 0 && width >= 0 && offset <= size && width <= size - offset;
+}
+
+// The reads above for an offset that comes from outside the code (bytecode, a save, the level's
+// data): none, and no error, unless the four bytes lie inside the array.
+inline std::optional<std::uint32_t> TryU32(Bytes data, std::int64_t offset) {
+    if (!Fits(data, offset, 4)) return std::nullopt;
+    return U32(data, offset);
+}
+inline std::optional<std::int32_t> TryS32(Bytes data, std::int64_t offset) {
+    if (!Fits(data, offset, 4)) return std::nullopt;
+    return S32(data, offset);
+}
+inline std::optional<float> TryF32(Bytes data, std::int64_t offset) {
+    if (!Fits(data, offset, 4)) return std::nullopt;
+    return F32(data, offset);
 }
 
 // The text of a fixed-length name field: the bytes from the offset, at most maxLength of them

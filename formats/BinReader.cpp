@@ -3,7 +3,7 @@
 namespace Qel::Formats {
 
 std::string BinReader::Name(std::int32_t n) {
-    if (n < 0) Bin::Check(Data, Position, n);
+    Bin::Check(Data, Position, n);
     std::string text = Bin::Ascii(Data, Position, n);
     Skip(n);
     return text;

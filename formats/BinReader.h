@@ -53,7 +53,7 @@ public:
         return {x, y, z};
     }
     // The n-byte name field at Position, read as Bin::Ascii reads it; advances by n whatever
-    // the text's length.
+    // the text's length. The whole field must lie inside the data, as for any other read.
     std::string Name(std::int32_t n);
     // A copy of the next n bytes (empty when n is 0); advances by n.
     std::vector<std::uint8_t> Buffer(std::int32_t n);

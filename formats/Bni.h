@@ -31,6 +31,13 @@ public:
     // The sprite animation whose table begins 4 bytes into that entry. Throws
     // KeyNotFoundError when absent.
     std::shared_ptr<SpriteAnimation> GetAnimation(const std::string& name);
+
+    // The same for a name that comes from outside the code (bytecode, a save, the level's data):
+    // null, and no error, when the name is absent or its entry does not decode. An animation is
+    // found only when every one of its frames decodes, so that its frames can then be read
+    // without an error.
+    std::shared_ptr<const Texture> FindImage(const std::string& name);
+    std::shared_ptr<SpriteAnimation> FindAnimation(const std::string& name);
 };
 
 } // namespace Qel::Formats

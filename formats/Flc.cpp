@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/Format.h"
 #include "formats/Bin.h"
 
 namespace Qel::Formats {
@@ -30,6 +32,8 @@ std::optional<Flc> Flc::Parse(SharedBytes file) {
     flc.Frames = Bin::U16(bytes, 6);
     flc.Width = Bin::U16(bytes, 8);
     flc.Height = Bin::U16(bytes, 10);
+    if (flc.Width > MaxSide || flc.Height > MaxSide)
+        throw std::out_of_range(Engine::Cat("FLC picture of ", flc.Width, "x", flc.Height, ", over ", MaxSide, "x", MaxSide));
     flc.Speed = Bin::U32(bytes, 16);
     const std::uint32_t first = Bin::U32(bytes, 80);
     flc.FirstFrame = first == 0 ? 128 : first;
@@ -205,6 +209,7 @@ void Flc::LineDelta(std::int64_t at) {
 void Flc::Copy(std::int64_t at) {
     const Bytes bytes(*Data);
     Bin::Check(bytes, at, static_cast<std::int64_t>(Pixels.size()));
+    if (Pixels.empty()) return; // an empty picture has no buffer to copy into
     std::memcpy(Pixels.data(), bytes.data() + at, Pixels.size());
 }
 

@@ -15,6 +15,8 @@ class Flc {
 public:
     static constexpr std::uint16_t Magic = 0xAF12;
     static constexpr std::uint16_t FrameChunk = 0xF1FA;
+    // The largest side accepted from the header.
+    static constexpr std::int32_t MaxSide = 8192;
 
     SharedBytes Data;
     std::int32_t Frames = 0;
@@ -27,7 +29,8 @@ public:
     std::vector<std::uint8_t> Pixels;
     std::array<std::uint8_t, 768> Palette{};
 
-    // Null when the file is shorter than 128 bytes or the u16 at byte 4 is not 0xAF12.
+    // Null when the file is shorter than 128 bytes or the u16 at byte 4 is not 0xAF12. A
+    // width or height above MaxSide throws std::out_of_range before any pixel is allocated.
     static std::optional<Flc> Parse(SharedBytes bytes);
     static std::optional<Flc> Parse(std::vector<std::uint8_t> bytes) { return Parse(ShareBytes(std::move(bytes))); }
     // Parse of the whole file; throws IoError when it cannot be read.

@@ -156,6 +156,8 @@ std::optional<Gif> Gif::Parse(SharedBytes file) {
     gif.Data = file;
     gif.Width = Bin::U16(bytes, 6);
     gif.Height = Bin::U16(bytes, 8);
+    if (gif.Width > MaxSide || gif.Height > MaxSide)
+        throw Engine::FormatError(Engine::Cat("GIF screen of ", gif.Width, "x", gif.Height, ", over ", MaxSide, "x", MaxSide));
     const std::uint8_t screenFlags = bytes[10];
     std::int64_t at = 13;
     if (screenFlags & 0x80) {

@@ -13,6 +13,9 @@ namespace Qel::Formats {
 
 class Gif {
 public:
+    // The largest screen side accepted.
+    static constexpr std::int32_t MaxSide = 8192;
+
     SharedBytes Data;
     std::int32_t Width = 0;  // the logical screen
     std::int32_t Height = 0;
@@ -23,9 +26,10 @@ public:
 
     // Null when the file has 12 bytes or fewer, does not begin with "GIF", or ends (or meets
     // an unknown block) before its first image. A colour table or image descriptor cut short
-    // throws std::out_of_range; a minimum code size of 12 or more, a first code that is not a
-    // literal or a code above the next free one throws Engine::FormatError. A code stream that
-    // ends early leaves the missing pixels at 0.
+    // throws std::out_of_range; a screen side above MaxSide (refused before any pixel is
+    // allocated), a minimum code size of 12 or more, a first code that is not a literal or a
+    // code above the next free one throws Engine::FormatError. A code stream that ends early
+    // leaves the missing pixels at 0.
     static std::optional<Gif> Parse(SharedBytes bytes);
     static std::optional<Gif> Parse(std::vector<std::uint8_t> bytes) { return Parse(ShareBytes(std::move(bytes))); }
     // Parse of the whole file; throws IoError when it cannot be read.

@@ -415,7 +415,8 @@ Glb::Scene Glb::Read(std::span<const std::uint8_t> bytes) {
     Json document;
     try {
         document = Json::parse(chunks.Json.begin(), chunks.Json.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only syntax errors: a number beyond double range is the library's out_of_range.
         throw FormatError(Cat("glTF JSON: ", e.what()));
     }
     try {

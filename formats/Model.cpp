@@ -1,5 +1,8 @@
 #include "formats/Model.h"
 
+#include "engine/core/Errors.h"
+#include "engine/core/Format.h"
+
 namespace Qel::Formats {
 namespace {
 
@@ -58,7 +61,14 @@ Model::Part Model::ParsePart(BinReader& r, bool multiPart) {
     part.Materials.reserve(triangleCount);
     part.Uvs.reserve(std::size_t{3} * triangleCount);
     for (std::uint32_t i = 0; i < triangleCount; ++i) {
-        for (int k = 0; k < 3; ++k) part.Indices.push_back(r.S16());
+        for (int k = 0; k < 3; ++k) {
+            const std::int16_t corner = r.S16();
+            if (corner < 0 || static_cast<std::uint32_t>(corner) >= vertexCount) {
+                throw Engine::FormatError(Engine::Cat("Model part \"", part.Name, "\": triangle ", i, " uses vertex ",
+                                                      corner, " of ", vertexCount, " vertices."));
+            }
+            part.Indices.push_back(corner);
+        }
         part.Materials.push_back(r.S16());
         for (int k = 0; k < 3; ++k) {
             float u = r.F32();

@@ -32,9 +32,11 @@ public:
         std::string Name; // empty for the one part of a single-part model
         Engine::Vector3 Pivot;
         SharedVertices Vertices = ShareVertices({});
-        // Three vertex indices per triangle, one flat list.
+        // Three vertex indices per triangle, one flat list; each below the part's vertex count
+        // in a parsed model.
         std::vector<std::int32_t> Indices;
-        // Per triangle an index into the model's Materials.
+        // Per triangle an index into the model's Materials, as stored: one outside them means
+        // no material (drawn untextured).
         std::vector<std::int32_t> Materials;
         // Three (u, v) pairs per triangle, one per corner, in corner order.
         std::vector<Engine::Vector2> Uvs;
@@ -51,7 +53,8 @@ public:
 
     // The model at the position. Without supplyFlag the first u32 says whether it has several
     // named parts (non-zero); with it nothing is read for that and the model has several parts
-    // exactly when multi is 1. Throws std::out_of_range when it runs past the end.
+    // exactly when multi is 1. Throws std::out_of_range when it runs past the end and
+    // FormatError for a triangle corner outside its part's vertices.
     static Model Parse(std::string name, Bytes bytes, std::int64_t position, bool supplyFlag = false,
                        std::int32_t multi = 0);
     static Part ParsePart(BinReader& reader, bool multiPart);

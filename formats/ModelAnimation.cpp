@@ -10,6 +10,8 @@
 namespace Qel::Formats {
 namespace {
 
+constexpr std::int64_t TrackNameLength = 12;
+
 void CheckCount(const BinReader& r, std::uint64_t count, std::int64_t size) {
     Bin::Check(r.Data, r.Position, static_cast<std::int64_t>(count) * size);
 }
@@ -41,7 +43,9 @@ void ReadPathsAndTracks(BinReader& r, const Bytes& data, std::uint32_t frameCoun
     }
 
     for (std::int64_t track : trackPositions) {
-        animation.Tracks.set(Engine::ToLowerAscii(Bin::Ascii(data, track, 12)), track);
+        // The whole name field must be there: a name cut by the end is a read past it.
+        Bin::Check(data, track, TrackNameLength);
+        animation.Tracks.set(Engine::ToLowerAscii(Bin::Ascii(data, track, TrackNameLength)), track);
     }
 }
 

@@ -202,6 +202,8 @@ bool Mve::NextFrame() {
             const std::int64_t n = Bin::U16(Data, at);
             const std::uint8_t type = Bin::U8(Data, at + 2);
             const std::uint8_t version = Bin::U8(Data, at + 3);
+            // The whole opcode must be there, whether or not its bytes are read.
+            if (n > size - (at + 4)) throw std::out_of_range(Cat("MVE opcode ", int{type}, " runs past the end of the data"));
             Run(type, version, at + 4, n);
             if (type == 0) ended_ = true;
             at += 4 + n;
@@ -242,8 +244,11 @@ void Mve::Run(std::uint8_t type, std::uint8_t version, std::int64_t d, std::int6
         if (Bin::U16(Data, d + 2) & 1) {
             // Bytes of decoded sound per pair: DPCM always decodes to 16-bit samples.
             const int bytesPerSample = (AudioFlags & 6) != 0 ? 2 : 1;
-            Samples.resize(Samples.size() + Bin::U16(Data, d + 4) / static_cast<std::size_t>(Channels * bytesPerSample),
-                           {0.0f, 0.0f});
+            // Silence costs the file 10 bytes an opcode whatever its length: bounded per call.
+            const std::size_t pairs = Bin::U16(Data, d + 4) / static_cast<std::size_t>(Channels * bytesPerSample);
+            if (Samples.size() + pairs > MaxSamples)
+                throw std::out_of_range(Cat("MVE audio of over ", MaxSamples, " sample pairs before a frame"));
+            Samples.resize(Samples.size() + pairs, {0.0f, 0.0f});
         }
         break;
     case 12: SetPalette(d); break;

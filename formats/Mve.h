@@ -50,6 +50,9 @@ public:
 
     // The largest frame side accepted from the video buffer opcode.
     static constexpr std::int32_t MaxSide = 4096;
+    // The most sample pairs one NextFrame gathers (about 24 s at 44.1 kHz); more silence than
+    // that throws std::out_of_range.
+    static constexpr std::size_t MaxSamples = std::size_t{1} << 20;
 
 private:
     explicit Mve(std::vector<std::uint8_t> data) : Data(std::move(data)) {}

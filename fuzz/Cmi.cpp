@@ -1,11 +1,12 @@
 // Random bytes as a level program: its tables read or fail as a read past the end, and every
-// model it names parses or fails the same way.
+// model it names parses or fails the same way or as bad data.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/core/Errors.h"
 #include "formats/Cmi.h"
 
 using namespace Qel::Formats;
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 (void)cmi.GetModel(name);
             } catch (const std::out_of_range&) {
+            } catch (const Qel::Engine::FormatError&) {
             }
         }
     } catch (const std::out_of_range&) {

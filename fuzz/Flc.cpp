@@ -1,8 +1,9 @@
-// Random bytes as an FLC movie: every frame decodes inside the picture or fails as a read past
-// the end; a rewind starts over. Pictures above 1 M pixels are passed over (the reader would
-// allocate them as asked).
+// Random bytes as an FLC movie: sides above the limit are refused as out of range; every frame
+// decodes inside the picture or fails as a read past the end; a rewind starts over. Pictures
+// within the limit but above 1 M pixels are passed over, to keep the runs fast.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,10 +16,18 @@ static std::size_t U16(const std::uint8_t* p) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size >= 12 && U16(data + 8) * U16(data + 10) > (std::size_t{1} << 20))
+    if (size >= 12 && U16(data + 8) <= Flc::MaxSide && U16(data + 10) <= Flc::MaxSide &&
+        U16(data + 8) * U16(data + 10) > (std::size_t{1} << 20))
         return 0;
-    auto flc = Flc::Parse(std::vector<std::uint8_t>(data, data + size));
+    std::optional<Flc> flc;
+    try {
+        flc = Flc::Parse(std::vector<std::uint8_t>(data, data + size));
+    } catch (const std::out_of_range&) {
+        if (U16(data + 8) <= Flc::MaxSide && U16(data + 10) <= Flc::MaxSide) __builtin_trap();
+        return 0;
+    }
     if (!flc) return 0;
+    if (flc->Width > Flc::MaxSide || flc->Height > Flc::MaxSide) __builtin_trap();
     for (int pass = 0; pass < 2; ++pass) {
         try {
             for (int frame = 0; frame < 1000 && flc->NextFrame(); ++frame) {

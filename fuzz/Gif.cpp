@@ -1,6 +1,6 @@
 // Random bytes as a GIF file: Parse yields null, a picture of the screen's size, or fails as a
-// read past the end or as bad data. Screens above 1 M pixels are passed over (the reader would
-// allocate them as asked).
+// read past the end or as bad data (screens above the limit among it). Screens within the
+// limit but above 1 M pixels are passed over, to keep the runs fast.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -16,10 +16,12 @@ static std::size_t U16(const std::uint8_t* p) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 12 && U16(data + 6) * U16(data + 8) > (std::size_t{1} << 20))
+    if (size > 12 && U16(data + 6) <= Gif::MaxSide && U16(data + 8) <= Gif::MaxSide &&
+        U16(data + 6) * U16(data + 8) > (std::size_t{1} << 20))
         return 0;
     try {
         const auto gif = Gif::Parse(std::vector<std::uint8_t>(data, data + size));
+        if (gif && (gif->Width > Gif::MaxSide || gif->Height > Gif::MaxSide)) __builtin_trap();
         if (gif && gif->Pixels.size() != static_cast<std::size_t>(gif->Width) * static_cast<std::size_t>(gif->Height))
             __builtin_trap();
     } catch (const std::out_of_range&) {

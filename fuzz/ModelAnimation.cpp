@@ -1,6 +1,6 @@
 // Random bytes as a model followed by an animation: the first byte gives where the
-// animation starts; the model parses or fails as a read past the end, and the animation
-// bakes on it or fails as a read past the end or as bad data.
+// animation starts; the model parses with every corner inside its part or fails as a read
+// past the end or as bad data, and the animation bakes on it or fails the same ways.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -19,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Model model;
     try {
         model = Model::Parse("M", *bytes, 0);
+        for (const Model::Part& part : model.Parts) {
+            for (std::int32_t corner : part.Indices)
+                if (corner < 0 || static_cast<std::size_t>(corner) >= part.Vertices->size()) __builtin_trap();
+        }
     } catch (const std::out_of_range&) {
+    } catch (const Qel::Engine::FormatError&) {
     }
     try {
         auto animation = ModelAnimation::Parse("A", bytes, animationAt);

@@ -1,6 +1,7 @@
 #pragma once
 // Cat(a, b, ...): the pieces joined into one string; integers as decimal text and floats in
-// their shortest invariant form (FormatFloat), never through the C locale.
+// their shortest invariant form (FormatFloat), never through the C locale. ListText(items):
+// the items in the same forms, as "[a, b]".
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,6 +36,18 @@ template <class T> void AppendPiece(std::string& out, T v) requires std::is_arit
 template <class... T> std::string Cat(const T&... pieces) {
     std::string out;
     (detail::AppendPiece(out, pieces), ...);
+    return out;
+}
+
+template <class Range> std::string ListText(const Range& items) {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out += ", ";
+        first = false;
+        detail::AppendPiece(out, item);
+    }
+    out += "]";
     return out;
 }
 

@@ -79,6 +79,17 @@ Matrix4x4 Matrix4x4::CreateFromQuaternion(Quaternion q) {
     return m;
 }
 
+namespace {
+
+// far / (near - far), the depth scale of a right-handed 0..1 projection; its limit -1 for an
+// infinite far plane, where the quotient itself would be NaN.
+float depthScale(float nearPlane, float farPlane) {
+    if (std::isinf(farPlane) && farPlane > 0) return -1.0f;
+    return farPlane / (nearPlane - farPlane);
+}
+
+} // namespace
+
 Matrix4x4 Matrix4x4::CreatePerspectiveFieldOfView(float fieldOfViewY, float aspectRatio, float nearPlane,
                                                   float farPlane) {
     float yScale = 1.0f / std::tan(fieldOfViewY * 0.5f);
@@ -86,9 +97,9 @@ Matrix4x4 Matrix4x4::CreatePerspectiveFieldOfView(float fieldOfViewY, float aspe
     Matrix4x4 m{};
     m.M11 = xScale;
     m.M22 = yScale;
-    m.M33 = farPlane / (nearPlane - farPlane);
+    m.M33 = depthScale(nearPlane, farPlane);
     m.M34 = -1.0f;
-    m.M43 = nearPlane * farPlane / (nearPlane - farPlane);
+    m.M43 = nearPlane * m.M33;
     m.M44 = 0.0f;
     return m;
 }
@@ -100,9 +111,9 @@ Matrix4x4 Matrix4x4::CreatePerspectiveOffCenter(float left, float right, float b
     m.M22 = 2.0f * nearPlane / (top - bottom);
     m.M31 = (left + right) / (right - left);
     m.M32 = (top + bottom) / (top - bottom);
-    m.M33 = farPlane / (nearPlane - farPlane);
+    m.M33 = depthScale(nearPlane, farPlane);
     m.M34 = -1.0f;
-    m.M43 = nearPlane * farPlane / (nearPlane - farPlane);
+    m.M43 = nearPlane * m.M33;
     m.M44 = 0.0f;
     return m;
 }

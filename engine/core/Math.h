@@ -230,7 +230,8 @@ struct Matrix4x4 {
     static Matrix4x4 CreateRotationZ(float radians);
     static Matrix4x4 CreateFromAxisAngle(Vector3 axis, float radians);
     static Matrix4x4 CreateFromQuaternion(Quaternion q);
-    // Right-handed perspective projection onto depth 0..1 (near maps to 0).
+    // Right-handed perspective projections onto depth 0..1 (near maps to 0); the far plane may be
+    // +infinity (row 3 column 3 then -1, row 4 column 3 -near).
     static Matrix4x4 CreatePerspectiveFieldOfView(float fieldOfViewY, float aspectRatio, float nearPlane,
                                                   float farPlane);
     static Matrix4x4 CreatePerspectiveOffCenter(float left, float right, float bottom, float top, float nearPlane,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/Errors.h"
 #include "formats/Bni.h"
@@ -149,6 +152,60 @@ TEST(Bni, EveryPrefixReadsOrFailsOutOfRange) {
             run->GetFrame(i);
     });
     EXPECT_GE(read, 1);
+}
+
+TEST(Bni, FindGivesNullForAbsentNamesAndEntriesThatDoNotDecode) {
+    Qel::Tests::SpriteFrame frame{3, 2, 1, 1, {0, 7, 7, 7, 7, 0}};
+    // RUN comes last, so that a prefix cuts its frames before anything else.
+    auto file = Qel::Tests::WriteArchive({{"PIC", Qel::Tests::PlainImage(2, 2, {1, 2, 3, 4})},
+                                          {"RUN", Qel::Tests::SpriteAnimationEntry({frame, frame})}},
+                                         12);
+    {
+        Bni bni(file);
+        EXPECT_EQ(bni.FindImage("PIC")->Pixels, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+        EXPECT_EQ(bni.FindImage("PIC"), bni.GetImage("PIC"));
+        auto run = bni.FindAnimation("RUN");
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run, bni.GetAnimation("RUN"));
+        EXPECT_EQ(run->GetFrame(1).Image->Pixels, frame.Pixels);
+        for (const char* absent : {"NONE", "pic", "", "RUN2"}) {
+            EXPECT_EQ(bni.FindImage(absent), nullptr) << absent;
+            EXPECT_EQ(bni.FindAnimation(absent), nullptr) << absent;
+        }
+    }
+    // Every prefix that still holds the index: the entries that reach past it are not found,
+    // and an animation that is found reads every frame.
+    int cut = 0, found = 0;
+    for (std::size_t length = 0; length <= file.size(); ++length) {
+        std::vector<std::uint8_t> prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        std::optional<Bni> bni;
+        try {
+            bni.emplace(prefix);
+        } catch (const std::out_of_range&) {
+            continue;
+        }
+        std::shared_ptr<SpriteAnimation> run;
+        ASSERT_NO_THROW(bni->FindImage("PIC")) << length;
+        ASSERT_NO_THROW(run = bni->FindAnimation("RUN")) << length;
+        if (!run) {
+            ++cut;
+            continue;
+        }
+        ++found;
+        for (int i = 0; i < run->FrameCount; ++i)
+            EXPECT_NO_THROW(run->GetFrame(i)) << length;
+    }
+    EXPECT_GT(cut, 0);
+    EXPECT_EQ(found, 1); // only the whole file
+    // An animation whose table reads but whose last frame is cut: GetAnimation hands it out
+    // (its frames decode on use), FindAnimation does not, before and after.
+    std::vector<std::uint8_t> shortened(file.begin(), file.end() - 2);
+    Bni bni(shortened);
+    EXPECT_EQ(bni.FindAnimation("RUN"), nullptr);
+    auto run = bni.GetAnimation("RUN");
+    EXPECT_NO_THROW(run->GetFrame(0));
+    EXPECT_THROW(run->GetFrame(1), std::out_of_range);
+    EXPECT_EQ(bni.FindAnimation("RUN"), nullptr);
 }
 
 TEST(Fti, TextsStopAtNulAndTurnBackslashNIntoLineBreaks) {

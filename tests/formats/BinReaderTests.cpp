@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -138,6 +139,29 @@ TEST(Bin, OutOfRangeOffsetsFailIn64Bits) {
     EXPECT_THROW(Bin::U8(bytes, 16), std::out_of_range);
     EXPECT_NO_THROW(Bin::U32(bytes, 12));
     EXPECT_THROW(Bin::U8(Bytes{}, 0), std::out_of_range);
+}
+
+TEST(Bin, TryReadsGiveNoneOutsideTheArrayAndTheValueInside) {
+    auto bytes = Mixed();
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    EXPECT_EQ(Bin::TryU32(bytes, 5), 0xDEADBEEFu);
+    EXPECT_EQ(Bin::TryS32(bytes, 9), -5);
+    EXPECT_EQ(Bin::TryF32(bytes, 13), 1.5f);
+    EXPECT_EQ(Bin::TryU32(bytes, size - 4), 0x3E800000u); // the last four bytes
+    const std::int64_t outside[] = {-1,
+                                    -4,
+                                    size - 3,
+                                    size,
+                                    size + 1,
+                                    Bin::FileOffset(std::uint32_t{0xFFFFFFFFu}),
+                                    std::numeric_limits<std::int64_t>::max(),
+                                    std::numeric_limits<std::int64_t>::min()};
+    for (auto offset : outside) {
+        EXPECT_EQ(Bin::TryU32(bytes, offset), std::nullopt) << offset;
+        EXPECT_EQ(Bin::TryS32(bytes, offset), std::nullopt) << offset;
+        EXPECT_EQ(Bin::TryF32(bytes, offset), std::nullopt) << offset;
+    }
+    EXPECT_EQ(Bin::TryU32(Bytes{}, 0), std::nullopt);
 }
 
 TEST(Bin, AsciiCutsAtNulLengthAndEnd) {

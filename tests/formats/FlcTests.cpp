@@ -222,6 +222,45 @@ TEST(Flc, DataRunningOutInsideAFrameIsOutOfRange) {
     EXPECT_THROW(flc->NextFrame(), std::out_of_range);
 }
 
+TEST(Flc, SidesAboveTheLimitAreRefusedBeforeAllocating) {
+    // The header alone: 65,535 x 65,535 would ask for 4 GiB of pixels.
+    struct Case {
+        int width, height;
+        bool refused;
+    };
+    const Case cases[] = {{65535, 65535, true}, {Flc::MaxSide + 1, 1, true}, {1, Flc::MaxSide + 1, true},
+                          {Flc::MaxSide, 1, false}, {640, 480, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        FlcFile f;
+        f.Width = c.width;
+        f.Height = c.height;
+        const ByteList bytes = Tests::FlcBytes(f);
+        ASSERT_EQ(bytes.size(), 128u);
+        if (c.refused) {
+            EXPECT_THROW(Flc::Parse(bytes), std::out_of_range);
+        } else {
+            auto flc = Flc::Parse(bytes);
+            ASSERT_TRUE(flc);
+            EXPECT_EQ(flc->Pixels.size(), static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+        }
+    }
+}
+
+TEST(Flc, EmptyPictureTakesEverySubChunk) {
+    // Nothing to copy, fill or clip into: a 0-wide and a 0-high picture decode their frames.
+    for (const auto& [width, height] : {std::pair{0, 4}, std::pair{4, 0}}) {
+        FlcFile f;
+        f.Width = width;
+        f.Height = height;
+        f.Frames = {{Tests::CopyChunk({}), FlcSubChunk{13, {}}, Tests::ByteRunChunk(width, height, {})}};
+        auto flc = Flc::Parse(Tests::FlcBytes(f));
+        ASSERT_TRUE(flc);
+        EXPECT_TRUE(flc->NextFrame());
+        EXPECT_TRUE(flc->Pixels.empty());
+    }
+}
+
 TEST(Flc, EveryPrefixReadsOrIsOutOfRange) {
     FlcFile f;
     f.Width = 5;

@@ -209,6 +209,31 @@ TEST(Gif, TablesAndDescriptorsCutShortAreOutOfRange) {
     EXPECT_THROW(Gif::Parse(bytes), std::out_of_range) << "local table";
 }
 
+TEST(Gif, ScreenSidesAboveTheLimitAreRefusedBeforeAllocating) {
+    // 29 bytes: a 65,535 x 65,535 screen, a 2-colour table and a 1 x 1 image.
+    const ByteList huge{'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 1, 2, 3, 4, 5, 6,
+                        ',', 0, 0, 0, 0, 1, 0, 1, 0, 0};
+    EXPECT_THROW(Gif::Parse(huge), Engine::FormatError);
+    struct Case {
+        int width, height;
+        bool refused;
+    };
+    const Case cases[] = {{Gif::MaxSide + 1, 1, true}, {1, Gif::MaxSide + 1, true}, {Gif::MaxSide, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        GifFile f = Simple(1, 1, {1});
+        f.Width = c.width;
+        f.Height = c.height;
+        if (c.refused) {
+            EXPECT_THROW(Gif::Parse(GifBytes(f)), Engine::FormatError);
+        } else {
+            auto gif = Gif::Parse(GifBytes(f));
+            ASSERT_TRUE(gif);
+            EXPECT_EQ(gif->Pixels[0], 1);
+        }
+    }
+}
+
 TEST(Gif, EveryPrefixReadsOrIsOutOfRange) {
     GifFile f = Simple(16, 12, RandomIndices(16 * 12, 8, 3));
     f.Image.Interlaced = true;

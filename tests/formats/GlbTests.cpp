@@ -133,10 +133,10 @@ TEST(Glb, ContainerRefusals) {
         EXPECT_EQ(ReadError(c.file), c.text);
     }
 
-    // Strict JSON: no comments, no trailing commas, no bad UTF-8.
+    // Strict JSON: no comments, no trailing commas, no bad UTF-8, no number beyond double range.
     for (std::string json : {std::string(R"({"asset":{"version":"2.0"},})"),
                              std::string("{\"asset\":{\"version\":\"2.0\"}} // done"), std::string("{\"a\":\"\xff\"}"),
-                             std::string("")}) {
+                             std::string(""), std::string(R"({"asset":{"version":"2.0"},"extras":1e999})")}) {
         SCOPED_TRACE(json);
         EXPECT_EQ(ReadError(Pack(json)).rfind("glTF JSON: ", 0), 0u) << ReadError(Pack(json));
     }

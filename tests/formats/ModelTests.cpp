@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -138,6 +139,38 @@ TEST(Model, CountsBeyondTheDataFailBeforeAllocating) {
     v.U32(0).U32(0).U32(0xFFFFFFFFu); // four billion vertices
     auto vertices = v.Take();
     EXPECT_THROW(Model::Parse("", vertices, 0), std::out_of_range);
+}
+
+TEST(Model, CornersOutsideTheirPartAreRefusedAndMaterialsKeptAsStored) {
+    struct Case {
+        const char* what;
+        std::array<std::int32_t, 4> triangle; // in the second part, of 2 vertices
+        bool refused;
+    };
+    const Case cases[] = {
+        {"negative corner", {0, -1, 1, 0}, true},
+        {"corner at the part's vertex count (a vertex of the first part)", {0, 1, 2, 0}, true},
+        {"last corner past the end", {1, 0, 32767, 0}, true},
+        {"material past the materials", {0, 1, 1, 5}, false},
+        {"negative material", {1, 0, 0, -1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m;
+        m.Materials = {"RED"};
+        m.Parts.push_back(T::MakePart("hull", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}}));
+        m.Parts.push_back(T::MakePart("gun", {{0, 0, 1}, {1, 0, 1}}, {c.triangle}));
+        for (bool multi : {true, false}) {
+            if (!multi) m.Parts.erase(m.Parts.begin());
+            const auto bytes = T::ModelBytes(m, multi);
+            if (c.refused) {
+                EXPECT_THROW(Model::Parse("", bytes, 0), Qel::Engine::FormatError);
+            } else {
+                const Model read = Model::Parse("", bytes, 0);
+                EXPECT_EQ(read.Parts.back().Materials, (std::vector<std::int32_t>{c.triangle[3]}));
+            }
+        }
+    }
 }
 
 namespace {
@@ -289,6 +322,29 @@ TEST(ModelAnimation, DeltaTrackAddsScaledBytesAtKeyFrames) {
     bytes.resize(bytes.size() - 2);
     auto cut = ModelAnimation::Parse("A", ShareBytes(bytes), 0);
     EXPECT_THROW(cut.Bake(model), std::out_of_range);
+}
+
+TEST(ModelAnimation, TrackNameOutsideTheDataIsOutOfRange) {
+    // One track, no frames, no paths (20 bytes), the track stored at 20 and its name field
+    // ending where the file does: past the end, cut by the end, whole.
+    const auto animation = [](std::size_t nameBytes) {
+        ByteWriter w;
+        w.F32(1).U32(1).U32(0).U32(16).U32(0);
+        w.Name("LEG", 12);
+        auto bytes = w.Take();
+        bytes.resize(20 + nameBytes);
+        return ShareBytes(std::move(bytes));
+    };
+    EXPECT_THROW(ModelAnimation::Parse("A", animation(0), 0), std::out_of_range) << "past the end";
+    EXPECT_THROW(ModelAnimation::Parse("A", animation(3), 0), std::out_of_range) << "cut by the end";
+    EXPECT_THROW(ModelAnimation::Parse("A", animation(11), 0), std::out_of_range) << "one byte short";
+    const auto whole = ModelAnimation::Parse("A", animation(12), 0);
+    EXPECT_TRUE(whole.Tracks.contains("leg"));
+
+    // Cut, the unnamed part of a single-part model used to match the empty name.
+    Model single;
+    single.Parts.push_back(T::MakePart("", {{0, 0, 0}}, {}));
+    EXPECT_FALSE(whole.Animates(single));
 }
 
 TEST(ModelAnimation, BadCountsAndTruncationFailAsTheReadersErrors) {

@@ -504,7 +504,7 @@ TEST(Mve, DataThatRunsOut) {
     }
 
     // An opcode whose fields pass the end of the file, a video opcode shorter than its header,
-    // audio without its start values, a frame over the size limit.
+    // audio without its start values, a frame over the size limit, an opcode cut by the end.
     auto fails = [](MveWriter& w) {
         auto movie = Mve::Load(w.Bytes());
         EXPECT_THROW(movie->NextFrame(), std::out_of_range);
@@ -521,6 +521,27 @@ TEST(Mve, DataThatRunsOut) {
     MveWriter huge;
     huge.BeginChunk().InitVideo(513, 1).EndChunk();
     fails(huge);
+    // Silence that the file does not pay for: 17 opcodes of 65,535 mono 8-bit pairs each.
+    MveWriter loud;
+    loud.BeginChunk().InitAudio(1, 0, 22050);
+    for (int i = 0; i < 17; ++i) loud.Silence(1, 65535);
+    loud.EndChunk();
+    fails(loud);
+    MveWriter quiet;
+    quiet.BeginChunk().InitAudio(1, 0, 22050);
+    for (int i = 0; i < 16; ++i) quiet.Silence(1, 65535);
+    quiet.EndChunk();
+    auto quietMovie = Mve::Load(quiet.Bytes());
+    EXPECT_FALSE(quietMovie->NextFrame());
+    EXPECT_EQ(quietMovie->Samples.size(), 16u * 65535u);
+    // A show-frame opcode whose data (never read) the file cuts short: no frame, an error.
+    MveWriter cutShow;
+    cutShow.BeginChunk().InitVideo(1, 1).Opcode(7, 0, {1, 2, 3, 4}).EndChunk();
+    ByteList cutShowBytes = cutShow.Bytes();
+    cutShowBytes.pop_back();
+    auto cutShowMovie = Mve::Load(cutShowBytes);
+    EXPECT_THROW(cutShowMovie->NextFrame(), std::out_of_range);
+    EXPECT_EQ(cutShowMovie->FrameNumber, 0);
     MveWriter largest;
     largest.BeginChunk().InitVideo(512, 1).EndChunk();
     auto movie = Mve::Load(largest.Bytes());

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/platform/Window.h"
+#include "engine/core/Random.h"
 #include "engine/render/DepthBands.h"
 #include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
 #include "game/scripts/Effects.h"
 #include "game/world/level/LightSources.h"
-#include "engine/core/Random.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/SyntheticWorld.h"
 #include "tests/game/world/audio/MixCapture.h"
@@ -72,9 +72,6 @@ protected:
     }
 
     SyntheticWorld& Build(Shading look = Shading::Original) {
-        auto gpu = std::make_unique<Engine::Render::NullGpu>();
-        gpu_ = gpu.get();
-        renderer_ = std::make_unique<Engine::Render::Renderer>(window_, Engine::Render::GpuBackend::Auto, std::move(gpu));
         world_ = std::make_unique<SyntheticWorld>(*renderer_, device_, data_, SyntheticGame::Level, look,
                                                   game_.Objects(), true,
                                                   [this](std::string_view step) { steps_.push_back(step); });
@@ -103,9 +100,9 @@ protected:
 
     SyntheticGame game_;
     Formats::QelData data_;
-    Engine::Window window_{Engine::WindowHeadless{}};
-    Engine::Render::NullGpu* gpu_ = nullptr;
-    std::unique_ptr<Engine::Render::Renderer> renderer_;
+    Tests::NullRenderer headless_;
+    Engine::Render::NullGpu* gpu_ = headless_.Gpu;
+    Engine::Render::Renderer* renderer_ = headless_.Renderer.get();
     Engine::AudioDevice device_{true};
     std::vector<std::string_view> steps_;
     std::unique_ptr<SyntheticWorld> world_;

@@ -2,6 +2,12 @@
 
 namespace Qel::Game::Mods {
 
+std::shared_ptr<ModImages> ModImages::Open(const std::vector<std::shared_ptr<ModFiles>>&, std::optional<std::int32_t>) {
+    return nullptr;
+}
+
+void ModImages::Prefetch(const std::vector<std::pair<std::string, const Formats::Texture*>>&, const Formats::Palette&) {}
+
 std::optional<HdTextures::HdImage> ModImages::Find(Kind, std::string_view, const Formats::Texture&,
                                                    const Formats::Palette&) {
     // No mod is indexed here yet: the mods' indexes come with opening the mods of a level,

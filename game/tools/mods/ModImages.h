@@ -2,9 +2,11 @@
 // The replacement images that the enabled mods give one level: for one of the game's
 // textures or 2-D images, the mod's pixels or none.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/tools/hd/HdImage.h"
@@ -16,6 +18,8 @@ class Palette;
 
 namespace Qel::Game::Mods {
 
+class ModFiles;
+
 class ModImages {
 public:
     enum class Kind : std::int32_t {
@@ -23,8 +27,17 @@ public:
         Images = 1,   // the mods' folder "images"
     };
 
-    // Find is virtual so that a stand-in can answer for the mods.
+    // Find and Prefetch are virtual so that a stand-in can answer for the mods.
     virtual ~ModImages() = default;
+
+    // The mod images of the enabled mods (highest priority first) for a level, or for the
+    // menus without one; none while no mod is indexed.
+    static std::shared_ptr<ModImages> Open(const std::vector<std::shared_ptr<ModFiles>>& files,
+                                           std::optional<std::int32_t> level);
+
+    // Decodes ahead of use the replacements that these (name, texture) pairs would use.
+    virtual void Prefetch(const std::vector<std::pair<std::string, const Formats::Texture*>>& frames,
+                          const Formats::Palette& palette);
 
     // The replacement of the named image of the game (a texture under that palette), from the
     // first enabled mod that has one; none when no mod has one. A name that found one is

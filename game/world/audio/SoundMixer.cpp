@@ -55,6 +55,14 @@ SoundMixer::SoundMixer(Engine::AudioDevice& device, LookupFunction lookup)
 
 std::int32_t SoundMixer::Launch(const std::string& name, Start start, Place place, Vector3 point,
                                 const ISoundSource* source, FollowFunction follow, Repeat repeat, int bus) {
+    const std::int32_t id = StartVoice(name, start, place, point, source, std::move(follow), repeat, bus);
+    Launched(name, start, place, bus, id);
+    return id;
+}
+
+std::int32_t SoundMixer::StartVoice(const std::string& name, Start start, Place place, Vector3 point,
+                                    const ISoundSource* source, FollowFunction follow, Repeat repeat,
+                                    int bus) {
     // A voice with nothing to follow would have no position at its first placement.
     if (place == Place::Attached && !source) return 0;
     if (Follows(place) && !follow) return 0;

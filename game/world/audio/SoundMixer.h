@@ -14,6 +14,7 @@
 
 #include "engine/audio/Sound.h"
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "game/world/audio/ISoundSource.h"
 
 namespace Qel::Engine {
@@ -75,7 +76,7 @@ public:
     // Starts the named sound on the device's bus (0 effects, 1 music) and returns the voice
     // id; 0 and no voice when the name is unknown, Once finds a voice of that name, the
     // device is full, or a place lacks what it follows (Attached without a source, Follow
-    // without a function).
+    // without a function). Every call raises Launched, also one that starts nothing.
     std::int32_t Launch(const std::string& name, Start start, Place place, Engine::Vector3 point,
                         const ISoundSource* source, FollowFunction follow, Repeat repeat, int bus);
 
@@ -113,6 +114,11 @@ public:
     // Looping copies of sounds that do not loop by themselves, by launched name.
     const std::unordered_map<std::string, Engine::SoundRef>& LoopCopies() const { return loopCopies_; }
 
+    // Raised by every Launch after it has run: the name, start, place and bus as asked, and the
+    // voice id it returns (0 when no voice started). Voices lists only the live voices; this
+    // is where a caller records every sound that was asked for.
+    Engine::Signal<const std::string&, Start, Place, int, std::int32_t> Launched;
+
     // The listener, written by the level screen every frame before Update.
     Engine::Vector3 ListenerPosition;
     Engine::Vector3 ListenerRight{1, 0, 0};
@@ -122,6 +128,8 @@ public:
     float ScopeZoom = 0;
 
 private:
+    std::int32_t StartVoice(const std::string& name, Start start, Place place, Engine::Vector3 point,
+                            const ISoundSource* source, FollowFunction follow, Repeat repeat, int bus);
     void Update3D(Voice& voice, float seconds);
     void Forget(std::size_t index);
 

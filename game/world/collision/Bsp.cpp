@@ -1,8 +1,10 @@
 #include "game/world/collision/Bsp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace Qel::Game::Collision {
 
@@ -65,6 +67,36 @@ bool InRange(std::int32_t triangle, std::int32_t first, std::int32_t count) {
     return triangle >= first && triangle < first + count;
 }
 
+// A node being walked and how far its visit has come.
+struct WalkFrame {
+    std::int32_t Node;
+    std::int32_t Stage;
+};
+
+// The walks' stack: a fixed array deep enough for the game's worlds, growing on the heap only
+// for deeper trees, so that no ordinary query allocates and no depth exhausts the call stack.
+class NodeStack {
+public:
+    bool Empty() const { return size_ == 0; }
+    WalkFrame& Top() { return size_ <= Fixed ? fixed_[size_ - 1] : deep_[size_ - 1 - Fixed]; }
+    void Push(WalkFrame frame) {
+        if (size_ < Fixed)
+            fixed_[size_] = frame;
+        else if (size_ - Fixed < deep_.size())
+            deep_[size_ - Fixed] = frame;
+        else
+            deep_.push_back(frame);
+        ++size_;
+    }
+    void Pop() { --size_; }
+
+private:
+    static constexpr std::size_t Fixed = 128;
+    std::array<WalkFrame, Fixed> fixed_;
+    std::vector<WalkFrame> deep_;
+    std::size_t size_ = 0;
+};
+
 } // namespace
 
 // Sweep.
@@ -114,30 +146,45 @@ Bsp::SweepResult Bsp::SweepBox(Vector3 start, Vector3 end, Vector3 halfSize, int
     return result;
 }
 
-void Bsp::Walk(std::int32_t i) {
-    while (i >= 0) {
-        const BspNode n = arena_->Nodes[static_cast<std::size_t>(i)];
+void Bsp::Walk(std::int32_t root) {
+    // Depth-first with an explicit stack, in the order of the plain recursion: the positive
+    // side, the negative side, the node's own plane, then on into a side that only the end of
+    // the pass comes near (that last step replaces the frame, as a loop would).
+    NodeStack stack;
+    stack.Push({root, 0});
+    while (!stack.Empty()) {
+        WalkFrame& frame = stack.Top();
+        const BspNode& n = arena_->Nodes[static_cast<std::size_t>(frame.Node)];
+        const float ds = Distance(n, start_);
+        if (frame.Stage == 0) {
+            frame.Stage = 1;
+            if (ds >= -reach_ && n.Positive >= 0) {
+                stack.Push({n.Positive, 0});
+                continue;
+            }
+        }
+        if (frame.Stage == 1) {
+            frame.Stage = 2;
+            if (ds <= reach_ && n.Negative >= 0) {
+                stack.Push({n.Negative, 0});
+                continue;
+            }
+        }
+
         float r = std::fabs(n.Normal.X * halfSize_.X) + std::fabs(n.Normal.Y * halfSize_.Y) +
                   std::fabs(n.Normal.Z * halfSize_.Z);
-        float ds = Distance(n, start_);
         float de = Distance(n, end_);
-
-        if (ds >= -reach_ && n.Positive >= 0) Walk(n.Positive);
-        if (ds <= reach_ && n.Negative >= 0) Walk(n.Negative);
-
         int a = (ds >= -reach_ ? 1 : 0) + (ds <= reach_ ? 2 : 0);
         int b = (de >= -reach_ ? 1 : 0) + (de <= reach_ ? 2 : 0);
         bool toward = (ds < 0 && de >= ds) || (ds >= 0 && de <= ds);
-        if (toward && (a | b) == 3) TestPlane(i, n, ds, r);
+        if (toward && (a | b) == 3) TestPlane(frame.Node, n, ds, r);
 
-        // Go on into a side that only the end of the pass comes near.
         int c = (a ^ b) & b;
-        if ((c & 1) != 0)
-            i = n.Positive;
-        else if ((c & 2) != 0)
-            i = n.Negative;
+        const std::int32_t next = (c & 1) != 0 ? n.Positive : (c & 2) != 0 ? n.Negative : BspNode::None;
+        if (next >= 0)
+            frame = {next, 0};
         else
-            break;
+            stack.Pop();
     }
 }
 
@@ -231,21 +278,37 @@ Bsp::SegmentResult Bsp::Segment(Vector3 from, Vector3 to, SegmentMode mode, Clip
     return result;
 }
 
-std::int32_t Bsp::SegmentWalk(std::int32_t i) {
-    while (i >= 0) {
-        const BspNode n = arena_->Nodes[static_cast<std::size_t>(i)];
-        float df = Distance(n, from_);
-        float dt = Distance(n, to_);
-        std::int32_t nearChild = df < 0 ? n.Negative : n.Positive;
-        if (nearChild >= 0) {
-            std::int32_t hit = SegmentWalk(nearChild);
-            if (hit >= 0) return hit;
+std::int32_t Bsp::SegmentWalk(std::int32_t root) {
+    // Front to back with an explicit stack, in the order of the plain recursion: the near side
+    // first; a segment that only touches the node's plane goes back to the parent; otherwise
+    // the plane, then the far side in place of the node. The first hit ends the whole walk.
+    NodeStack stack;
+    stack.Push({root, 0});
+    while (!stack.Empty()) {
+        WalkFrame& frame = stack.Top();
+        const BspNode& n = arena_->Nodes[static_cast<std::size_t>(frame.Node)];
+        const float df = Distance(n, from_);
+        if (frame.Stage == 0) {
+            frame.Stage = 1;
+            const std::int32_t nearChild = df < 0 ? n.Negative : n.Positive;
+            if (nearChild >= 0) {
+                stack.Push({nearChild, 0});
+                continue;
+            }
         }
+        const float dt = Distance(n, to_);
         // A segment that only touches the plane, or starts on it, goes no further here.
-        if (df * dt >= 0) return -1;
+        if (df * dt >= 0) {
+            stack.Pop();
+            continue;
+        }
         std::int32_t hit = TestCrossing(n, df);
         if (hit >= 0) return hit;
-        i = df < 0 ? n.Positive : n.Negative;
+        const std::int32_t farChild = df < 0 ? n.Positive : n.Negative;
+        if (farChild >= 0)
+            frame = {farChild, 0};
+        else
+            stack.Pop();
     }
     return -1;
 }

@@ -2,9 +2,10 @@
 // Collision against the BSP world of one arena: boxes swept with slides, segments walked
 // front to back, the ledge edge under a line, and the node that holds a triangle.
 //
-// The working state of a query lives in the object's fields so that the recursive node walk
-// takes nothing but a node index; queries on one Bsp must therefore never overlap (a contact
-// handler must not start another query on the same Bsp). No query allocates.
+// The working state of a query lives in the object's fields; queries on one Bsp must therefore
+// never overlap (a contact handler must not start another query on the same Bsp). The node
+// walks keep their own stack, so a tree of any depth is walked without recursion; no query
+// allocates unless the tree is deeper than the walks' fixed stack.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -15,9 +15,10 @@ LevelData::LevelData(const Formats::BetaDemo& beta, std::int32_t level) : Level(
     for (const std::string& name : Mto.ArenaNames()) Arenas.push_back(Mto.GetArena(name));
     for (auto& corridor : beta.LoadCorridors(n)) Arenas.push_back(std::move(corridor));
 
+    // The count of the worlds as stored: loading mended what would leave the arrays.
     for (const auto& arena : Arenas) {
-        if (Formats::BetaDemo::CheckNodes(*arena) == 0) continue;
-        std::cout << "Warning: " << arena->Name << ": " << Formats::BetaDemo::CheckNodes(*arena)
+        if (arena->StoredBadNodes == 0) continue;
+        std::cout << "Warning: " << arena->Name << ": " << arena->StoredBadNodes
                   << " BSP nodes don't hold their triangles\n";
     }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace Qel::Engine;
 
 namespace {
@@ -68,6 +71,28 @@ TEST(Matrix4x4, PerspectiveMapsNearAndFarToDepthZeroAndOne) {
     Vector4 top = Transform4(Vector3(2, 1, -1), p);
     EXPECT_NEAR(top.Y / top.W, 1.0f, 1e-6f);
     EXPECT_NEAR(top.X / top.W, 1.0f, 1e-6f);
+}
+
+TEST(Matrix4x4, PerspectivesTakeAnInfiniteFarPlane) {
+    const float inf = std::numeric_limits<float>::infinity();
+    Matrix4x4 fov = Matrix4x4::CreatePerspectiveFieldOfView(Radians(70), 1.5f, 0.5f, inf);
+    Matrix4x4 offCentre = Matrix4x4::CreatePerspectiveOffCenter(-0.4f, 0.4f, -0.2f, 0.3f, 0.5f, inf);
+    for (const Matrix4x4& p : {fov, offCentre}) {
+        EXPECT_EQ(p.M33, -1.0f);
+        EXPECT_EQ(p.M43, -0.5f);
+        EXPECT_EQ(p.M34, -1.0f);
+        for (int q = 0; q < 16; ++q) EXPECT_TRUE(std::isfinite(p[q])) << q;
+        // Near still maps to depth 0, and a far point approaches 1 from below.
+        Vector4 nearPoint = Transform4(Vector3(0, 0, -0.5f), p);
+        Vector4 farPoint = Transform4(Vector3(0, 0, -1e6f), p);
+        EXPECT_NEAR(nearPoint.Z / nearPoint.W, 0.0f, 1e-6f);
+        EXPECT_GT(farPoint.Z / farPoint.W, 0.999f);
+        EXPECT_LE(farPoint.Z / farPoint.W, 1.0f);
+    }
+    // A finite far plane keeps the ordinary quotients.
+    Matrix4x4 finite = Matrix4x4::CreatePerspectiveFieldOfView(Radians(70), 1.5f, 0.5f, 100);
+    EXPECT_FLOAT_EQ(finite.M33, 100 / (0.5f - 100));
+    EXPECT_FLOAT_EQ(finite.M43, 0.5f * 100 / (0.5f - 100));
 }
 
 TEST(Matrix4x4, LookAtPutsTheTargetOnTheNegativeZAxis) {

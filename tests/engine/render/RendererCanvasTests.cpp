@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 namespace {
 

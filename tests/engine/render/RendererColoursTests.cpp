@@ -11,7 +11,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/render/ColourMips.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Resources.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 namespace {
 

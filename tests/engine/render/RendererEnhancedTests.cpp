@@ -8,7 +8,7 @@
 #include "engine/render/DepthPull.h"
 #include "engine/render/ShaderUniforms.h"
 #include "engine/render/SunShadow.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 namespace {
 

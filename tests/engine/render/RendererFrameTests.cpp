@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/AtomicFile.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {

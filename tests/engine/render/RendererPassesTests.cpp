@@ -9,7 +9,7 @@
 #include "engine/render/DepthBands.h"
 #include "engine/render/DepthPull.h"
 #include "engine/render/ShaderUniforms.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 namespace {
 

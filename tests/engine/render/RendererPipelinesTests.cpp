@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Errors.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 namespace {
 

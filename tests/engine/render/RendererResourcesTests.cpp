@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/Errors.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/render/Lighting.h"
 #include "engine/render/PointLights.h"
 #include "engine/render/ShaderUniforms.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {

@@ -334,6 +334,52 @@ TEST(SoundMixer, LaunchGivesZeroWhenTheDeviceIsFull) {
     EXPECT_EQ(rig.mixer.Voices().size(), static_cast<std::size_t>(AudioDevice::MaxVoices));
 }
 
+TEST(SoundMixer, EveryLaunchRaisesLaunchedWithTheIdItReturns) {
+    Rig rig;
+    using Record = std::tuple<std::string, Start, Place, int, std::int32_t>;
+    std::vector<Record> seen;
+    rig.mixer.Launched.Connect(
+        [&](const std::string& name, Start start, Place place, int bus, std::int32_t id) {
+            seen.emplace_back(name, start, place, bus, id);
+            // Raised after the launch: a started voice is already listed.
+            EXPECT_EQ(rig.mixer.VoiceOf(id) != nullptr, id != 0) << name;
+        });
+    Source source;
+    struct Case {
+        std::string name;
+        Start start;
+        Place place;
+        const ISoundSource* source;
+        int bus;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"TONE", Start::New, Place::None, nullptr, 0, true},
+        {"TONE", Start::Once, Place::None, nullptr, 1, false},       // already playing
+        {"MISSING", Start::New, Place::None, nullptr, 0, false},     // unknown name
+        {"HUM", Start::Restart, Place::Attached, nullptr, 0, false}, // nothing to follow
+        {"HUM", Start::Restart, Place::Attached, &source, 1, true},
+        {"BLIP", Start::New, static_cast<Place>(7), nullptr, 0, false}, // no function
+    };
+    for (const Case& c : cases) {
+        const std::int32_t id =
+            rig.mixer.Launch(c.name, c.start, c.place, {}, c.source, nullptr, Repeat::Once, c.bus);
+        EXPECT_EQ(id != 0, c.starts) << c.name;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), (Record{c.name, c.start, c.place, c.bus, id})) << c.name;
+    }
+    EXPECT_EQ(seen.size(), std::size(cases));
+    EXPECT_EQ(rig.mixer.Voices().size(), 2u);
+
+    // A full device: the launch is still reported, with id 0.
+    while (rig.device.PlayingCount() < static_cast<std::size_t>(AudioDevice::MaxVoices))
+        ASSERT_NE(rig.Plain("TONE"), 0);
+    const std::size_t before = seen.size();
+    EXPECT_EQ(rig.At("TONE", {0, 5, 0}), 0);
+    ASSERT_EQ(seen.size(), before + 1);
+    EXPECT_EQ(seen.back(), (Record{"TONE", Start::New, Place::Fixed, 0, 0}));
+}
+
 TEST(SoundMixer, LoopedLaunchPlaysALoopingCopyMadeOncePerName) {
     Rig rig;
     const auto looped = rig.Plain("BLIP", Start::New, Repeat::Loop);

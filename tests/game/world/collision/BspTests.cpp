@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <array>
 #include <cmath>
@@ -6,7 +7,9 @@
 
 #include "engine/core/Random.h"
 #include "game/world/collision/Bsp.h"
+#include "tests/fixtures/ByteWriter.h"
 #include "tests/fixtures/CollisionWorlds.h"
+#include "tests/fixtures/LevelFiles.h"
 
 using Qel::Engine::Vector3;
 using Qel::Formats::Arena;
@@ -44,6 +47,21 @@ struct Recorder {
     std::vector<Contact> Contacts;
     void operator()(const Contact& c) { Contacts.push_back(c); }
 };
+
+// Runs f to its end on a thread whose stack is 256 KiB.
+template <class F> void OnSmallStack(F f) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    void* (*run)(void*) = [](void* callable) -> void* {
+        (*static_cast<F*>(callable))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &f), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
 
 } // namespace
 
@@ -354,6 +372,39 @@ TEST(Bsp, ArenaWithoutNodesOrVerticesMissesEverything) {
     noVertices.Vertices.clear();
     Bsp bare(noVertices);
     EXPECT_EQ(bare.SweepBox({1, 2, 3}, {4, 5, 6}, Half, 4, 0.75f).End, (Vector3{1, 2, 3}));
+}
+
+TEST(Bsp, ChainAsDeepAsTheNodeIndicesAllowIsWalkedWithoutRecursion) {
+    // 32,767 nodes, each the positive child of the one before: empty planes z = -(k + 1) above a
+    // floor quad at z = 0 held by the last node. Written out and read back as a level's world.
+    constexpr int Depth = 32767;
+    WorldBuilder b("DEEP");
+    for (int k = 0; k < Depth - 1; ++k) b.Node({0, 0, 1}, static_cast<float>(k + 1), {});
+    const int floor = b.Node({0, 0, 1}, 0, Quad({0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}));
+    ASSERT_EQ(floor, Depth - 1);
+    for (int k = 0; k < Depth - 1; ++k) b.Children(k, -1, k + 1);
+    Qel::Tests::ByteWriter w;
+    Qel::Tests::WriteWorld(w, b.Build());
+    const auto bytes = w.Take();
+    Arena deep;
+    deep.ParseWorld(bytes, 0, Arena::NameLength, Arena::NodeSize);
+    ASSERT_EQ(deep.Nodes.size(), static_cast<std::size_t>(Depth));
+
+    // On a thread of a small stack, which a walk recursing once per level would overflow.
+    OnSmallStack([&] {
+        Bsp bsp(deep);
+        Recorder seen;
+        auto r = bsp.SweepBox({5, 5, 10}, {5, 5, -10}, Half, 4, 0.75f, seen);
+        EXPECT_EQ(r.Node, floor);
+        EXPECT_EQ(r.Triangle / 2, 0);
+        ExpectNear(r.End, {5, 5, Half.Z});
+        ASSERT_FALSE(seen.Contacts.empty());
+        EXPECT_EQ(seen.Contacts.back().Node, floor);
+        auto s = bsp.Segment({5, 5, 10}, {5, 5, -10});
+        EXPECT_EQ(s.Triangle / 2, 0);
+        ExpectNear(s.Point, {5, 5, 0});
+        EXPECT_EQ(bsp.Segment({20, 20, 10}, {20, 20, -10}).Triangle, -1) << "beside the floor";
+    });
 }
 
 TEST(Bsp, ContactPrintsAsARecord) {

@@ -1,14 +1,8 @@
-// Proves that the collision queries allocate nothing: this file replaces the global allocation
-// functions of the test program with ones that count, on the calling thread only and only while
-// a test has switched counting on. They allocate with malloc and free with free, every form
-// alike, so that the other tests of the program are served as before.
+// Proves that the collision queries allocate nothing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,106 +12,8 @@
 #include "game/world/collision/Bsp.h"
 #include "game/world/collision/Solids.h"
 #include "game/world/objects/QelObject.h"
+#include "tests/fixtures/AllocationCounter.h"
 #include "tests/fixtures/CollisionWorlds.h"
-
-namespace {
-
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* Allocate(std::size_t size) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-    if (counting) ++allocations;
-    void* p = nullptr;
-    std::size_t a = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
-    if (posix_memalign(&p, a, size == 0 ? 1 : size) != 0) return nullptr;
-    return p;
-}
-
-void* OrThrow(void* p) {
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-// Counts the allocations of this thread while it lives.
-class Counting {
-public:
-    Counting() {
-        allocations = 0;
-        counting = true;
-    }
-    ~Counting() { counting = false; }
-    Counting(const Counting&) = delete;
-    Counting& operator=(const Counting&) = delete;
-    long Count() const { return allocations; }
-};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return OrThrow(Allocate(size));
-}
-void* operator new[](std::size_t size) {
-    return OrThrow(Allocate(size));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return OrThrow(AllocateAligned(size, alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return OrThrow(AllocateAligned(size, alignment));
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 using Qel::Engine::Vector3;
 using Qel::Formats::Arena;
@@ -130,20 +26,6 @@ using Qel::Game::Collision::Solid;
 using Qel::Game::Collision::Solids::Footing;
 using Qel::Game::Objects::QelObject;
 namespace Solids = Qel::Game::Collision::Solids;
-
-TEST(CollisionAllocations, TheCounterSeesAllocationsOnlyWhileCounting) {
-    void* before = ::operator new(16);
-    long seen;
-    {
-        Counting c;
-        void* p = ::operator new(16);
-        ::operator delete(p);
-        auto q = std::make_unique<std::array<double, 8>>();
-        seen = c.Count();
-    }
-    ::operator delete(before);
-    EXPECT_EQ(seen, 2);
-}
 
 TEST(CollisionAllocations, QueriesAllocateNothing) {
     const int n = 6;
@@ -182,7 +64,7 @@ TEST(CollisionAllocations, QueriesAllocateNothing) {
     long count;
     int hits = 0;
     {
-        Counting c;
+        Qel::Tests::AllocationCounter c;
         std::array<Contact, 8> last{};
         int contacts = 0;
         for (int i = 0; i < 300; ++i) {

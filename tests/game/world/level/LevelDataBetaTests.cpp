@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "formats/BetaDemo.h"
+#include "game/world/collision/Bsp.h"
 #include "game/world/level/LevelData.h"
 #include "tests/fixtures/BetaFiles.h"
 #include "tests/fixtures/LevelFiles.h"
@@ -99,4 +101,99 @@ TEST(LevelData, BetaLevelWithoutItsFilesFails) {
     T::WriteBetaDemo(dir, Demo());
     const Formats::BetaDemo beta{dir.Path().string()};
     EXPECT_THROW(LevelData(beta, 961), std::out_of_range);
+}
+
+namespace {
+
+// SmallWorld grown to four nodes, each failing one test of the node check as stored: the
+// floor's negative child is -2; the wall leans off one corner of its back triangle; a third
+// node has a child past the end and holds a triangle whose corner lies past the vertices; a
+// fourth holds a range past the triangle list and links back to the root (a cycle).
+Formats::Arena DamagedWorld() {
+    Formats::Arena world = T::SmallWorld();
+    world.Nodes[0].Negative = -2;
+    world.Nodes[1].Positive = 2;
+    world.Vertices[4].X = 11;
+    world.Indices.insert(world.Indices.end(), {0, 1, 99});
+    world.Materials.push_back(0);
+    for (int k = 0; k < 3; ++k) world.Uvs.emplace_back(0.0f, 0.0f);
+    world.TriangleFlags.push_back(0);
+    Formats::BspNode high;
+    high.Normal = {0, 0, 1};
+    high.D = -8;
+    high.Negative = 3;
+    high.Positive = 40;
+    high.FrontFirst = 4;
+    high.FrontCount = 1;
+    Formats::BspNode side;
+    side.Normal = {1, 0, 0};
+    side.D = 0;
+    side.Positive = 0;
+    side.FrontFirst = 2;
+    side.FrontCount = 10;
+    world.Nodes.push_back(high);
+    world.Nodes.push_back(side);
+    return world;
+}
+
+} // namespace
+
+TEST(LevelData, BetaWorldWithBadNodesWarnsLoadsMendedAndSweepsInsideItsArrays) {
+    T::BetaLevelFiles files;
+    files.Level = 1;
+    files.Arenas = {T::BetaArenaFiles{"a1", DamagedWorld(), std::nullopt, std::nullopt, std::nullopt, 0}};
+    T::BetaDemoFiles demo;
+    demo.Levels = {files};
+    T::TempDir dir;
+    T::WriteBetaDemo(dir, demo);
+    const Formats::BetaDemo beta{dir.Path().string()};
+
+    std::ostringstream printed;
+    auto* console = std::cout.rdbuf(printed.rdbuf());
+    std::optional<LevelData> loaded;
+    try {
+        loaded.emplace(beta, 961);
+    } catch (...) {
+        std::cout.rdbuf(console);
+        throw;
+    }
+    std::cout.rdbuf(console);
+    EXPECT_EQ(printed.str(), "Warning: A1: 4 BSP nodes don't hold their triangles\n");
+    ASSERT_EQ(loaded->Arenas.size(), 1u);
+    const Formats::Arena& arena = *loaded->Arenas[0];
+    EXPECT_EQ(arena.StoredBadNodes, 4);
+
+    // Children outside the nodes and the one closing the cycle are cut; the range ends with
+    // the list; the triangle with a corner past the vertices is out of use.
+    ASSERT_EQ(arena.Nodes.size(), 4u);
+    EXPECT_EQ(arena.Nodes[0].Negative, -1);
+    EXPECT_EQ(arena.Nodes[0].Positive, 1);
+    EXPECT_EQ(arena.Nodes[1].Positive, 2);
+    EXPECT_EQ(arena.Nodes[2].Negative, 3);
+    EXPECT_EQ(arena.Nodes[2].Positive, -1);
+    EXPECT_EQ(arena.Nodes[3].Positive, -1);
+    EXPECT_EQ(arena.Nodes[3].FrontFirst, 2);
+    EXPECT_EQ(arena.Nodes[3].FrontCount, 3);
+    EXPECT_EQ(std::vector<std::int32_t>(arena.Indices.begin() + 12, arena.Indices.end()),
+              (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_NE(arena.TriangleFlags[4] & Formats::Arena::PassableFlag, 0u);
+    EXPECT_NO_THROW(arena.ValidateWorld());
+
+    // Boxes and segments all over the world stay inside its arrays (the sanitizers watch).
+    Game::Collision::Bsp bsp(arena);
+    Engine::Random random(7);
+    const auto point = [&random] {
+        return Engine::Vector3(random.NextSingle() * 30 - 10, random.NextSingle() * 30 - 10, random.NextSingle() * 20 - 5);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const Engine::Vector3 a = point(), b = point();
+        const auto swept = bsp.SweepBox(a, b, {0.6f, 0.6f, 2.5f}, 4, 0.75f);
+        EXPECT_LT(swept.Triangle, arena.TriangleCount());
+        const auto crossed = bsp.Segment(a, b, i % 2 == 0 ? Game::Collision::SegmentMode::Any
+                                                          : Game::Collision::SegmentMode::Floors);
+        EXPECT_LT(crossed.Triangle, arena.TriangleCount());
+        if (crossed.Triangle >= 0) bsp.Edge(crossed.Triangle, a, b);
+    }
+    // The floor is still found where it is.
+    EXPECT_EQ(bsp.Segment({5, 2, 3}, {5, 2, -3}).Triangle / 2, 0);
 }

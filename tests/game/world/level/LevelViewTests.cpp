@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Window.h"
-#include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
 #include "game/scripts/AnimatedTextures.h"
@@ -16,6 +14,7 @@
 #include "game/world/level/MaterialResolver.h"
 #include "game/world/level/TriangleGroups.h"
 #include "tests/fixtures/LevelTree.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 using namespace Qel;
@@ -37,12 +36,10 @@ constexpr int Front = 0, Back = 1;
 // vertices at its own height (so no two are layered):
 // 0 group 0 "ROCK"; 1 group 3 "GRASS" (two frames); 2 group 5 flat colour 5 with its edge 0-1
 // outlined; 3 group 5 a mirror with outline bits; 4 group 3 never drawn (flag 0x02).
-struct Scene {
+struct Scene : T::NullRenderer {
     T::TempDir Dir;
     Formats::QelData Data;
     std::unique_ptr<Game::Level::LevelData> Level;
-    Engine::Window Window{Engine::WindowHeadless{}};
-    std::unique_ptr<Engine::Render::Renderer> Renderer;
     std::unique_ptr<MaterialResolver> Resolver;
     TriangleGroups Groups;
     std::unique_ptr<LevelView> View;
@@ -70,8 +67,6 @@ struct Scene {
         }
         room.Materials = materials;
         room.TriangleFlags = flags;
-        auto gpu = std::make_unique<Engine::Render::NullGpu>();
-        Renderer = std::make_unique<Engine::Render::Renderer>(Window, Engine::Render::GpuBackend::Auto, std::move(gpu));
         Resolver = std::make_unique<MaterialResolver>(*Renderer, Level->Dti, look, nullptr);
         View = std::make_unique<LevelView>(*Renderer, *Level, Groups, look, *Resolver);
     }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Window.h"
 #include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
@@ -19,6 +18,7 @@
 #include "game/world/level/LevelData.h"
 #include "game/world/level/MaterialResolver.h"
 #include "tests/fixtures/LevelTree.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 using namespace Qel;
@@ -34,17 +34,7 @@ namespace T = Qel::Tests;
 namespace {
 
 // A renderer on the headless device.
-struct Headless {
-    Engine::Window Window{Engine::WindowHeadless{}};
-    Engine::Render::NullGpu* Gpu = nullptr; // owned by the renderer
-    std::unique_ptr<Engine::Render::Renderer> Renderer;
-
-    Headless() {
-        auto gpu = std::make_unique<Engine::Render::NullGpu>();
-        Gpu = gpu.get();
-        Renderer = std::make_unique<Engine::Render::Renderer>(Window, Engine::Render::GpuBackend::Auto,
-                                                              std::move(gpu));
-    }
+struct Headless : T::NullRenderer {
     // Level 0 of the texture behind a handle, as uploaded so far.
     const Engine::Render::NullGpu::Texture& TextureAt(int handle) {
         Renderer->FlushUploads();

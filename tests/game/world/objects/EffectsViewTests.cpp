@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "engine/core/Random.h"
-#include "engine/platform/Window.h"
-#include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "formats/Model.h"
 #include "formats/QelData.h"
@@ -19,6 +17,7 @@
 #include "game/world/objects/QelObject.h"
 #include "tests/fixtures/ImageFiles.h"
 #include "tests/fixtures/LevelTree.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 using namespace Qel;
@@ -62,14 +61,12 @@ protected:
         Tests::WriteLevelTree(dir_.Path(), spec);
         data_.Root = dir_.Path().string();
         level_ = std::make_unique<Game::Level::LevelData>(data_, 3);
-        renderer_ = std::make_unique<Engine::Render::Renderer>(window_, Engine::Render::GpuBackend::Auto,
-                                                               std::make_unique<Engine::Render::NullGpu>());
-        resolver_ = std::make_unique<Game::Level::MaterialResolver>(*renderer_, level_->Dti, Shading::Original,
+        resolver_ = std::make_unique<Game::Level::MaterialResolver>(renderer_, level_->Dti, Shading::Original,
                                                                     nullptr);
         view_.ViewProjection = Matrix4x4(1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1);
     }
 
-    EffectsView MakeView() { return EffectsView(*renderer_, *resolver_, *level_, Shading::Sprite); }
+    EffectsView MakeView() { return EffectsView(renderer_, *resolver_, *level_, Shading::Sprite); }
 
     Effects::Effect& AddEffect(std::string arena, Vector3 at) {
         auto effect = std::make_unique<Effects::Effect>();
@@ -98,8 +95,8 @@ protected:
     Tests::TempDir dir_;
     Formats::QelData data_;
     std::unique_ptr<Game::Level::LevelData> level_;
-    Engine::Window window_{Engine::WindowHeadless{}};
-    std::unique_ptr<Engine::Render::Renderer> renderer_;
+    Tests::NullRenderer headless_;
+    Engine::Render::Renderer& renderer_ = *headless_.Renderer;
     std::unique_ptr<Game::Level::MaterialResolver> resolver_;
     Engine::Render::View view_;
     Engine::Random random_{7};
@@ -113,7 +110,7 @@ TEST_F(EffectsViewTest, ASize256SpriteIsAQuadOfItsTextureSizeFacingTheCamera) {
     AddEffect("ROOM", {10, 20, 30});
     EffectsView::Scene scene;
     scene.Effects = &effects_;
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw(scene, view_, 1.0f, "ROOM");
 
     ASSERT_EQ(view.Vertices.size(), 6u);
@@ -124,7 +121,7 @@ TEST_F(EffectsViewTest, ASize256SpriteIsAQuadOfItsTextureSizeFacingTheCamera) {
     ExpectNear(view.Vertices[5].Position, {-6, 20, 22});
     EXPECT_EQ(view.Vertices[2].TexCoord, (Engine::Vector2{1, 1}));
     EXPECT_EQ(view.Vertices[0].Colour, 0xFFFFFFFFu);
-    const auto& queue = renderer_->Queue();
+    const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].Mesh, view.Mesh);
     EXPECT_EQ(queue[0].Count, 6);
@@ -165,14 +162,14 @@ TEST_F(EffectsViewTest, OtherArenasGoToTheBackBandAndTheBandIsFrontAfterwards) {
     AddEffect("ROOM", {0, 0, 0}).Name = "NOSUCH";
     EffectsView::Scene scene;
     scene.Effects = &effects_;
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw(scene, view_, 1.0f, "ROOM");
-    const auto& queue = renderer_->Queue();
+    const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 2u) << "the sprite that does not resolve is left out";
     EXPECT_EQ(queue[0].Band, Back);
     EXPECT_EQ(queue[1].Band, Front);
     EXPECT_EQ(queue[1].First, 6);
-    EXPECT_EQ(renderer_->Band, Front);
+    EXPECT_EQ(renderer_.Band, Front);
     EXPECT_EQ(view.Sprites.size(), 3u) << "misses are cached too";
 }
 
@@ -204,13 +201,13 @@ TEST_F(EffectsViewTest, BoxObjectsAreSpritesOfTheirBoxSize) {
     EffectsView::Scene scene;
     scene.BoxObjects = objects;
     scene.Tick = 7;
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw(scene, view_, 0.5f, "ROOM");
     ASSERT_EQ(view.Vertices.size(), 6u);
     // 64 across x and 32 up z.
     ExpectNear(view.Vertices[0].Position, {-32, 0, 116});
     ExpectNear(view.Vertices[2].Position, {32, 0, 84});
-    const auto& queue = renderer_->Queue();
+    const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].Frame, 1) << "tick 7 of three frames";
     EXPECT_EQ(queue[0].Band, Back);
@@ -253,14 +250,14 @@ TEST_F(EffectsViewTest, DebrisIsRotatedInterpolatedAndGroupedByMaterial) {
     turned->PreviousRotation = Quaternion::Identity();
     EffectsView::Scene scene;
     scene.Debris = &debris_;
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw(scene, view_, 0.5f, "ROOM");
 
     ASSERT_EQ(view.Vertices.size(), 6u);
     ExpectNear(view.Vertices[1].Position, {11, 0, 0});
     const float h = std::sqrt(0.5f);
     ExpectNear(view.Vertices[4].Position, {10 + h, h, 0});
-    const auto& queue = renderer_->Queue();
+    const auto& queue = renderer_.Queue();
     // The first faces the camera squarely, the turned one at 45 degrees: two materials.
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].Count, 3);
@@ -271,10 +268,10 @@ TEST_F(EffectsViewTest, DebrisIsRotatedInterpolatedAndGroupedByMaterial) {
     // A second frame reuses the pooled lists and groups equal materials in one draw.
     turned->Rotation = Quaternion::Identity();
     turned->HasPrevious = false;
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw(scene, view_, 0.5f, "ROOM");
-    ASSERT_EQ(renderer_->Queue().size(), 1u);
-    EXPECT_EQ(renderer_->Queue()[0].Count, 6);
+    ASSERT_EQ(renderer_.Queue().size(), 1u);
+    EXPECT_EQ(renderer_.Queue()[0].Count, 6);
     EXPECT_EQ(view.PieceVertices.size(), 2u);
 }
 
@@ -291,13 +288,13 @@ TEST_F(EffectsViewTest, TwistersDrawTheirRibbonsInTheRibbonTextureBandedByArena)
     EffectsView::Scene scene;
     scene.Effects = &effects_;
     scene.Items = &items_;
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw(scene, view_, 1.0f, "ROOM");
 
     const auto& ribbon = view.SpriteOf("ROOM", "WMIBTEX");
     ASSERT_TRUE(ribbon.Found);
     ASSERT_EQ(view.Vertices.size(), 6u + 24u + 12u);
-    const auto& queue = renderer_->Queue();
+    const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 3u);
     EXPECT_EQ(queue[1].First, 6) << "ribbons come after the sprites";
     EXPECT_EQ(queue[1].Count, 24);
@@ -309,7 +306,7 @@ TEST_F(EffectsViewTest, TwistersDrawTheirRibbonsInTheRibbonTextureBandedByArena)
     EXPECT_EQ(queue[2].First, 30);
     EXPECT_EQ(queue[2].Count, 12);
     EXPECT_EQ(queue[2].Band, Back) << "the twister in another arena is drawn behind";
-    EXPECT_EQ(renderer_->Band, Front);
+    EXPECT_EQ(renderer_.Band, Front);
 
     // The first segment's triangle bottom0, top0, top1 from the oldest point, texels over 16 x 48.
     const Vertex* v = &view.Vertices[6];

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Window.h"
-#include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "formats/Model.h"
 #include "formats/QelData.h"
@@ -15,6 +13,7 @@
 #include "game/world/objects/ObjectView.h"
 #include "game/world/objects/QelObject.h"
 #include "tests/fixtures/LevelTree.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 using namespace Qel;
@@ -54,14 +53,12 @@ protected:
         Tests::WriteLevelTree(dir_.Path(), Tests::SmallLevelTree());
         data_.Root = dir_.Path().string();
         level_ = std::make_unique<Game::Level::LevelData>(data_, 3);
-        renderer_ = std::make_unique<Renderer>(window_, Engine::Render::GpuBackend::Auto,
-                                               std::make_unique<Engine::Render::NullGpu>());
         const Formats::Arena& room = *level_->ArenaNamed("ROOM");
         look_ = {&level_->PaletteOf(room), level_->ArchivesOf(room)};
     }
 
     Game::Level::MaterialResolver& Resolver(Shading look) {
-        resolver_ = std::make_unique<Game::Level::MaterialResolver>(*renderer_, level_->Dti, look, nullptr);
+        resolver_ = std::make_unique<Game::Level::MaterialResolver>(renderer_, level_->Dti, look, nullptr);
         return *resolver_;
     }
 
@@ -72,13 +69,13 @@ protected:
     }
 
     int Draw(ObjectView& view, const QelObject& o) {
-        renderer_->Queue().clear();
+        renderer_.Queue().clear();
         return view.Draw(o, look_, Matrix4x4::CreateTranslation(1, 2, 3), *QelObject::Rest(o.Model));
     }
 
     // The stream's vertices written so far this frame.
     std::vector<Vertex> StreamVertices() {
-        auto end = renderer_->Stream(0);
+        auto end = renderer_.Stream(0);
         const Vertex* start = end.Vertices.data() - end.First;
         return std::vector<Vertex>(start, start + end.First);
     }
@@ -86,14 +83,14 @@ protected:
     Tests::TempDir dir_;
     Formats::QelData data_;
     std::unique_ptr<Game::Level::LevelData> level_;
-    Engine::Window window_{Engine::WindowHeadless{}};
-    std::unique_ptr<Renderer> renderer_;
+    Tests::NullRenderer headless_;
+    Engine::Render::Renderer& renderer_ = *headless_.Renderer;
     std::unique_ptr<Game::Level::MaterialResolver> resolver_;
     ObjectView::Look look_;
 };
 
 TEST_F(ObjectViewTest, HiddenPartsDropTheirVerticesAndBatchesKeepTheFirstVisibleTriangleOrder) {
-    ObjectView view(*renderer_, Resolver(Shading::Original));
+    ObjectView view(renderer_, Resolver(Shading::Original));
     // Colours 1, 2, 3, 1, 2, 3: batches of parts (0, 3), (1, 4) and (2, 5).
     auto model = Indexed({-1, -2, -3, -1, -2, -3}, {});
     QelObject o = ObjectOf(model);
@@ -122,7 +119,7 @@ TEST_F(ObjectViewTest, HiddenPartsDropTheirVerticesAndBatchesKeepTheFirstVisible
     for (const Case& c : cases) {
         o.HiddenParts = c.Hidden;
         EXPECT_EQ(Draw(view, o), static_cast<int>(c.Order.size())) << c.Hidden;
-        const auto& queue = renderer_->Queue();
+        const auto& queue = renderer_.Queue();
         ASSERT_EQ(queue.size(), c.Order.size()) << c.Hidden;
         for (std::size_t i = 0; i < queue.size(); ++i) {
             EXPECT_EQ(queue[i].Material, c.Order[i]) << c.Hidden << " draw " << i;
@@ -133,10 +130,10 @@ TEST_F(ObjectViewTest, HiddenPartsDropTheirVerticesAndBatchesKeepTheFirstVisible
 
     // Part 2 hidden: the colour-3 batch holds part 5's corners only.
     o.HiddenParts = 1 << 2;
-    renderer_->Queue().clear();
-    const int before = renderer_->Stream(0).First;
+    renderer_.Queue().clear();
+    const int before = renderer_.Stream(0).First;
     Draw(view, o);
-    const DrawCommand& last = renderer_->Queue().back();
+    const DrawCommand& last = renderer_.Queue().back();
     EXPECT_EQ(last.First, before + 12);
     const auto stream = StreamVertices();
     ASSERT_EQ(stream.size(), static_cast<std::size_t>(before + 15));
@@ -147,45 +144,45 @@ TEST_F(ObjectViewTest, HiddenPartsDropTheirVerticesAndBatchesKeepTheFirstVisible
 }
 
 TEST_F(ObjectViewTest, HiddenBitsWrapAt32) {
-    ObjectView view(*renderer_, Resolver(Shading::Original));
+    ObjectView view(renderer_, Resolver(Shading::Original));
     std::vector<std::int32_t> materials(34, -1);
     materials[33] = -2;
     QelObject o = ObjectOf(Indexed(materials, {}));
     o.HiddenParts = 1 << 1;
     EXPECT_EQ(Draw(view, o), 1) << "part 33 hidden by bit 1 empties the colour-2 batch";
-    ASSERT_EQ(renderer_->Queue().size(), 1u);
-    EXPECT_EQ(renderer_->Queue()[0].Count, 32 * 3) << "parts 1 and 33 hidden";
+    ASSERT_EQ(renderer_.Queue().size(), 1u);
+    EXPECT_EQ(renderer_.Queue()[0].Count, 32 * 3) << "parts 1 and 33 hidden";
 }
 
 TEST_F(ObjectViewTest, EffectFramesTurnLitIntoSpriteAndNegativeFramesDrawFrameZero) {
     // ROCK (a texture) and colour 5 in the enhanced look are both Lit.
-    ObjectView lit(*renderer_, Resolver(Shading::Lit));
+    ObjectView lit(renderer_, Resolver(Shading::Lit));
     QelObject o = ObjectOf(Indexed({0, -5}, {"ROCK"}));
     o.TextureFrame = -3;
     Draw(lit, o);
-    ASSERT_EQ(renderer_->Queue().size(), 2u);
-    EXPECT_EQ(renderer_->Queue()[0].Material.Shading, Shading::Lit);
-    EXPECT_EQ(renderer_->Queue()[0].Frame, 0);
+    ASSERT_EQ(renderer_.Queue().size(), 2u);
+    EXPECT_EQ(renderer_.Queue()[0].Material.Shading, Shading::Lit);
+    EXPECT_EQ(renderer_.Queue()[0].Frame, 0);
     // Texture units: the stored (2, 0) of a 2 x 2 texture is (1, 0).
     const auto stream = StreamVertices();
-    EXPECT_EQ(stream[static_cast<std::size_t>(renderer_->Queue()[0].First + 1)].TexCoord, (Vector2{1, 0}));
+    EXPECT_EQ(stream[static_cast<std::size_t>(renderer_.Queue()[0].First + 1)].TexCoord, (Vector2{1, 0}));
 
     o.EffectFrames = 2;
     o.TextureFrame = 4;
     Draw(lit, o);
-    ASSERT_EQ(renderer_->Queue().size(), 2u);
-    EXPECT_EQ(renderer_->Queue()[0].Material.Shading, Shading::Sprite);
-    EXPECT_EQ(renderer_->Queue()[1].Material.Shading, Shading::Sprite);
-    EXPECT_EQ(renderer_->Queue()[0].Frame, 4);
+    ASSERT_EQ(renderer_.Queue().size(), 2u);
+    EXPECT_EQ(renderer_.Queue()[0].Material.Shading, Shading::Sprite);
+    EXPECT_EQ(renderer_.Queue()[1].Material.Shading, Shading::Sprite);
+    EXPECT_EQ(renderer_.Queue()[0].Frame, 4);
 
-    ObjectView original(*renderer_, Resolver(Shading::Original));
+    ObjectView original(renderer_, Resolver(Shading::Original));
     Draw(original, o);
-    ASSERT_EQ(renderer_->Queue().size(), 2u);
-    EXPECT_EQ(renderer_->Queue()[0].Material.Shading, Shading::Original);
+    ASSERT_EQ(renderer_.Queue().size(), 2u);
+    EXPECT_EQ(renderer_.Queue()[0].Material.Shading, Shading::Original);
 }
 
 TEST_F(ObjectViewTest, NothingIsDrawnWithoutAModelDeadOrWithoutResolvedTriangles) {
-    ObjectView view(*renderer_, Resolver(Shading::Original));
+    ObjectView view(renderer_, Resolver(Shading::Original));
     QelObject bare;
     EXPECT_EQ(view.Draw(bare, look_, Matrix4x4::Identity(), {}), 0);
     QelObject dead = ObjectOf(Indexed({-1}, {}));
@@ -195,21 +192,21 @@ TEST_F(ObjectViewTest, NothingIsDrawnWithoutAModelDeadOrWithoutResolvedTriangles
     auto nothing = Indexed({-300, 0}, {"MISSING"});
     EXPECT_EQ(view.LayoutOf(*nothing, look_), nullptr);
     EXPECT_EQ(Draw(view, ObjectOf(nothing)), 0);
-    EXPECT_TRUE(renderer_->Queue().empty());
+    EXPECT_TRUE(renderer_.Queue().empty());
 }
 
 TEST_F(ObjectViewTest, AFullStreamSkipsTheBatchesThatDoNotFit) {
-    ObjectView view(*renderer_, Resolver(Shading::Original));
+    ObjectView view(renderer_, Resolver(Shading::Original));
     QelObject o = ObjectOf(Indexed({-1, -1, -2}, {}));
-    const int used = renderer_->Stream(0).First;
-    ASSERT_FALSE(renderer_->Stream(Renderer::StreamCapacity - used - 4).Vertices.empty());
+    const int used = renderer_.Stream(0).First;
+    ASSERT_FALSE(renderer_.Stream(Renderer::StreamCapacity - used - 4).Vertices.empty());
     EXPECT_EQ(Draw(view, o), 2);
-    ASSERT_EQ(renderer_->Queue().size(), 1u) << "6 vertices do not fit in 4, 3 do";
-    EXPECT_EQ(renderer_->Queue()[0].Count, 3);
+    ASSERT_EQ(renderer_.Queue().size(), 1u) << "6 vertices do not fit in 4, 3 do";
+    EXPECT_EQ(renderer_.Queue()[0].Count, 3);
 }
 
 TEST_F(ObjectViewTest, LooksWithTheSamePaletteShareTheLayout) {
-    ObjectView view(*renderer_, Resolver(Shading::Original));
+    ObjectView view(renderer_, Resolver(Shading::Original));
     auto model = Indexed({-1}, {});
     ObjectView::Look other{look_.Palette, {}};
     EXPECT_EQ(view.LayoutOf(*model, look_), view.LayoutOf(*model, other));
@@ -217,7 +214,7 @@ TEST_F(ObjectViewTest, LooksWithTheSamePaletteShareTheLayout) {
 }
 
 TEST_F(ObjectViewTest, ModPartsSortWhereTheModelPartsFirstTriangleWould) {
-    ObjectView view(*renderer_, Resolver(Shading::Original));
+    ObjectView view(renderer_, Resolver(Shading::Original));
     // Part 0: two triangles of colour 1; part 1 replaced by a mod mesh; part 2: colour 2.
     auto model = Indexed({-1, -1, -2}, {});
     model->Parts[0].Indices = {0, 1, 2, 0, 2, 1};
@@ -252,7 +249,7 @@ TEST_F(ObjectViewTest, ModPartsSortWhereTheModelPartsFirstTriangleWould) {
     QelObject o = ObjectOf(model);
     o.HiddenParts = 1;
     EXPECT_EQ(Draw(view, o), 3);
-    const auto& queue = renderer_->Queue();
+    const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 3u);
     EXPECT_EQ(queue[0].Material.Colour, (Engine::Vector4{0.5f, 0.25f, 1, 1}));
     EXPECT_EQ(queue[1].Material.Colour, (Engine::Vector4{1, 1, 1, 1}));

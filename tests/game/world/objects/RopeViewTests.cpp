@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Window.h"
-#include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "formats/QelData.h"
 #include "game/world/level/LevelData.h"
 #include "game/world/objects/QelObject.h"
 #include "game/world/objects/RopeView.h"
 #include "tests/fixtures/LevelTree.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 using namespace Qel;
@@ -31,8 +30,6 @@ protected:
         Tests::WriteLevelTree(dir_.Path(), Tests::SmallLevelTree());
         data_.Root = dir_.Path().string();
         level_ = std::make_unique<Game::Level::LevelData>(data_, 3);
-        renderer_ = std::make_unique<Engine::Render::Renderer>(window_, Engine::Render::GpuBackend::Auto,
-                                                               std::make_unique<Engine::Render::NullGpu>());
     }
 
     static QelObject Roped(std::string arena, int mask, QelObject::Vectors4 points) {
@@ -47,8 +44,8 @@ protected:
     Tests::TempDir dir_;
     Formats::QelData data_;
     std::unique_ptr<Game::Level::LevelData> level_;
-    Engine::Window window_{Engine::WindowHeadless{}};
-    std::unique_ptr<Engine::Render::Renderer> renderer_;
+    Tests::NullRenderer headless_;
+    Engine::Render::Renderer& renderer_ = *headless_.Renderer;
 };
 
 TEST_F(RopeViewTest, AddLinesFollowsTheMask) {
@@ -71,7 +68,7 @@ TEST_F(RopeViewTest, AddLinesFollowsTheMask) {
 }
 
 TEST_F(RopeViewTest, ColourComesFromTheArenaPaletteOrTheLevelPalette) {
-    RopeView view(*renderer_, *level_);
+    RopeView view(renderer_, *level_);
     // ROOM's colour 64 + i is (10, i, 250); the level colour i is (i, 255 - i, 7).
     EXPECT_EQ(view.Colour("ROOM", 70), (Vector4{10 / 255.0f, 6 / 255.0f, 250 / 255.0f, 1}));
     EXPECT_EQ(view.Colour("NOWHERE", 100), (Vector4{100 / 255.0f, 155 / 255.0f, 7 / 255.0f, 1}));
@@ -80,7 +77,7 @@ TEST_F(RopeViewTest, ColourComesFromTheArenaPaletteOrTheLevelPalette) {
 }
 
 TEST_F(RopeViewTest, DrawQueuesOneLineDrawPerObjectAndRestoresTheBand) {
-    RopeView view(*renderer_, *level_);
+    RopeView view(renderer_, *level_);
     QelObject here = Roped("ROOM", 1, {Vector3{1, 1, 1}, Vector3{2, 2, 2}, Vector3{}, Vector3{}});
     QelObject there = Roped("HALL", 255, {Vector3{7, 7, 7}, Vector3{}, Vector3{}, Vector3{}});
     QelObject hidden = Roped("ROOM", 1, {Vector3{1, 1, 1}, Vector3{2, 2, 2}, Vector3{}, Vector3{}});
@@ -90,14 +87,14 @@ TEST_F(RopeViewTest, DrawQueuesOneLineDrawPerObjectAndRestoresTheBand) {
     dead.Dead = true;
     QelObject none = Roped("ROOM", 0, {Vector3{1, 1, 1}, Vector3{2, 2, 2}, Vector3{}, Vector3{}});
     here.RopeColor = 70;
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw({&here, &hidden, &dead, &none, &there}, RopeView::Unblended, "ROOM");
 
     ASSERT_EQ(view.Vertices.size(), 4u);
     EXPECT_EQ(view.Vertices[0].Position, (Vector3{1, 1, 6}));
     EXPECT_EQ(view.Vertices[3].Position, (Vector3{7, 7, 7}));
     EXPECT_EQ(view.Vertices[3].Colour, 0xFFFFFFFFu);
-    const auto& queue = renderer_->Queue();
+    const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].Mesh, view.Mesh);
     EXPECT_EQ(queue[0].First, 0);
@@ -108,13 +105,13 @@ TEST_F(RopeViewTest, DrawQueuesOneLineDrawPerObjectAndRestoresTheBand) {
     EXPECT_EQ(queue[0].Material.Texture, -1);
     EXPECT_EQ(queue[1].First, 2);
     EXPECT_EQ(queue[1].Band, static_cast<int>(DepthBand::Back));
-    EXPECT_EQ(renderer_->Band, static_cast<int>(DepthBand::Front));
+    EXPECT_EQ(renderer_.Band, static_cast<int>(DepthBand::Front));
 
     // Nothing to draw queues nothing.
-    renderer_->Queue().clear();
+    renderer_.Queue().clear();
     view.Draw({&none}, RopeView::Unblended, "ROOM");
     EXPECT_TRUE(view.Vertices.empty());
-    EXPECT_TRUE(renderer_->Queue().empty());
+    EXPECT_TRUE(renderer_.Queue().empty());
 }
 
 } // namespace

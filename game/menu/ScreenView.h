@@ -1,0 +1,39 @@
+#pragma once
+// Places a fixed-size picture (600 x 360 units unless a screen says otherwise) on the
+// renderer's 2-D canvas, centred in the usable area.
+#include <optional>
+
+#include "engine/core/Math.h"
+#include "engine/render/RenderTypes.h"
+
+namespace Qel::Engine::Render {
+class Renderer;
+}
+
+namespace Qel::Game::Menu {
+
+class ScreenView {
+public:
+    enum class Fit {
+        Whole = 0,  // the picture fits inside the usable area
+        Height = 1, // the picture fills the usable height when that area is 4:3
+    };
+    static constexpr Engine::Vector2 DefaultSize{600, 360};
+
+    explicit ScreenView(Engine::Render::Renderer& renderer) : renderer_(&renderer) {}
+
+    // Recomputes Scale and Offset for this frame from the canvas and its safe area.
+    void Layout(Fit fit, std::optional<Engine::Vector2> content = std::nullopt);
+    // The rectangle in picture units as canvas units.
+    Engine::Render::CanvasRect ToCanvas(const Engine::Render::CanvasRect& r) const {
+        return {Offset.X + r.X * Scale, Offset.Y + r.Y * Scale, r.Width * Scale, r.Height * Scale};
+    }
+
+    float Scale = 1;          // canvas units per picture unit
+    Engine::Vector2 Offset;   // canvas position of the picture's top-left corner
+
+private:
+    Engine::Render::Renderer* renderer_;
+};
+
+} // namespace Qel::Game::Menu

@@ -1,0 +1,411 @@
+// Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/ (the folder given as
+// the argument, or the source tree's): small well-formed files made by the test fixtures'
+// writers, and the damaged files of faults once found, so that replaying them keeps those
+// faults fixed. Every file stays under 4 KB.
+//
+//     build/qel_fuzz_corpus fuzz/corpus
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "formats/Arena.h"
+#include "formats/Bni.h"
+#include "formats/Fti.h"
+#include "formats/Glb.h"
+#include "formats/Model.h"
+#include "formats/Png.h"
+#include "tests/fixtures/ArchiveFiles.h"
+#include "tests/fixtures/BetaFiles.h"
+#include "tests/fixtures/ByteWriter.h"
+#include "tests/fixtures/FlcFiles.h"
+#include "tests/fixtures/GifFiles.h"
+#include "tests/fixtures/ImageFiles.h"
+#include "tests/fixtures/LevelFiles.h"
+#include "tests/fixtures/MveFiles.h"
+#include "tests/fixtures/ScriptAssembler.h"
+#include "tests/fixtures/WavFiles.h"
+
+namespace {
+
+using namespace Qel;
+using namespace Qel::Tests;
+using Engine::Vector3;
+using ByteList = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr std::size_t MaxFileSize = 4096;
+
+class Corpus {
+public:
+    explicit Corpus(fs::path root) : root_(std::move(root)) {}
+
+    void Add(const std::string& target, const std::string& name, const ByteList& bytes) {
+        if (bytes.size() >= MaxFileSize)
+            throw std::length_error(target + "/" + name + " has " + std::to_string(bytes.size()) + " bytes");
+        const fs::path folder = root_ / target;
+        fs::create_directories(folder);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + (folder / name).string());
+        ++written_;
+    }
+    void AddText(const std::string& target, const std::string& name, const std::string& text) {
+        Add(target, name, ByteList(text.begin(), text.end()));
+    }
+    int Written() const { return written_; }
+
+private:
+    fs::path root_;
+    int written_ = 0;
+};
+
+ByteList Cut(ByteList bytes, std::size_t drop) {
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
+ByteList Indices(std::size_t count, int modulo) {
+    ByteList out(count);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((i * 7 + i / 3) % static_cast<std::size_t>(modulo));
+    return out;
+}
+
+// A GLB laid out by hand: the header, the JSON chunk, a BIN chunk when there is data.
+ByteList PackGlb(const std::string& json, const ByteList& bin = {}) {
+    ByteWriter w;
+    w.U32(0x46546C67).U32(2).U32(0).U32(static_cast<std::uint32_t>(json.size())).U32(0x4E4F534A);
+    w.Bytes(json.data(), json.size());
+    if (!bin.empty()) w.U32(static_cast<std::uint32_t>(bin.size())).U32(0x004E4942).Bytes(bin);
+    return w.Take();
+}
+
+// Small enough for the one-byte offset of the animation behind it.
+Formats::Model TwoPartModel() {
+    Formats::Model m;
+    m.Materials = {"RED"};
+    m.Parts.push_back(MakePart("hull", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}}));
+    m.Parts.push_back(MakePart("turret", {{0, 0, 1}}, {}));
+    m.Bounds = {{0, 0, 0}, {1, 1, 1}};
+    return m;
+}
+
+AnimationSpec HullAnimation() {
+    AnimationSpec spec;
+    spec.FrameCount = 2;
+    spec.Motion = {{1, 0, 0}, {0, 1, 0}};
+    spec.Paths = {{{0, 0, 0}, {1, 1, 1}}};
+    TrackSpec matrix;
+    matrix.Name = "hull";
+    matrix.Base = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    matrix.Matrices.assign(2, MatrixEntries({1, 0, 0}));
+    TrackSpec delta;
+    delta.Name = "turret";
+    delta.Matrix = false;
+    delta.First = {{0, 0, 1}};
+    delta.Keys = {{1, {{1, 1, 1}}}};
+    spec.Tracks = {matrix, delta};
+    return spec;
+}
+
+// A model, then an animation: the first byte says where the animation starts after it.
+ByteList ModelThenAnimation(const ByteList& model, const ByteList& animation) {
+    if (model.size() > 255) throw std::length_error("model too long for its offset byte");
+    ByteList out{static_cast<std::uint8_t>(model.size())};
+    out.insert(out.end(), model.begin(), model.end());
+    out.insert(out.end(), animation.begin(), animation.end());
+    return out;
+}
+
+// SmallWorld with four nodes that do not hold: a child of -2, a corner off its plane, a child
+// past the end with a triangle whose corner lies past the vertices, a range past the end that
+// links back to the root.
+Formats::Arena DamagedWorld() {
+    Formats::Arena world = SmallWorld();
+    world.Nodes[0].Negative = -2;
+    world.Nodes[1].Positive = 2;
+    world.Vertices[4].X = 11;
+    world.Indices.insert(world.Indices.end(), {0, 1, 99});
+    world.Materials.push_back(0);
+    for (int k = 0; k < 3; ++k) world.Uvs.emplace_back(0.0f, 0.0f);
+    world.TriangleFlags.push_back(0);
+    Formats::BspNode high;
+    high.Normal = {0, 0, 1};
+    high.D = -8;
+    high.Negative = 3;
+    high.Positive = 40;
+    high.FrontFirst = 4;
+    high.FrontCount = 1;
+    Formats::BspNode side;
+    side.Normal = {1, 0, 0};
+    side.Positive = 0;
+    side.FrontFirst = 2;
+    side.FrontCount = 10;
+    world.Nodes.push_back(high);
+    world.Nodes.push_back(side);
+    return world;
+}
+
+void Archives(Corpus& c) {
+    const std::vector<ArchiveEntry> entries = {{"FIRST", TextEntry("hello")}, {"SECOND", {1, 2, 3, 4}}, {"EMPTY", {}}};
+    c.Add("ArchiveIndex", "names-8", WriteArchive(entries, 8));
+    c.Add("ArchiveIndex", "names-12", WriteArchive(entries, 12));
+
+    const SpriteFrame frame{3, 2, 1, 1, {0, 5, 5, 5, 5, 0}};
+    c.Add("Bni", "image-and-animation",
+          WriteArchive({{"PIC", PlainImage(2, 2, {1, 2, 3, 4})}, {"ANIM", SpriteAnimationEntry({frame, frame})}},
+                       Formats::Bni::NameLength));
+
+    c.Add("Fti", "texts", WriteArchive({{"TITLE", TextEntry("Level one")}, {"HELP", TextEntry("Press\nfire")}},
+                                       Formats::Fti::NameLength));
+
+    c.Add("Fall3d", "haze-and-pickups",
+          WriteArchive({{"HAZE", HazeEntry({{{1, 2, 3, 4}, 2, {5, 6, 7, 8}}})}, {"PICKUPS", PickupEntry({"GUN", "AMMO"})}},
+                       12));
+
+    const std::vector<SoundEntry> sounds = {{"BANG", 1, 100, TinyWav()}, {"CLICK", 0, 50, WavBytes(1, 11025, 8, {128, 130})}};
+    c.Add("Sni", "table-at-20", WriteSoundTable(sounds, 20));
+    c.Add("Sni", "table-at-4", WriteSoundTable(sounds, 4));
+}
+
+void Pictures(Corpus& c) {
+    c.Add("Texture", "plain", PlainImage(3, 2, {1, 2, 3, 4, 5, 6}));
+    c.Add("Texture", "stacked", StackedImage(2, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}}));
+    c.Add("Texture", "delta", DeltaImage(4, 2, {Indices(8, 9), {9, 9, 9, 9, 1, 2, 3, 4}, Indices(8, 5)}));
+
+    const std::vector<TextureTableEntry> table = {
+        {"WALL", 0, 0, PlainImage(2, 2, {0, 1, 2, 3})},
+        {"FIRE", 0x20000, 0, StackedImage(1, 2, {{1, 2}, {3, 4}})},
+        {"GREY", -1, 7, {}},
+    };
+    c.Add("TextureArchive", "level-table", TextureFile(table));
+    ByteWriter older;
+    WriteTextureTable(older, 0, table);
+    c.Add("TextureArchive", "older-table", older.Take());
+
+    const SpriteFrame a{4, 3, 2, 1, Indices(12, 4)};
+    const SpriteFrame b{2, 2, 0, 0, {7, 7, 7, 7}};
+    c.Add("SpriteAnimation", "two-frames", SpriteAnimationBytes({a, b}));
+
+    FontGlyph glyph{2, 1, 3, Indices(12, 3)};
+    c.Add("Font", "two-glyphs", FontFile({{'A', glyph}, {'b', FontGlyph{1, 0, 1, {1, 1}}}}));
+
+    ByteList mask(600 * 360, 0);
+    for (std::size_t i = 300; i < 420; ++i) mask[i] = static_cast<std::uint8_t>(i % 7 + 1);
+    ByteList entry = MaskEntry(mask);
+    entry.erase(entry.begin(), entry.begin() + 4); // the fuzz target decodes from byte 0
+    c.Add("SniperScreen", "ring", entry);
+
+    ByteList colours(768);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint8_t>(i);
+    c.Add("Palette", "full", colours);
+    c.Add("Palette", "arena-colours", ByteList(colours.begin(), colours.begin() + 336));
+    c.Add("Palette", "too-many-arena-colours", ByteList(colours.begin(), colours.begin() + 579));
+
+    const ByteList rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 255, 1, 2, 3, 4, 5, 6, 7, 8};
+    c.Add("Png", "rgba-3x2", Formats::Png::Encode(rgba, 3, 2, true));
+    c.Add("Png", "rgb-2x3", Formats::Png::Encode(rgba, 2, 3, false));
+
+    GifFile gif;
+    gif.Width = 8;
+    gif.Height = 6;
+    gif.GlobalTable = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    gif.Extensions = {{0xF9, {1, 2, 3, 4}}};
+    gif.Image.Width = 6;
+    gif.Image.Height = 5;
+    gif.Image.Left = 1;
+    gif.Image.Top = 1;
+    gif.Image.MinimumCodeSize = 2;
+    gif.Image.Pixels = Indices(30, 4);
+    c.Add("Gif", "offset-image", GifBytes(gif));
+    gif.Image.Interlaced = true;
+    gif.Image.LocalTable = ByteList(24, 5);
+    c.Add("Gif", "interlaced-local-table", GifBytes(gif));
+    // A 29-byte file whose screen is 65,535 x 65,535: refused before its pixels are allocated.
+    c.Add("Gif", "regression-huge-screen",
+          {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 1, 2, 3, 4, 5, 6, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0});
+}
+
+void Movies(Corpus& c) {
+    FlcFile flc;
+    flc.Width = 5;
+    flc.Height = 3;
+    const ByteList pixels = Indices(15, 6);
+    ByteWriter word;
+    word.U16(1).U16(0xFFFF).U16(1).U8(1).U8(0xFE).U8(3).U8(4);
+    ByteWriter line;
+    line.U16(0).U16(1).U8(1).U8(2).U8(2).U8(8).U8(9);
+    flc.Frames = {{ColourChunk({{0, {1, 2, 3, 4, 5, 6}}}), ByteRunChunk(5, 3, pixels)},
+                  {ColourChunk({{3, {10, 20, 30}}}, true), FlcSubChunk{7, word.Take()}},
+                  {FlcSubChunk{12, line.Take()}, FlcSubChunk{13, {}}},
+                  {CopyChunk(pixels)}};
+    c.Add("Flc", "every-sub-chunk", FlcBytes(flc));
+    // A header of 65,535 x 65,535: refused before 4 GiB of pixels are allocated.
+    FlcFile huge;
+    huge.Width = 65535;
+    huge.Height = 65535;
+    c.Add("Flc", "regression-huge-picture", FlcBytes(huge));
+    // A picture 0 pixels wide with an uncompressed copy: nothing to copy.
+    FlcFile empty;
+    empty.Width = 0;
+    empty.Height = 4;
+    empty.Frames = {{CopyChunk({})}};
+    c.Add("Flc", "regression-empty-copy", FlcBytes(empty));
+
+    MveWriter mve;
+    mve.BeginChunk(0).Timer(33333, 1).InitAudio(1, 7, 22050).EndChunk();
+    mve.BeginChunk(2).InitVideo(2, 2).Palette(0, {63, 0, 0, 0, 63, 0}).EndChunk();
+    mve.BeginChunk()
+        .AudioData(1, 8, {0x64, 0x00, 0x9c, 0xff, 0x01, 0xff})
+        .DecodingMap(MveMap({7, 9, 10, 14}))
+        .VideoData({0x01, 0x02, 0x01, 0x80, 0xff, 0x00, 0x0f, 0xf0, 0x55, 0xaa, 0x01, 0x02, 0x04, 0x03, 0xe4, 0x00,
+                    0x00, 0x80, 0x02, 0x01, 0x03, 0x04, 0xe4, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x05,
+                    0x07, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xc0, 0x05})
+        .ShowFrame()
+        .EndChunk();
+    mve.BeginChunk().Silence(1, 400).DecodingMap(MveMap({2, 4, 0, 3})).VideoData({0, 0x79, 1}).ShowFrame().EndChunk();
+    mve.BeginChunk(5).EndOfStream().EndChunk();
+    c.Add("Mve", "two-frames", mve.Bytes());
+    // A show-frame opcode whose unread data the file cuts short.
+    MveWriter cut;
+    cut.BeginChunk().InitVideo(1, 1).Opcode(7, 0, {1, 2, 3, 4}).EndChunk();
+    c.Add("Mve", "regression-cut-show-frame", Cut(cut.Bytes(), 1));
+    // Silence the file does not pay for: 17 opcodes of 65,535 pairs each.
+    MveWriter loud;
+    loud.BeginChunk().InitAudio(1, 0, 22050);
+    for (int i = 0; i < 17; ++i) loud.Silence(1, 65535);
+    loud.EndChunk();
+    c.Add("Mve", "regression-endless-silence", loud.Bytes());
+
+    c.Add("Wav", "mono-8", WavBytes(1, 22050, 8, {128, 140, 120, 128}));
+    c.Add("Wav", "tiny", TinyWav());
+    c.Add("Wav", "odd-chunk-first", WavBytes({WavChunk{"LIST", {1, 2, 3}}, FormatChunk(2, 44100, 16), WavChunk{"data", {1, 0, 2, 0}}}));
+}
+
+void Models(Corpus& c) {
+    const Formats::Model model = TwoPartModel();
+    const ByteList animation = AnimationBytes(HullAnimation());
+    c.Add("ModelAnimation", "two-parts-two-tracks", ModelThenAnimation(ModelBytes(model, true), animation));
+    c.Add("ModelAnimation", "single-part", ModelThenAnimation(ModelBytes(model, false), animation));
+    // A corner outside its part's vertices.
+    Formats::Model bad;
+    bad.Materials = {"RED"};
+    bad.Parts.push_back(MakePart("", {{0, 0, 1}, {1, 0, 1}}, {{0, 1, 2, 0}}));
+    c.Add("ModelAnimation", "regression-corner-outside-part", ModelThenAnimation(ModelBytes(bad, false), animation));
+    // A track whose name field the end of the file cuts: one track, no frames, no paths, the
+    // track at 20 with 3 of its 12 name bytes.
+    ByteWriter cutName;
+    cutName.F32(1).U32(1).U32(0).U32(16).U32(0).U8('L').U8('E').U8('G');
+    Formats::Model single;
+    single.Parts.push_back(MakePart("", {{0, 0, 0}}, {}));
+    c.Add("ModelAnimation", "regression-cut-track-name", ModelThenAnimation(ModelBytes(single, false), cutName.Take()));
+
+    CmiSpec cmi;
+    cmi.First = {{"guard", ByteList{1, 2, 3}}};
+    cmi.Models = {{"TANK", ModelBytes(model, true)}, {"BAD", ModelBytes(bad, false)}};
+    cmi.Arenas = {{"A1", true, "A1", "music1", ByteList{9, 9}}, {"A2", false, "", "", std::nullopt}};
+    c.Add("Cmi", "models-and-arenas", CmiFile(cmi).Bytes);
+
+    ArenaSpec arena;
+    arena.World = SmallWorld();
+    arena.Textures = {{"WALL", 0, 0, PlainImage(1, 1, {3})}};
+    arena.Models = {{"TANK", ModelBytes(model, true)}};
+    arena.Animations = {{"MOVE", animation}};
+    arena.Blobs = {{"BLOB", {1, 2, 3}}};
+    ArenaSpec badModel = arena;
+    badModel.Models = {{"BAD", ModelBytes(bad, false)}};
+    ArenaSpec cycle = arena;
+    cycle.Models.clear();
+    cycle.Animations.clear();
+    cycle.World.Nodes[1].Negative = 0;
+    c.Add("Mto", "one-arena", MtoFile({{"A1", arena}}));
+    c.Add("Mto", "bad-model-and-cycle", MtoFile({{"B1", badModel}, {"C1", cycle}}));
+
+    c.Add("BetaWorld", "small", BetaWorldFile(SmallWorld()));
+    c.Add("BetaWorld", "regression-bad-nodes", BetaWorldFile(DamagedWorld()));
+    Formats::Arena noVertices = DamagedWorld();
+    noVertices.Vertices.clear();
+    c.Add("BetaWorld", "regression-no-vertices", BetaWorldFile(noVertices));
+
+    Formats::Glb::Scene scene;
+    Formats::Glb::Primitive p;
+    p.Positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    p.Uvs = {{0, 0}, {1, 0}, {0, 1}};
+    p.Indices = {0, 1, 2};
+    p.Material = 0;
+    scene.Meshes.push_back({"tri", {p}});
+    Formats::Glb::Material material;
+    material.Name = "red";
+    material.Colour = {1, 0, 0, 1};
+    material.Png = Formats::Png::Encode(ByteList{255, 0, 0, 255}, 1, 1, true);
+    scene.Materials.push_back(material);
+    c.Add("Glb", "triangle-with-texture", Formats::Glb::Write(scene));
+    // A number beyond double range: the JSON library's own range error.
+    c.Add("Glb", "regression-number-out-of-range", PackGlb(R"({"asset":{"version":"2.0"},"extras":1e999})"));
+}
+
+void Levels(Corpus& c) {
+    DtiSpec dti;
+    dti.WrapWidth = 4;
+    dti.Height = 2;
+    dti.Sky = Indices(16, 200);
+    dti.Arenas = {{"A1", 0.5f, {{1, 7, 90, {1, 2, 3}, std::string("DOOR"), {}}, {2, 8, 0, {4, 5, 6}, std::nullopt, {7, 8, 9}}}}};
+    c.Add("Dti", "one-arena", DtiFile(dti));
+
+    ScriptAssembler a;
+    a.Op(65).U8(2).U8(1).F32(2.5f);
+    auto loop = a.Here();
+    a.Op(65).U8(2).U8(0).F32(-1.0f);
+    a.Op(13).Goto(loop);
+    a.Op(2).U32(0).Op(9).Op(255);
+    c.Add("ScriptDecoder", "loop", a.Finish());
+
+    constexpr int Body = 512;
+    ScriptAssembler beta(Body);
+    auto path = beta.NewLabel();
+    const int first = beta.Position();
+    beta.Op(2).Data32(path).Op(9);
+    const int second = beta.Position();
+    beta.Op(255);
+    beta.Bind(path);
+    const ByteList points = BetaPathBytes({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    for (std::uint8_t b : points) beta.U8(b);
+    BetaCmiSpec spec;
+    spec.First = {{"a1$guard_1", first}};
+    spec.Second = {{"a1$door", second}};
+    spec.Arenas = {{"A1", std::pair<std::string, std::string>{"music", "wind"}}};
+    c.Add("BetaCmi", "path-program", BetaCmiFile(spec, beta.Finish(), Body));
+
+    c.AddText("BetaText", "settings", "0 1 2 3\n10 20 30\n1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
+    c.AddText("BetaText", "arena-list", "3\nA1 ; first\nC1\nB2\n");
+    c.AddText("BetaText", "records", "A1\npickup gun 1 2 3\nhidept 1 0 0 0\nB2\ndoor 4 5 6 7 8 9\n");
+    c.AddText("BetaText", "teleports", "START 1 2 3\nTOWER -4 5.5 6\n");
+
+    c.AddText("LocalPaths", "both-keys", "[paths]\nbeta=/b\nqel=/q\n");
+    c.AddText("LocalPaths", "quoted", "  [ paths ]  \r\n ; note\r\nqel=\"C:\\\\Games\\\\QEL\"\r\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(QEL_SOURCE_DIR) / "fuzz" / "corpus";
+        Corpus corpus(root);
+        Archives(corpus);
+        Pictures(corpus);
+        Movies(corpus);
+        Models(corpus);
+        Levels(corpus);
+        std::cout << corpus.Written() << " files written below " << root.string() << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "qel_fuzz_corpus: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,79 @@
+#include "game/flow/GameState.h"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Qel::Game::Flow {
+namespace {
+
+TEST(GameState, StartsAtTheFirstLevelOfTheCampaign) {
+    GameState state;
+    EXPECT_EQ(state.Level, 7);
+    EXPECT_EQ(state.Deaths, 0);
+    EXPECT_FALSE(state.StrikeUsed || state.DebugKeys);
+    EXPECT_FALSE(state.Carry || state.Snapshot || state.QuickSlot || state.Notice || state.StartArena);
+}
+
+TEST(GameState, SaveCopiesTheCampaignWithFullHealthTheTimeAndNoSnapshot) {
+    GameState state;
+    state.Level = 4;
+    state.Deaths = 3;
+    state.StrikeUsed = true;
+    state.Snapshot = "{\"level\":4}";
+    state.Carry = FallCarry{40, {"MEDKIT"}};
+    SaveGame save = state.Save(SaveKind::Snapshot);
+    EXPECT_EQ(save.Kind, SaveKind::Snapshot);
+    EXPECT_EQ(save.Level, 4);
+    EXPECT_EQ(save.Health, 100);
+    EXPECT_EQ(save.Deaths, 3);
+    EXPECT_TRUE(save.StrikeUsed);
+    EXPECT_FALSE(save.State);
+    EXPECT_TRUE(std::regex_match(save.Time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"))) << save.Time;
+}
+
+TEST(GameState, LoadKeepsTheSnapshotTextOnlyForSnapshotSaves) {
+    struct Case {
+        SaveKind Kind;
+        bool KeepsSnapshot;
+    };
+    const std::vector<Case> cases = {
+        {SaveKind::Snapshot, true},
+        {SaveKind::BeforeLevel, false},
+        {SaveKind::LevelStart, false},
+        {static_cast<SaveKind>(42), false},
+    };
+    for (const auto& c : cases) {
+        GameState state;
+        state.Snapshot = "old";
+        state.Carry = FallCarry{55, {}};
+        SaveGame save{.Kind = c.Kind, .Level = 5, .Health = 20, .Deaths = 2, .StrikeUsed = true, .Time = "t",
+                      .State = std::string("{\"a\":1}")};
+        state.Load(save);
+        EXPECT_EQ(state.Level, 5);
+        EXPECT_EQ(state.Deaths, 2);
+        EXPECT_TRUE(state.StrikeUsed);
+        EXPECT_EQ(state.Carry, (FallCarry{55, {}})) << "the carry is not the save's";
+        if (c.KeepsSnapshot) EXPECT_EQ(state.Snapshot, std::optional<std::string>("{\"a\":1}"));
+        else EXPECT_FALSE(state.Snapshot) << ToString(c.Kind);
+    }
+}
+
+TEST(GameState, SaveGameIsARecordCopiedWithChanges) {
+    SaveGame save{.Kind = SaveKind::BeforeLevel, .Level = 6, .Health = 80, .Time = "2024-05-01T13:45:00"};
+    SaveGame copy = save;
+    copy.Health = 100;
+    EXPECT_NE(copy, save);
+    copy.Health = save.Health;
+    EXPECT_EQ(copy, save);
+    EXPECT_EQ(save.ToString(), "SaveGame { Kind = BeforeLevel, Level = 6, Health = 80, Deaths = 0, StrikeUsed = False, "
+                               "Time = 2024-05-01T13:45:00, State =  }");
+    EXPECT_EQ(ToString(static_cast<SaveKind>(42)), "42");
+    EXPECT_EQ(static_cast<int>(SaveKind::Snapshot), 1003);
+    EXPECT_EQ(static_cast<int>(SaveKind::BeforeLevel), 6);
+}
+
+} // namespace
+} // namespace Qel::Game::Flow

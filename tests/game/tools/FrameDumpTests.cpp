@@ -1,0 +1,59 @@
+#include "game/tools/FrameDump.h"
+#include "game/tools/TeleportTarget.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Qel::Game::Tools {
+namespace {
+
+TEST(FrameDump, PathOfNamesEveryEveryThFrameUpToCount) {
+    struct Case {
+        FrameDump Dump;
+        int Frame;
+        std::optional<std::string> File;
+    };
+    const std::vector<Case> cases = {
+        {{"out", 3, 4}, 0, "frame000.bmp"},  {{"out", 3, 4}, 1, std::nullopt},  {{"out", 3, 4}, 4, "frame001.bmp"},
+        {{"out", 3, 4}, 5, std::nullopt},    {{"out", 3, 4}, 8, "frame002.bmp"}, {{"out", 3, 4}, 12, std::nullopt},
+        {{"out", 3, 1}, 2, "frame002.bmp"},  {{"out", 3, 1}, 3, std::nullopt},  {{"out", 0, 4}, 0, std::nullopt},
+        {{"out", 1000, 1}, 999, "frame999.bmp"}, {{"out", 2000, 1}, 1234, "frame1234.bmp"},
+        {{"out", 3, 4}, -4, std::nullopt},
+        // Every below 1 counts as 1 (it would divide by zero).
+        {{"out", 3, 0}, 1, "frame001.bmp"},  {{"out", 3, -2}, 2, "frame002.bmp"},
+    };
+    for (const auto& c : cases) {
+        auto path = c.Dump.PathOf(c.Frame);
+        if (!c.File) {
+            EXPECT_FALSE(path) << c.Dump.ToString() << " frame " << c.Frame;
+            continue;
+        }
+        ASSERT_TRUE(path) << c.Dump.ToString() << " frame " << c.Frame;
+        EXPECT_EQ(*path, std::filesystem::path("out") / *c.File);
+    }
+}
+
+TEST(FrameDump, IsLastFromTheFrameOfTheLastImageOn) {
+    const FrameDump dump{"out", 3, 4};
+    EXPECT_FALSE(dump.IsLast(0));
+    EXPECT_FALSE(dump.IsLast(7));
+    EXPECT_TRUE(dump.IsLast(8));
+    EXPECT_TRUE(dump.IsLast(9));
+    EXPECT_TRUE((FrameDump{"out", 3, 0}).IsLast(2));
+    EXPECT_FALSE((FrameDump{"out", 3, 0}).IsLast(1));
+    EXPECT_TRUE((FrameDump{"out", 0, 4}).IsLast(0));
+}
+
+TEST(FrameDump, RecordsPrintAndCompareByTheirFields) {
+    EXPECT_EQ((FrameDump{"out", 3, 4}).ToString(), "FrameDump { Folder = out, Count = 3, Every = 4 }");
+    EXPECT_EQ((FrameDump{"out", 3, 4}), (FrameDump{"out", 3, 4}));
+    EXPECT_NE((FrameDump{"out", 3, 4}), (FrameDump{"out", 3, 1}));
+    EXPECT_EQ((TeleportTarget{"CITY1", {1, 2, 3}}).ToString(), "TeleportTarget { Arena = CITY1, Position = <1, 2, 3> }");
+    EXPECT_NE((TeleportTarget{"CITY1", {1, 2, 3}}), (TeleportTarget{"CITY1", {1, 2, 4}}));
+}
+
+} // namespace
+} // namespace Qel::Game::Tools
