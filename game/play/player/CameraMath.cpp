@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/Format.h"
+#include "game/play/player/Scope.h"
 
 namespace Qel::Game::Player {
 
@@ -15,13 +16,14 @@ namespace {
 
 constexpr float Pi = 3.1415927f;
 constexpr float ScopeHeight = 480;
-constexpr float ScopeFocal = 384;
 
 void CheckDepths(float nearPlane, float farPlane) {
     if (!(nearPlane > 0))
-        throw std::invalid_argument(Engine::Cat("Camera near distance ", nearPlane, " is not greater than zero"));
+        throw std::invalid_argument(
+            Engine::Cat("Camera near distance ", nearPlane, " is not greater than zero"));
     if (!(farPlane > 0))
-        throw std::invalid_argument(Engine::Cat("Camera far distance ", farPlane, " is not greater than zero"));
+        throw std::invalid_argument(
+            Engine::Cat("Camera far distance ", farPlane, " is not greater than zero"));
     if (!(nearPlane < farPlane))
         throw std::invalid_argument(
             Engine::Cat("Camera near distance ", nearPlane, " is not less than the far distance ", farPlane));
@@ -48,8 +50,8 @@ float CameraMath::KeepWidth(float fieldOfView, float aspect) {
     return 2 * std::atan(std::tan(half) * (4.0f / 3.0f) / aspect) * 180 / Pi;
 }
 
-View CameraMath::View(Vector3 eye, Vector3 forward, Vector3 up, float fieldOfView, float aspect, float nearPlane,
-                      float farPlane) {
+View CameraMath::View(Vector3 eye, Vector3 forward, Vector3 up, float fieldOfView, float aspect,
+                      float nearPlane, float farPlane) {
     float radians = fieldOfView * Pi / 180;
     if (!(radians > 0 && radians < Pi))
         throw std::invalid_argument(
@@ -68,10 +70,10 @@ View CameraMath::ScopeView(Vector3 eye, Vector3 forward, float zoom, float aspec
 
 Matrix4x4 CameraMath::ScopeProjection(float zoom, float aspect, float nearPlane, float farPlane) {
     CheckDepths(nearPlane, farPlane);
-    float s = zoom * nearPlane / ScopeFocal;
+    float s = zoom * nearPlane / Scope::Scale;
     float w = aspect * (ScopeHeight / 2) * s;
-    float top = ScopeCentreY * s;
-    float bottom = -(ScopeHeight - ScopeCentreY) * s;
+    float top = Scope::Centre.Y * s;
+    float bottom = -(ScopeHeight - Scope::Centre.Y) * s;
     return Matrix4x4::CreatePerspectiveOffCenter(-w, w, bottom, top, nearPlane, farPlane);
 }
 

@@ -8,11 +8,6 @@ namespace Qel::Game::Player {
 
 class CameraMath {
 public:
-    // The scope's screen centre in the 640 x 480 units of its picture; only the row enters the
-    // scope's projection (its optical axis passes through it).
-    static constexpr float ScopeCentreX = 319;
-    static constexpr float ScopeCentreY = 279;
-
     // A vertical field of view (degrees) widened on windows narrower than 4:3 so that the 4:3
     // horizontal extent is kept; unchanged at 4:3 or wider and for an aspect of zero or less.
     static float KeepWidth(float fieldOfView, float aspect);
@@ -26,11 +21,12 @@ public:
 
     // The sniper scope's view: up derived square to `forward` and leaning toward world z (stored
     // as the view's up), projected by ScopeProjection.
-    static Engine::Render::View ScopeView(Engine::Vector3 eye, Engine::Vector3 forward, float zoom, float aspect,
-                                          float nearPlane, float farPlane);
+    static Engine::Render::View ScopeView(Engine::Vector3 eye, Engine::Vector3 forward, float zoom,
+                                          float aspect, float nearPlane, float farPlane);
 
-    // The scope's off-centre perspective: a focal length of 384 / zoom picture units, the picture
-    // 480 units high and aspect x 480 wide, its axis through row ScopeCentreY counted from the top.
+    // The scope's off-centre perspective: a focal length of Scope::Scale / zoom picture units, the
+    // picture 480 units high and aspect x 480 wide, its axis through the row of Scope::Centre
+    // counted from the top.
     static Engine::Matrix4x4 ScopeProjection(float zoom, float aspect, float nearPlane, float farPlane);
 };
 

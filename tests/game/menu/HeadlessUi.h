@@ -9,7 +9,7 @@
 #include "engine/platform/Input.h"
 #include "game/flow/Settings.h"
 #include "game/menu/Ui.h"
-#include "tests/engine/render/NullRenderer.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace Qel::Tests {

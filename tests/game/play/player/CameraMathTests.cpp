@@ -29,12 +29,8 @@ TEST(CameraMath, KeepWidthWidensOnlyNarrowWindows) {
         float fov, aspect, expected, tolerance;
     };
     const Case cases[] = {
-        {71.5f, 4.0f / 3.0f, 71.5f, 0},
-        {71.5f, 16.0f / 9.0f, 71.5f, 0},
-        {71.5f, 1.0f, 87.65f, 0.01f},
-        {60.0f, 1.0f, 75.18f, 0.01f},
-        {71.5f, 0.0f, 71.5f, 0},
-        {71.5f, -1.0f, 71.5f, 0},
+        {71.5f, 4.0f / 3.0f, 71.5f, 0},    {71.5f, 16.0f / 9.0f, 71.5f, 0}, {71.5f, 1.0f, 87.65f, 0.01f},
+        {60.0f, 1.0f, 75.18f, 0.01f},      {71.5f, 0.0f, 71.5f, 0},         {71.5f, -1.0f, 71.5f, 0},
         {71.5f, 1.3333333f, 71.5f, 0.01f}, // just below 4/3: the formula, nearly unchanged
     };
     for (const Case& c : cases) {
@@ -79,7 +75,8 @@ TEST(CameraMath, AnInfiniteFarPlaneStaysFinite) {
         EXPECT_EQ(p.M43, -0.5f);
         EXPECT_EQ(p.M34, -1.0f);
     }
-    for (int q = 0; q < 16; ++q) EXPECT_TRUE(std::isfinite(view.ViewProjection[q])) << q;
+    for (int q = 0; q < 16; ++q)
+        EXPECT_TRUE(std::isfinite(view.ViewProjection[q])) << q;
     Vector3 far = Project(view.ViewProjection, {1e6f, 0, 0});
     EXPECT_GT(far.Z, 0.99f);
     EXPECT_LE(far.Z, 1.0f);
@@ -115,7 +112,7 @@ TEST(CameraMath, ScopeViewStoresAnUpSquareToForward) {
     Vector3 up = view.Camera.Up;
     EXPECT_NEAR(up.Length(), 1, 1e-5f);
     EXPECT_NEAR(Vector3::Dot(up, forward), 0, 1e-5f);
-    EXPECT_GT(up.Z, 0); // leans toward world z
+    EXPECT_GT(up.Z, 0);                                                          // leans toward world z
     EXPECT_NEAR(Vector3::Dot(Vector3::Cross(forward, up), {0, 0, 1}), 0, 1e-5f); // never rolls
     EXPECT_EQ(view.Camera.Forward, forward);
     EXPECT_EQ(view.Camera.Projection, CameraMath::ScopeProjection(0.5f, 16.0f / 9.0f, 0.5f, 20000));
