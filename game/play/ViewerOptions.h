@@ -32,7 +32,7 @@ std::string_view ToString(BetaRoll v);
 // The sniper test's zoom and pitch.
 using SniperSetup = std::pair<float, float>;
 
-#define VIEWER_OPTIONS_FIELDS(X)                                   \
+#define VIEWER_OPTIONS_FIELDS(X, R)                                \
     X(std::int32_t, Level, 0)                                      \
     X(std::optional<Engine::Vector3>, Position, {})                \
     X(std::optional<float>, Yaw, {})                               \

@@ -1,8 +1,10 @@
 #pragma once
 // The player's usable items as the level runs them: the item he throws or sets off, the bomb
-// waiting for its trigger, the walking dummy that enemies aim at, and the live twisters of
-// the tornado item, which the effects view draws.
+// waiting for its trigger, the walking dummy that enemies aim at, the item animations of the
+// sprite archive, and the live twisters of the tornado item, which the effects view draws.
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/play/player/Inventory.h"
@@ -10,7 +12,8 @@
 
 namespace Qel::Formats {
 class Bni;
-}
+class ModelAnimation;
+} // namespace Qel::Formats
 namespace Qel::Game::Objects {
 class QelObject;
 }
@@ -21,6 +24,8 @@ class ScriptRuntime;
 
 class Items {
 public:
+    using AnimationRef = std::shared_ptr<const Formats::ModelAnimation>;
+
     Items() = default;
     Items(ScriptRuntime& runtime, Formats::Bni& sprites) : runtime_(&runtime), sprites_(&sprites) {}
 
@@ -34,6 +39,11 @@ public:
     // Once a tick: moves the twisters.
     void UpdateTwisters();
 
+    // The model animation of that name in the sprite archive, or none. Every answer is kept,
+    // none included; an entry that does not parse as an animation is reported once on the
+    // error stream and counts as none.
+    AnimationRef GetAnimation(const std::string& name);
+
     // The interesting bomb that waits or counts down, or none.
     Objects::QelObject* Bomb = nullptr;
     // The walking dummy, or none.
@@ -44,6 +54,7 @@ public:
 private:
     ScriptRuntime* runtime_ = nullptr;
     Formats::Bni* sprites_ = nullptr;
+    std::unordered_map<std::string, AnimationRef> animations_;
 };
 
 } // namespace Qel::Game::Scripts

@@ -49,7 +49,7 @@ struct FramePair {
 };
 
 // The public fields in declaration order: type, name, default.
-#define QEL_OBJECT_FIELDS(X)                                                    \
+#define QEL_OBJECT_FIELDS(X, R)                                                  \
     X(std::string, TypeName, {})                                                  \
     X(std::int32_t, InstanceId, -1)                                             \
     X(std::string, Arena, {})                                                     \

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace Qel::Engine;
@@ -103,12 +105,16 @@ TEST(Records, FloatsCompareAndHashAsValues) {
 }
 
 namespace {
-#define SAMPLE_FIELDS(X)                                                                                       \
+#define SAMPLE_FIELDS(X, R)                                                                                    \
     X(int, Health, 100)                                                                                        \
     X(std::vector<int>, Path, {1, 2})                                                                          \
     X(std::string, Name, "none")
 struct Sample {
     QEL_FIELDS(Sample, SAMPLE_FIELDS)
+};
+#define MARKED_FIELDS(X, R) R(std::string, Key, "k") X(int, Count, 0) R(int, Size, 4) X(float, Rate, 1.5f)
+struct Marked {
+    QEL_FIELDS(Marked, MARKED_FIELDS)
 };
 } // namespace
 
@@ -128,4 +134,31 @@ TEST(FieldTable, DeclaresMembersAndListsThemInOrder) {
     });
     EXPECT_EQ(names, (std::vector<std::string>{"Health", "Path", "Name"}));
     EXPECT_EQ(s.Health, 7);
+    static_assert(Sample::FieldReadOnly() == std::array<bool, 3>{false, false, false});
+}
+
+TEST(FieldTable, MarksReadOnlyFieldsInTheOneList) {
+    Marked m;
+    EXPECT_EQ(m.Key, "k");
+    EXPECT_EQ(m.Size, 4);
+    static_assert(Marked::FieldReadOnly() == std::array<bool, 4>{true, false, true, false});
+
+    // A visitor that takes the mark sees it as a compile-time constant, in declaration order;
+    // one that does not is called without it.
+    std::vector<std::pair<std::string, bool>> marks;
+    Marked::VisitFields([&](const char* name, auto member, auto readOnly) {
+        static_assert(std::is_same_v<decltype(readOnly), std::true_type> ||
+                      std::is_same_v<decltype(readOnly), std::false_type>);
+        marks.emplace_back(name, readOnly.value);
+        using M = std::remove_cvref_t<decltype(m.*member)>;
+        if constexpr (!decltype(readOnly)::value && std::is_same_v<M, int>) m.*member = 9;
+    });
+    EXPECT_EQ(marks, (std::vector<std::pair<std::string, bool>>{
+                         {"Key", true}, {"Count", false}, {"Size", true}, {"Rate", false}}));
+    EXPECT_EQ(m.Count, 9);
+    EXPECT_EQ(m.Size, 4);
+
+    std::vector<std::string> names;
+    Marked::VisitFields([&](const char* name, auto) { names.push_back(name); });
+    EXPECT_EQ(names, (std::vector<std::string>{"Key", "Count", "Size", "Rate"}));
 }
