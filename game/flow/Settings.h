@@ -39,7 +39,7 @@ enum class Graphics { Original = 0, Enhanced = 1 };
 
 std::string_view ToString(Graphics v);
 
-#define SETTINGS_FIELDS(X)                                                                   \
+#define SETTINGS_FIELDS(X, R)                                                                  \
     X(std::int32_t, master_volume, 80)                                                       \
     X(std::int32_t, music_volume, 50)                                                        \
     X(std::int32_t, effects_volume, 70)                                                      \

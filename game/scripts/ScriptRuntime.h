@@ -89,7 +89,7 @@ public:
 
     // The script state of one arena. Its controller and its group-hit script object are its
     // own; it lives behind a pointer of its own, so that neither ever moves.
-#define QEL_ARENA_STATE_FIELDS(X)                           \
+#define QEL_ARENA_STATE_FIELDS(X, R)                          \
     X(std::string, Name, {})                                \
     X(QelObject, Controller, {})                   \
     X(QelObject, HitScripts, {})                   \

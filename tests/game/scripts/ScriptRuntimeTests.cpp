@@ -12,7 +12,7 @@
 #include "game/play/player/Vuzo.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptVm.h"
-#include "tests/fixtures/AllocationCounter.h"
+#include "engine/diagnostics/AllocationCounter.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/ScriptLevel.h"
@@ -538,7 +538,7 @@ TEST(ScriptRuntime, TicksOfWaitingScriptsAllocateNothingAfterWarmUp) {
     for (int i = 0; i < 3; ++i) t.Tick();
     long allocations = 0;
     {
-        Tests::AllocationCounter counter;
+        Engine::Diagnostics::AllocationCounter counter;
         for (int i = 0; i < 30; ++i) t.Tick();
         allocations = counter.Count();
     }
