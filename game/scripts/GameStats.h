@@ -11,7 +11,7 @@
 
 namespace Qel::Game::Scripts {
 
-#define QEL_GAME_STATS_FIELDS(X, R)        \
+#define QEL_GAME_STATS_FIELDS(X, R)      \
     X(std::int32_t, Shots, 0)           \
     X(std::int32_t, ShotHits, 0)        \
     X(std::int32_t, SniperShots, 0)     \

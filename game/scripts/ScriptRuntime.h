@@ -88,18 +88,20 @@ public:
     };
 
     // The script state of one arena. Its controller and its group-hit script object are its
-    // own; it lives behind a pointer of its own, so that neither ever moves.
-#define QEL_ARENA_STATE_FIELDS(X, R)                          \
-    X(std::string, Name, {})                                \
-    X(QelObject, Controller, {})                   \
-    X(QelObject, HitScripts, {})                   \
-    X(QelObject::Floats4, Variables, {})           \
+    // own; it lives behind a pointer of its own, so that neither ever moves. The fields marked
+    // R are set once by the constructor: a snapshot fills the arrays in place and leaves the
+    // rest alone.
+#define QEL_ARENA_STATE_FIELDS(X, R)                        \
+    R(std::string, Name, {})                                \
+    R(QelObject, Controller, {})                            \
+    R(QelObject, HitScripts, {})                            \
+    R(QelObject::Floats4, Variables, {})                    \
     X(std::int32_t, Flags, 0)                               \
     X(bool, Started, false)                                 \
-    X(Groups16, GroupHitFlags, {})                          \
-    X(Groups16, GroupHitMasks, {})                          \
-    X(Groups16, GroupHitScripts, {})                        \
-    X(Groups16, GroupCounters, {})
+    R(Groups16, GroupHitFlags, {})                          \
+    R(Groups16, GroupHitMasks, {})                          \
+    R(Groups16, GroupHitScripts, {})                        \
+    R(Groups16, GroupCounters, {})
 
     class ArenaState {
     public:
@@ -237,6 +239,23 @@ public:
     std::vector<std::shared_ptr<const Formats::Model>> LevelModels();
     void PreparePoses();
 
+    // Animations.
+    // The animation an operand of the object's script names: none for 0; in a 1996 demo
+    // program the beta animation at that offset; else an offset into the level program,
+    // where a zero word is followed by the 8-character name of an animation of the object's
+    // arena and any other word starts an animation, parsed once and named "CMI_" and the
+    // offset in lower-case hexadecimal. Operands come from bytecode and saves: an offset
+    // outside the program or an animation that does not parse gives none and is reported
+    // once.
+    QelObject::AnimationRef GetAnimation(const QelObject& obj, std::int32_t operand);
+    // The animation of that name among the arena's own; none when the arena or the name is
+    // absent.
+    QelObject::AnimationRef FindArenaAnimation(const std::string& arena, const std::string& name) const;
+    // The animation a level snapshot names, for the owner or none: "CMI_" and a hexadecimal
+    // offset through GetAnimation (a rest that is not hexadecimal is a FormatError), else the
+    // owner's arena's animation of that name, else the item animation of that name.
+    QelObject::AnimationRef FindAnimationNamed(QelObject* owner, const std::string& name);
+
     // Rays.
     std::optional<RayHit> Raycast(Engine::Vector3 from, Engine::Vector3 to);
     std::optional<RayHit> RayIn(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to);
@@ -333,6 +352,9 @@ public:
     std::unordered_map<std::string, std::unique_ptr<Collision::Bsp>> RayBsps;
     // The running cutscene; 0 for none.
     std::int32_t CutsceneKind = 0;
+    // Offset in the level program -> the animation parsed there (none for one that does not
+    // parse, so that it is reported once).
+    std::unordered_map<std::int32_t, QelObject::AnimationRef> ScriptAnimations;
 
     // Set by the play screen: the head-up display's message queue (none until then) and the
     // eye of the last drawn frame.

@@ -13,6 +13,8 @@
 #include "engine/core/Format.h"
 #include "engine/core/Numbers.h"
 #include "formats/ModelAnimation.h"
+#include "game/scripts/GameStats.h"
+#include "game/scripts/ScriptRuntime.h"
 
 namespace Qel::Game::Scripts {
 namespace {
@@ -333,6 +335,9 @@ QEL_SNAPSHOT_LIST(QelObject::Texts4)
 QEL_SNAPSHOT_LIST(std::vector<float>)
 QEL_SNAPSHOT_LIST(std::vector<std::string>)
 QEL_SNAPSHOT_LIST(std::vector<Engine::Vector3>)
+QEL_SNAPSHOT_LIST(ScriptRuntime::ArenaState::Groups16)
 QEL_SNAPSHOT_RECORD(QelObject)
+QEL_SNAPSHOT_RECORD(ScriptRuntime::ArenaState)
+QEL_SNAPSHOT_RECORD(GameStats)
 
 } // namespace Qel::Game::Scripts

@@ -3,14 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/Bni.h"
 #include "formats/ModelAnimation.h"
 #include "game/scripts/Items.h"
-#include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/ByteWriter.h"
 #include "tests/fixtures/LevelFiles.h"
+#include "tests/fixtures/ScriptLevel.h"
 
-using Qel::Formats::Bni;
 using Qel::Game::Scripts::Items;
 using namespace Qel::Tests;
 
@@ -22,9 +20,9 @@ std::size_t Count(const std::string& text, const std::string& piece) {
     return n;
 }
 
-// A sprite archive with a picture entry, two item animations and two damaged ones: one cut
+// The level's sprite archive with two item animations and two damaged ones added: one cut
 // short (its frames run past the end of the file) and one whose empty paths cannot fit.
-Bni SpriteArchive() {
+Items& ItemsOf(ScriptLevel& level) {
     AnimationSpec thump;
     thump.Speed = 2;
     thump.FrameCount = 3;
@@ -36,19 +34,19 @@ Bni SpriteArchive() {
     paths.F32(1).U32(0).U32(0).U32(0x7FFFFFFF);
     ByteWriter cut;
     cut.F32(1).U32(0).U32(1000);
-    return Bni(WriteArchive({{"CROSS", {1, 2, 3, 4}},
-                             {"SW_THUMP", AnimationBytes(thump)},
-                             {"SW_NUKE", AnimationBytes(nuke)},
-                             {"BADPATHS", paths.Take()},
-                             {"CUTSHORT", cut.Take()}},
-                            Bni::NameLength));
+    auto& index = level.Sprites->Index;
+    index.Add("SW_THUMP", AnimationBytes(thump));
+    index.Add("SW_NUKE", AnimationBytes(nuke));
+    index.Add("BADPATHS", paths.Take());
+    index.Add("CUTSHORT", cut.Take());
+    return level.Start().Items;
 }
 
 } // namespace
 
 TEST(Items, GetAnimationReadsModelAnimationsOfTheSpriteArchiveAndKeepsEveryAnswer) {
-    Bni sprites = SpriteArchive();
-    Items items(&sprites);
+    ScriptLevel level;
+    Items& items = ItemsOf(level);
     auto thump = items.GetAnimation("SW_THUMP");
     ASSERT_NE(thump, nullptr);
     EXPECT_EQ(thump->Name, "SW_THUMP");
@@ -69,8 +67,8 @@ TEST(Items, GetAnimationReadsModelAnimationsOfTheSpriteArchiveAndKeepsEveryAnswe
 }
 
 TEST(Items, DamagedItemAnimationsAreNoneAndReportedOnce) {
-    Bni sprites = SpriteArchive();
-    Items items(&sprites);
+    ScriptLevel level;
+    Items& items = ItemsOf(level);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(items.GetAnimation("BADPATHS"), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -12,6 +13,8 @@
 
 #include "engine/core/Errors.h"
 #include "formats/ModelAnimation.h"
+#include "game/scripts/GameStats.h"
+#include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/Snapshot.h"
 
 using Qel::Engine::FormatError;
@@ -384,4 +387,92 @@ TEST(Snapshot, ListsOfTheirOwnLengthsAreTakenAndRefusedOnesChangeNothing) {
                  FormatError);
     EXPECT_EQ(p.Health, 100);
     EXPECT_TRUE(p.GosubReturns.empty());
+}
+
+TEST(Snapshot, ArenaStatesMarkTheFieldsTheirConstructorSetsReadOnly) {
+    using ArenaState = Qel::Game::Scripts::ScriptRuntime::ArenaState;
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"Name", true},           {"Controller", true},    {"HitScripts", true},      {"Variables", true},
+        {"Flags", false},         {"Started", false},      {"GroupHitFlags", true},   {"GroupHitMasks", true},
+        {"GroupHitScripts", true}, {"GroupCounters", true}};
+    std::vector<std::pair<std::string, bool>> marks;
+    for (std::size_t i = 0; i < ArenaState::FieldCount; ++i)
+        marks.emplace_back(ArenaState::FieldNames()[i], ArenaState::FieldReadOnly()[i]);
+    EXPECT_EQ(marks, expected);
+    EXPECT_FALSE(std::ranges::any_of(QelObject::FieldReadOnly(), [](bool r) { return r; }));
+    EXPECT_FALSE(std::ranges::any_of(Qel::Game::Scripts::GameStats::FieldReadOnly(), [](bool r) { return r; }));
+}
+
+TEST(Snapshot, ArenaStatesKeepTheirReadOnlyFieldsAndFillTheirArraysInPlace) {
+    using ArenaState = Qel::Game::Scripts::ScriptRuntime::ArenaState;
+    ArenaState state("A", 0);
+    ArenaState other("B", 0);
+    Snapshot::FixedObjects fixed;
+    fixed["arena:A"] = &state.Controller;
+    fixed["hits:A"] = &state.HitScripts;
+    fixed["arena:B"] = &other.Controller;
+    Snapshot codec({}, fixed, nullptr);
+
+    state.Variables = {1, 2, 3, 4};
+    state.Flags = 6;
+    state.GroupCounters[15] = 9;
+    Json packed = codec.Pack(state);
+    EXPECT_EQ(packed.dump(),
+              R"({"Name":"A","Controller":{"#fixed":"arena:A"},"HitScripts":{"#fixed":"hits:A"},"Variables":[1,2,3,4],)"
+              R"("Flags":6,"Started":false,"GroupHitFlags":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)"
+              R"("GroupHitMasks":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],"GroupHitScripts":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)"
+              R"("GroupCounters":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,9]})");
+
+    struct Case {
+        const char* json;
+        QelObject::Floats4 variables;
+        std::int32_t firstCounter, lastCounter;
+    };
+    const Case cases[] = {
+        {R"({"Variables":[5,6]})", {5, 6, 3, 4}, 0, 9},
+        {R"({"Variables":[5,6,7,8,9,10]})", {5, 6, 7, 8}, 0, 9},
+        {R"({"Variables":[]})", {1, 2, 3, 4}, 0, 9},
+        {R"({"GroupCounters":[7]})", {1, 2, 3, 4}, 7, 9},
+        {R"({"GroupCounters":[1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,3,4]})", {1, 2, 3, 4}, 1, 2},
+        {R"({"Name":"B","Controller":{"#fixed":"arena:B"},"HitScripts":null,"Flags":3,"Started":true})",
+         {1, 2, 3, 4}, 0, 9},
+    };
+    for (const Case& k : cases) {
+        ArenaState s("A", 0);
+        s.Variables = {1, 2, 3, 4};
+        s.GroupCounters[15] = 9;
+        QelObject* controller = &s.Controller;
+        codec.Unpack(s, Json::parse(k.json));
+        EXPECT_EQ(s.Name, "A") << k.json;
+        EXPECT_EQ(&s.Controller, controller);
+        EXPECT_EQ(s.Variables, k.variables) << k.json;
+        EXPECT_EQ(s.GroupCounters[0], k.firstCounter) << k.json;
+        EXPECT_EQ(s.GroupCounters[15], k.lastCounter) << k.json;
+        EXPECT_EQ(s.GroupCounters.size(), 16u);
+    }
+    ArenaState s("A", 0);
+    codec.Unpack(s, Json::parse(R"({"Flags":3,"Started":true})"));
+    EXPECT_EQ(s.Flags, 3);
+    EXPECT_TRUE(s.Started);
+
+    // Read-only values are still checked for their kind.
+    for (const char* bad : {R"({"Variables":[1,"x"]})", R"({"Variables":3})", R"({"Name":4})",
+                            R"({"Controller":"arena:A"})", R"({"GroupHitFlags":[0.5]})", R"({"Flags":"3"})"})
+        EXPECT_THROW(codec.Unpack(s, Json::parse(bad)), FormatError) << bad;
+}
+
+TEST(Snapshot, GameStatsArePackedUnderTheirFieldNames) {
+    Qel::Game::Scripts::GameStats stats;
+    stats.Kills = 4;
+    stats.StrikeUsed = true;
+    Snapshot codec({}, {}, nullptr);
+    Json packed = codec.Pack(stats);
+    EXPECT_EQ(packed.dump(), R"({"Shots":0,"ShotHits":0,"SniperShots":0,"SniperHits":0,"HeadShots":0,)"
+                             R"("Enemies":0,"Kills":4,"TownFlags":0,"StrikeUsed":true})");
+    Qel::Game::Scripts::GameStats back;
+    back.Shots = 2;
+    codec.Unpack(back, Json::parse(R"({"Kills":4,"StrikeUsed":true})"));
+    EXPECT_EQ(back.Shots, 2);
+    EXPECT_EQ(back.Kills, 4);
+    EXPECT_TRUE(back.StrikeUsed);
 }
