@@ -28,8 +28,6 @@ public:
 
     Items() = default;
     Items(ScriptRuntime& runtime, Formats::Bni& sprites) : runtime_(&runtime), sprites_(&sprites) {}
-    // Items that read only the sprite archive (its animations), with no runtime.
-    explicit Items(Formats::Bni* sprites) : sprites_(sprites) {}
 
     // Handler of the player character's ItemUsed: uses the selected item.
     void UseItem();
