@@ -13,6 +13,39 @@ void CheckCount(const BinReader& r, std::uint32_t count, std::int64_t size) {
     Bin::Check(r.Data, r.Position, static_cast<std::int64_t>(count) * size);
 }
 
+
+// A depth-first walk over the nodes' child links from every root, iterative so that a deep
+// world cannot exhaust the stack. A link to a node still on the current path closes a cycle:
+// it is handed to onCycle (which may throw, or cut the link) and not followed.
+template <class NodeList, class OnCycle> void WalkChildLinks(NodeList& nodes, OnCycle&& onCycle) {
+    enum : std::uint8_t { Unseen, OnPath, Done };
+    const auto nodeCount = static_cast<std::int32_t>(nodes.size());
+    std::vector<std::uint8_t> state(nodes.size(), Unseen);
+    std::vector<std::pair<std::int32_t, int>> stack; // node, next child to visit (0, 1, 2 = done)
+    for (std::int32_t root = 0; root < nodeCount; ++root) {
+        if (state[static_cast<std::size_t>(root)] != Unseen) continue;
+        stack.emplace_back(root, 0);
+        state[static_cast<std::size_t>(root)] = OnPath;
+        while (!stack.empty()) {
+            auto& [node, next] = stack.back();
+            if (next == 2) {
+                state[static_cast<std::size_t>(node)] = Done;
+                stack.pop_back();
+                continue;
+            }
+            auto& n = nodes[static_cast<std::size_t>(node)];
+            auto& child = next++ == 0 ? n.Negative : n.Positive;
+            if (child == BspNode::None) continue;
+            auto& s = state[static_cast<std::size_t>(child)];
+            if (s == OnPath) {
+                onCycle(child);
+            } else if (s == Unseen) {
+                s = OnPath;
+                stack.emplace_back(child, 0);
+            }
+        }
+    }
+}
 } // namespace
 
 Arena Arena::Parse(std::string name, const SharedBytes& bytes, std::uint32_t storedOffset) {
@@ -126,31 +159,7 @@ void Arena::ValidateWorld() const {
     // No node reachable from itself: a depth-first walk over the child links that meets a
     // node still on its path has found a cycle. Iterative, so a deep world cannot exhaust
     // the stack here.
-    enum : std::uint8_t { Unseen, OnPath, Done };
-    std::vector<std::uint8_t> state(Nodes.size(), Unseen);
-    std::vector<std::pair<std::int32_t, int>> stack; // node, next child to visit (0, 1, 2 = done)
-    for (std::int32_t root = 0; root < nodeCount; ++root) {
-        if (state[static_cast<std::size_t>(root)] != Unseen) continue;
-        stack.emplace_back(root, 0);
-        state[static_cast<std::size_t>(root)] = OnPath;
-        while (!stack.empty()) {
-            auto& [node, next] = stack.back();
-            if (next == 2) {
-                state[static_cast<std::size_t>(node)] = Done;
-                stack.pop_back();
-                continue;
-            }
-            const BspNode& n = Nodes[static_cast<std::size_t>(node)];
-            const std::int32_t child = next++ == 0 ? n.Negative : n.Positive;
-            if (child == BspNode::None) continue;
-            auto& s = state[static_cast<std::size_t>(child)];
-            if (s == OnPath) bad("node ", child, " is reachable from itself.");
-            if (s == Unseen) {
-                s = OnPath;
-                stack.emplace_back(child, 0);
-            }
-        }
-    }
+    WalkChildLinks(Nodes, [&](std::int32_t child) { bad("node ", child, " is reachable from itself."); });
 }
 
 void Arena::MendWorld() {
@@ -189,33 +198,8 @@ void Arena::MendWorld() {
         cutRange(n.BackFirst, n.BackCount);
     }
 
-    // Cycles: the walk of ValidateWorld, cutting the link that meets a node on its path.
-    enum : std::uint8_t { Unseen, OnPath, Done };
-    std::vector<std::uint8_t> state(Nodes.size(), Unseen);
-    std::vector<std::pair<std::int32_t, int>> stack;
-    for (std::int32_t root = 0; root < nodeCount; ++root) {
-        if (state[static_cast<std::size_t>(root)] != Unseen) continue;
-        stack.emplace_back(root, 0);
-        state[static_cast<std::size_t>(root)] = OnPath;
-        while (!stack.empty()) {
-            auto& [node, next] = stack.back();
-            if (next == 2) {
-                state[static_cast<std::size_t>(node)] = Done;
-                stack.pop_back();
-                continue;
-            }
-            BspNode& n = Nodes[static_cast<std::size_t>(node)];
-            std::int32_t& child = next++ == 0 ? n.Negative : n.Positive;
-            if (child == BspNode::None) continue;
-            auto& s = state[static_cast<std::size_t>(child)];
-            if (s == OnPath) {
-                child = BspNode::None;
-            } else if (s == Unseen) {
-                s = OnPath;
-                stack.emplace_back(child, 0);
-            }
-        }
-    }
+    // Cycles: the link that meets a node on its path is cut.
+    WalkChildLinks(Nodes, [](std::int32_t& child) { child = BspNode::None; });
 }
 
 void Arena::ParseModels(const SharedBytes& bytes, std::int64_t position) {
