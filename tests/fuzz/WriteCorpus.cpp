@@ -123,35 +123,6 @@ ByteList ModelThenAnimation(const ByteList& model, const ByteList& animation) {
     return out;
 }
 
-// SmallWorld with four nodes that do not hold: a child of -2, a corner off its plane, a child
-// past the end with a triangle whose corner lies past the vertices, a range past the end that
-// links back to the root.
-Formats::Arena DamagedWorld() {
-    Formats::Arena world = SmallWorld();
-    world.Nodes[0].Negative = -2;
-    world.Nodes[1].Positive = 2;
-    world.Vertices[4].X = 11;
-    world.Indices.insert(world.Indices.end(), {0, 1, 99});
-    world.Materials.push_back(0);
-    for (int k = 0; k < 3; ++k) world.Uvs.emplace_back(0.0f, 0.0f);
-    world.TriangleFlags.push_back(0);
-    Formats::BspNode high;
-    high.Normal = {0, 0, 1};
-    high.D = -8;
-    high.Negative = 3;
-    high.Positive = 40;
-    high.FrontFirst = 4;
-    high.FrontCount = 1;
-    Formats::BspNode side;
-    side.Normal = {1, 0, 0};
-    side.Positive = 0;
-    side.FrontFirst = 2;
-    side.FrontCount = 10;
-    world.Nodes.push_back(high);
-    world.Nodes.push_back(side);
-    return world;
-}
-
 void Archives(Corpus& c) {
     const std::vector<ArchiveEntry> entries = {{"FIRST", TextEntry("hello")}, {"SECOND", {1, 2, 3, 4}}, {"EMPTY", {}}};
     c.Add("ArchiveIndex", "names-8", WriteArchive(entries, 8));

@@ -103,45 +103,10 @@ TEST(LevelData, BetaLevelWithoutItsFilesFails) {
     EXPECT_THROW(LevelData(beta, 961), std::out_of_range);
 }
 
-namespace {
-
-// SmallWorld grown to four nodes, each failing one test of the node check as stored: the
-// floor's negative child is -2; the wall leans off one corner of its back triangle; a third
-// node has a child past the end and holds a triangle whose corner lies past the vertices; a
-// fourth holds a range past the triangle list and links back to the root (a cycle).
-Formats::Arena DamagedWorld() {
-    Formats::Arena world = T::SmallWorld();
-    world.Nodes[0].Negative = -2;
-    world.Nodes[1].Positive = 2;
-    world.Vertices[4].X = 11;
-    world.Indices.insert(world.Indices.end(), {0, 1, 99});
-    world.Materials.push_back(0);
-    for (int k = 0; k < 3; ++k) world.Uvs.emplace_back(0.0f, 0.0f);
-    world.TriangleFlags.push_back(0);
-    Formats::BspNode high;
-    high.Normal = {0, 0, 1};
-    high.D = -8;
-    high.Negative = 3;
-    high.Positive = 40;
-    high.FrontFirst = 4;
-    high.FrontCount = 1;
-    Formats::BspNode side;
-    side.Normal = {1, 0, 0};
-    side.D = 0;
-    side.Positive = 0;
-    side.FrontFirst = 2;
-    side.FrontCount = 10;
-    world.Nodes.push_back(high);
-    world.Nodes.push_back(side);
-    return world;
-}
-
-} // namespace
-
 TEST(LevelData, BetaWorldWithBadNodesWarnsLoadsMendedAndSweepsInsideItsArrays) {
     T::BetaLevelFiles files;
     files.Level = 1;
-    files.Arenas = {T::BetaArenaFiles{"a1", DamagedWorld(), std::nullopt, std::nullopt, std::nullopt, 0}};
+    files.Arenas = {T::BetaArenaFiles{"a1", T::DamagedWorld(), std::nullopt, std::nullopt, std::nullopt, 0}};
     T::BetaDemoFiles demo;
     demo.Levels = {files};
     T::TempDir dir;
