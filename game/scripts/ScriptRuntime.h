@@ -43,6 +43,7 @@
 #include "game/scripts/Rides.h"
 #include "game/scripts/ScriptVm.h"
 #include "game/scripts/SniperRounds.h"
+#include "game/scripts/StrikeScene.h"
 #include "game/world/audio/SoundMixer.h"
 #include "game/world/collision/Bsp.h"
 #include "game/world/collision/Solids.h"
@@ -215,6 +216,8 @@ public:
     // The player character's arena in a 1996 demo level.
     std::string BetaArena();
     bool IsLiveArena(const std::string& arena) const;
+    // Puts the player character at the position with the yaw, in the arena.
+    void TeleportVuzo(const std::string& arena, Engine::Vector3 position, float yaw);
     // Equal lengths and equal names at equal places.
     static bool Same(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
@@ -309,6 +312,8 @@ public:
     ObjectBehaviors Behaviors;
     // The end-of-level set piece while it runs.
     std::unique_ptr<EndLevel> SetPiece;
+    // The air-strike cockpit scene being shown, or none.
+    std::unique_ptr<StrikeScene> CurrentStrikeScene;
 
     // Level state, saved in the level snapshot.
     std::vector<QelObject*> Objects;
@@ -352,6 +357,8 @@ public:
     std::unordered_map<std::string, std::unique_ptr<Collision::Bsp>> RayBsps;
     // The running cutscene; 0 for none.
     std::int32_t CutsceneKind = 0;
+    // The camera point of this tick, which the play screen's cutscene camera shows from.
+    Engine::Vector3 CutsceneEye;
     // Offset in the level program -> the animation parsed there (none for one that does not
     // parse, so that it is reported once).
     std::unordered_map<std::int32_t, QelObject::AnimationRef> ScriptAnimations;
@@ -360,6 +367,8 @@ public:
     // eye of the last drawn frame.
     Hud::Messages* Messages = nullptr;
     Engine::Vector3 CameraPosition;
+    // The developer's one-hit switch: 1 makes weapons kill enemies in one hit.
+    std::int32_t OneHitKills = 0;
     // The largest shake raised this tick.
     float ShakeLevel = 0;
 

@@ -6,6 +6,8 @@ namespace Qel::Game::Scripts {
 
 void ScriptRuntime::ShowArena(const std::string&) {}
 
+void ScriptRuntime::TeleportVuzo(const std::string&, Engine::Vector3, float) {}
+
 std::string ScriptRuntime::CrossedArena(const std::string&, Engine::Vector3, Engine::Vector3) {
     return {};
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -17,6 +18,9 @@
 #include "game/play/player/Scope.h"
 #include "game/world/collision/Solids.h"
 
+namespace Qel::Engine {
+class Input;
+}
 namespace Qel::Game::Objects {
 class QelObject;
 }
@@ -109,6 +113,13 @@ public:
     Engine::Signal<> ItemUsed;
     Engine::Signal<> BombTriggered;
     Engine::Signal<> Died;
+
+    // One game step of dt seconds with the frame's input.
+    void Update(Engine::Input& input, float dt);
+    // Once a displayed frame: turns him by the mouse; the yaw change.
+    float MouseLook(Engine::Input& input);
+    // The state's name ("Still", "Idle", ...).
+    static std::string_view StateName(State state);
 
     // He walked into another arena through a doorway.
     void EnterArena();
