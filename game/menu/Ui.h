@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/core/Math.h"
+#include "formats/QelData.h"
 #include "game/menu/ScreenView.h"
 #include "game/tools/DevSession.h"
 #include "game/tools/mods/ModCatalog.h"
@@ -50,6 +51,7 @@ public:
     // Rescans the mods folder and drops the cached menu images.
     void ScanMods();
 
+    Formats::QelData Data; // the game's data folder
     Engine::Window& Window;
     Engine::Render::Renderer& Renderer;
     Engine::AudioDevice& Audio;

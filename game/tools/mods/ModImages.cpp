@@ -6,6 +6,8 @@ std::shared_ptr<ModImages> ModImages::Open(const std::vector<std::shared_ptr<Mod
     return nullptr;
 }
 
+void ModImages::DropDecoded() {}
+
 void ModImages::Prefetch(const std::vector<std::pair<std::string, const Formats::Texture*>>&, const Formats::Palette&) {}
 
 std::optional<HdTextures::HdImage> ModImages::Find(Kind, std::string_view, const Formats::Texture&,

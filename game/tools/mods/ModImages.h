@@ -45,6 +45,9 @@ public:
     virtual std::optional<HdTextures::HdImage> Find(Kind kind, std::string_view name,
                                                     const Formats::Texture& texture, const Formats::Palette& palette);
 
+    // Drops the images decoded while the level loaded; later finds decode again when needed.
+    virtual void DropDecoded();
+
     // The names Find found a replacement for, each once, in order of first success.
     const std::vector<std::string>& Used() const { return used_; }
 
