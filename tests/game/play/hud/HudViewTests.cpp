@@ -160,6 +160,18 @@ TEST_F(HudViewTest, LoadsItsImagesAndFonts) {
               Bytes(system.Rgba.begin(), system.Rgba.end()));
 }
 
+TEST_F(HudViewTest, MessagesTakeTheirTextsFromTheFontArchive) {
+    EXPECT_TRUE(hud->Messages.Push("SW_KEY", 1, 2));
+    EXPECT_FALSE(hud->Messages.Push("NO_TEXT", 1, 2));
+    ASSERT_EQ(hud->Messages.Queue.size(), 1u);
+    const std::string text = SyntheticGame::PickupText("SW_KEY");
+    EXPECT_EQ(hud->Messages.Queue.front().Lines, std::vector<Bytes>{Bytes(text.begin(), text.end())});
+    hud->Messages.Update(0.01f);
+    hud->Messages.Update(0.5f);
+    const auto quads = Drawn(State());
+    EXPECT_FALSE(WithTexture(quads, hud->BigFont->AtlasTexture).empty());
+}
+
 TEST_F(HudViewTest, ImagesListsTheCanvasImagesInOrder) {
     const auto images = HudView::Images(play_->Sprites);
     std::vector<std::string> names;
