@@ -71,7 +71,9 @@ const Json& Member(const Json& object, std::string_view key) {
 
 float Number(const Json& value, std::string_view key) {
     if (!value.is_number()) Refuse(key, "is not a number");
-    return value.get<float>();
+    const auto v = value.get<double>();
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) Refuse(key, "is out of range");
+    return static_cast<float>(v);
 }
 
 std::int32_t Integer(const Json& value, std::string_view key) {

@@ -607,6 +607,45 @@ TEST(Vuzo, NearbySolidsSpanTheMoveWithMargins) {
     EXPECT_EQ(asked[0].Max, (Vector3{13, 21, 9}));
 }
 
+TEST(Vuzo, TouchedHoldsTheSolidsAtHisFeetAndWhatHeStandsOn) {
+    Walk w;
+    Qel::Game::Objects::QelObject crate, far, lift;
+    std::vector<Qel::Game::Collision::Solid> solids(2);
+    solids[0].Box = {{25.5f, 14, 0}, {26.5f, 16, 4}};
+    solids[0].Owner = &crate;
+    solids[1].Box = {{35, 30, 0}, {36, 31, 4}};
+    solids[1].Owner = &far;
+    w.vuzo.SolidsWithin = [&](const Qel::Formats::Box&) { return std::span<const Qel::Game::Collision::Solid>(solids); };
+    w.vuzo.StandingOn = &lift;
+    w.Steps(1);
+    EXPECT_EQ(w.vuzo.Touched, (std::vector<Qel::Game::Objects::QelObject*>{&crate, &lift}));
+    w.vuzo.StandingOn = &crate;
+    w.Steps(1);
+    EXPECT_EQ(w.vuzo.Touched, (std::vector<Qel::Game::Objects::QelObject*>{&crate}));
+}
+
+TEST(Vuzo, ARideDriverTakesTheStepAndMayEndItself) {
+    Walk w;
+    int calls = 0;
+    w.vuzo.RideDriver = [&](Qel::Engine::Input& input, float dt) {
+        EXPECT_EQ(&input, &w.play.Input);
+        EXPECT_EQ(dt, Dt);
+        if (++calls == 2) w.vuzo.RideDriver = nullptr;
+    };
+    w.vuzo.KnockDamage = 3;
+    w.vuzo.Keeper = reinterpret_cast<Qel::Game::Objects::QelObject*>(&w);
+    w.play.Keys.Hold(Key::Forward);
+    w.Steps(2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(w.vuzo.KnockDamage, 0);
+    EXPECT_EQ(w.vuzo.Keeper, nullptr);
+    EXPECT_EQ(w.vuzo.ForwardSpeed, 0);
+    EXPECT_FALSE(w.vuzo.RideDriver);
+    w.Steps(1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_GT(w.vuzo.ForwardSpeed, 0);
+}
+
 TEST(Vuzo, FrozenStandsStillAndFadesTheFlashes) {
     Walk w;
     w.vuzo.Frozen = true;
@@ -790,6 +829,7 @@ TEST(Vuzo, ABadSnapshotIsRefusedWholeAndChangesNothing) {
     cases.push_back({"a text yaw", [](Json& j) { j["yaw"] = "45"; }, "yaw"});
     cases.push_back({"a fractional health", [](Json& j) { j["health"] = 80.5; }, "health"});
     cases.push_back({"a health beyond 32 bits", [](Json& j) { j["health"] = 1ll << 40; }, "health"});
+    cases.push_back({"a yaw beyond a float", [](Json& j) { j["yaw"] = 1e39; }, "yaw"});
     cases.push_back({"a null clip time", [](Json& j) { j["clip_time"] = nullptr; }, "clip_time"});
     cases.push_back({"an inventory array", [](Json& j) { j["inventory"] = Json::array(); }, "inventory"});
     cases.push_back({"a slot that is no pair", [](Json& j) { j["inventory"]["slots"][0] = Json::array({5}); }, "slots"});
