@@ -86,13 +86,17 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& path) {
 }
 
 ZipArchive ZipArchive::Open(std::span<const std::uint8_t> bytes) {
-    // libzip keeps the buffer for the archive's life and frees it with free().
-    void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-    if (!copy) throw IoError("Malloc failure");
-    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    // libzip keeps the buffer for the archive's life and frees it with free(); an empty
+    // buffer it never takes, so none is made.
+    void* copy = nullptr;
+    if (!bytes.empty()) {
+        copy = std::malloc(bytes.size());
+        if (!copy) throw IoError("Malloc failure");
+        std::memcpy(copy, bytes.data(), bytes.size());
+    }
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
+    zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), copy ? 1 : 0, &error);
     if (!source) {
         std::free(copy);
         Throw(error);
