@@ -79,6 +79,7 @@ std::optional<ZipFiles::EntryMap> ZipFiles::Index(const fs::path& path, const Zi
 
     const std::string root = Top(kept);
     EntryMap map;
+    map.reserve(kept.size());
     std::uint64_t total = 0;
     for (const ZipEntry& entry : kept) {
         if (!Engine::StartsWithIgnoreCase(entry.Name, root)) continue;
