@@ -68,13 +68,13 @@ ModCatalog ModCatalog::Scan(const fs::path& folder) {
              std::error_code typeError;
              return e.is_directory(typeError);
          })) {
-        if (Usable(f.Name) && !catalog.sources_.contains(f.Name))
-            catalog.sources_.try_add(f.Name, std::make_shared<FolderFiles>(f.Path));
+        if (Usable(f.Name) && !catalog.Sources.contains(f.Name))
+            catalog.Sources.try_add(f.Name, std::make_shared<FolderFiles>(f.Path));
     }
-    AddZips(folder, catalog.sources_);
+    AddZips(folder, catalog.Sources);
 
-    for (const auto& [name, files] : catalog.sources_) catalog.mods_.push_back(ModInfo::Load(*files));
-    std::stable_sort(catalog.mods_.begin(), catalog.mods_.end(), [](const ModInfo& a, const ModInfo& b) {
+    for (const auto& [name, files] : catalog.Sources) catalog.Mods.push_back(ModInfo::Load(*files));
+    std::stable_sort(catalog.Mods.begin(), catalog.Mods.end(), [](const ModInfo& a, const ModInfo& b) {
         if (a.Priority != b.Priority) return a.Priority > b.Priority;
         return Engine::CompareIgnoreCase(a.Folder, b.Folder) < 0;
     });
@@ -98,7 +98,7 @@ void ModCatalog::AddZips(const fs::path& folder, SourceMap& sources) {
 
 std::vector<ModInfo> ModCatalog::Enabled(const Flow::Settings& settings) const {
     std::vector<ModInfo> out;
-    for (const ModInfo& info : mods_) {
+    for (const ModInfo& info : Mods) {
         const ModState* state = settings.mod.find(info.Folder);
         if (!state || *state != ModState::Off) out.push_back(info);
     }
@@ -108,16 +108,16 @@ std::vector<ModInfo> ModCatalog::Enabled(const Flow::Settings& settings) const {
 std::vector<std::shared_ptr<ModFiles>> ModCatalog::Files(const Flow::Settings& settings) const {
     std::vector<std::shared_ptr<ModFiles>> out;
     for (const ModInfo& info : Enabled(settings))
-        if (const std::shared_ptr<ModFiles>* files = sources_.find(info.Folder)) out.push_back(*files);
+        if (const std::shared_ptr<ModFiles>* files = Sources.find(info.Folder)) out.push_back(*files);
     return out;
 }
 
 void ModCatalog::Close() {
-    for (auto& [name, files] : sources_) files->Close();
+    for (auto& [name, files] : Sources) files->Close();
 }
 
 void ModCatalog::Only(Flow::Settings& settings, const std::vector<std::string>& names) const {
-    for (const ModInfo& info : mods_) {
+    for (const ModInfo& info : Mods) {
         const bool listed = std::any_of(names.begin(), names.end(),
                                         [&](const std::string& n) { return Engine::EqualsIgnoreCase(n, info.Folder); });
         settings.mod.set(info.Folder, listed ? ModState::On : ModState::Off);

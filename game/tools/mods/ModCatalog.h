@@ -30,10 +30,6 @@ public:
     // paths; a name already taken is skipped with a "the folder wins" line.
     static void AddZips(const std::filesystem::path& folder, SourceMap& sources);
 
-    const SourceMap& Sources() const { return sources_; }
-    // Every mod: priority descending, then folder name ascending (ordinal, ignoring case).
-    const std::vector<ModInfo>& Mods() const { return mods_; }
-
     // The mods whose switch is not Off, in catalog order.
     std::vector<ModInfo> Enabled(const Flow::Settings& settings) const;
     // The file sources of Enabled, in the same order (highest priority first).
@@ -44,9 +40,9 @@ public:
     // names that match no mod are not written.
     void Only(Flow::Settings& settings, const std::vector<std::string>& names) const;
 
-private:
-    SourceMap sources_;
-    std::vector<ModInfo> mods_;
+    SourceMap Sources;         // one file source per mod
+    std::vector<ModInfo> Mods; // every mod of Sources: priority descending, then folder name
+                               // ascending (ordinal, ignoring case)
 };
 
 } // namespace Qel::Game::Mods

@@ -72,13 +72,13 @@ TEST(ModCatalog, ScanFindsFolderAndZipModsInPriorityOrder) {
 
     CaptureErrors errors;
     const ModCatalog catalog = ModCatalog::Scan(mods);
-    EXPECT_EQ(Folders(catalog.Mods()), (std::vector<std::string>{"c", "a", "b", "hd", "pack"}));
-    EXPECT_EQ(catalog.Mods()[1], (ModInfo{"a", "Alpha", "", "", "", 5}));
-    EXPECT_EQ(catalog.Mods()[3].Name, "Folder HD");
-    EXPECT_EQ(catalog.Mods()[4].Name, "Pack");
-    EXPECT_EQ(catalog.Sources().size(), 5u);
-    EXPECT_NE(dynamic_cast<const FolderFiles*>(catalog.Sources().find("HD")->get()), nullptr);
-    const auto* pack = dynamic_cast<const ZipFiles*>(catalog.Sources().find("PACK")->get());
+    EXPECT_EQ(Folders(catalog.Mods), (std::vector<std::string>{"c", "a", "b", "hd", "pack"}));
+    EXPECT_EQ(catalog.Mods[1], (ModInfo{"a", "Alpha", "", "", "", 5}));
+    EXPECT_EQ(catalog.Mods[3].Name, "Folder HD");
+    EXPECT_EQ(catalog.Mods[4].Name, "Pack");
+    EXPECT_EQ(catalog.Sources.size(), 5u);
+    EXPECT_NE(dynamic_cast<const FolderFiles*>(catalog.Sources.find("HD")->get()), nullptr);
+    const auto* pack = dynamic_cast<const ZipFiles*>(catalog.Sources.find("PACK")->get());
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(pack->Name(), "pack");
     EXPECT_EQ(SortedLines(errors.Text()),
@@ -93,8 +93,8 @@ TEST(ModCatalog, AMissingFolderGivesAnEmptyCatalog) {
     TempDir dir;
     CaptureErrors errors;
     const ModCatalog catalog = ModCatalog::Scan(dir.Path() / "mods");
-    EXPECT_TRUE(catalog.Mods().empty());
-    EXPECT_TRUE(catalog.Sources().empty());
+    EXPECT_TRUE(catalog.Mods.empty());
+    EXPECT_TRUE(catalog.Sources.empty());
     EXPECT_TRUE(catalog.Files(Settings{}).empty());
     EXPECT_EQ(errors.Text(), "");
 }
@@ -114,7 +114,7 @@ TEST(ModCatalog, EnabledFollowsTheSwitches) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0]->Name(), "z");
     EXPECT_EQ(files[1]->Name(), "y");
-    EXPECT_EQ(files[0], *catalog.Sources().find("z"));
+    EXPECT_EQ(files[0], *catalog.Sources.find("z"));
 }
 
 TEST(ModCatalog, OnlySwitchesTheNamedModsOnAndTheRestOff) {
@@ -137,7 +137,7 @@ TEST(ModCatalog, CloseClosesTheOpenZipArchives) {
     TempDir dir;
     WriteZip(dir, "mods/z.zip", "");
     ModCatalog catalog = ModCatalog::Scan(dir.Path() / "mods");
-    auto zip = std::dynamic_pointer_cast<ZipFiles>(*catalog.Sources().find("z"));
+    auto zip = std::dynamic_pointer_cast<ZipFiles>(*catalog.Sources.find("z"));
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->Read("textures/a.png"), TextBytes("png"));
     EXPECT_NE(zip->Archive(), nullptr);
