@@ -13,6 +13,12 @@ QelObject* ScriptRuntime::Spawn(const QelObject&, const std::string&, Engine::Ve
 
 void ScriptRuntime::Remove(QelObject&) {}
 
+void ScriptRuntime::SpawnDtiAliens(const std::string&) {}
+
+Formats::Box ScriptRuntime::GetWorldBounds(const QelObject& obj, std::optional<Formats::Box>) {
+    return {obj.Position, obj.Position};
+}
+
 std::int32_t ScriptRuntime::PlayOn(const std::string&, QelObject&, Audio::SoundMixer::Start, Engine::Vector3) {
     return 0;
 }

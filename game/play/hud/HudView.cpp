@@ -4,8 +4,8 @@
 
 namespace Qel::Game::Hud {
 
-bool Messages::Push(const Formats::Fti& texts, const std::string& name, std::int32_t flags, float time) {
-    return PushText(texts.GetTextBytes(name), flags, time);
+bool Messages::Push(const std::string& name, std::int32_t flags, float time) {
+    return texts_ && PushText(texts_->GetTextBytes(name), flags, time);
 }
 
 bool Messages::PushText(std::span<const std::uint8_t> text, std::int32_t, float) {
@@ -14,8 +14,9 @@ bool Messages::PushText(std::span<const std::uint8_t> text, std::int32_t, float)
 
 void Messages::Update(float) {}
 
-HudView::HudView(Engine::Render::Renderer&, Formats::Bni&, const Formats::Palette&, const Formats::Fti&,
-                 Mods::ModImages*) {}
+HudView::HudView(Engine::Render::Renderer&, Formats::Bni&, const Formats::Palette&, const Formats::Fti& texts,
+                 Mods::ModImages*)
+    : Messages(&texts) {}
 
 void HudView::Enter(const Formats::Palette&) {}
 

@@ -28,8 +28,11 @@ public:
     void Enter(const Formats::Palette& palette);
 
     Hud::Messages Messages;
-    // The 30 Hz blink clock, 0 to 31.
+    // The blink clock, 0 to 31, advanced by the play screen at 30 Hz.
     std::int32_t FrameCounter = 0;
+
+    // Advances the blink clock by one tick (0 to 31, wrapping).
+    void Tick() { FrameCounter = (FrameCounter + 1) % 32; }
 };
 
 } // namespace Qel::Game::Hud

@@ -13,11 +13,16 @@ namespace Qel::Game::Hud {
 
 class Messages {
 public:
-    // The text of that name of the font archive; false for an empty text.
-    bool Push(const Formats::Fti& texts, const std::string& name, std::int32_t flags, float time);
+    explicit Messages(const Formats::Fti* texts = nullptr) : texts_(texts) {}
+
+    // Pushes the archive's text of that name; false when it is empty or absent.
+    bool Push(const std::string& name, std::int32_t flags, float time);
     // False for an empty text, else true.
     bool PushText(std::span<const std::uint8_t> text, std::int32_t flags, float time);
     void Update(float seconds);
+
+private:
+    const Formats::Fti* texts_;
 };
 
 } // namespace Qel::Game::Hud
