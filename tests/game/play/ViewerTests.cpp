@@ -34,6 +34,7 @@
 #include "game/scripts/ScriptRuntime.h"
 #include "game/tools/FrameDump.h"
 #include "game/world/audio/LevelMusic.h"
+#include "game/world/level/ArenaStops.h"
 #include "game/world/level/LevelData.h"
 #include "game/world/level/LevelView.h"
 #include "tests/fixtures/InputDriver.h"
@@ -167,6 +168,15 @@ TEST(Viewer, RefusesADemoLevelWithoutTheDemoAndAMissingLevel) {
     ViewerOptions missing = PlayScreen::Options();
     missing.Level = 5;
     EXPECT_THROW(play.Make(missing), IoError);
+    EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+
+    // A level program cut short is the program reader's error.
+    const std::string program =
+        Formats::CaseInsensitivePath::Resolve(play.Game.Root().string(), "TRAVERSE/LEVEL7/LEVEL7.CMI");
+    std::vector<std::uint8_t> bytes = Qel::Engine::ReadAllBytes(program);
+    bytes.resize(30);
+    Qel::Engine::WriteFileAtomic(program, bytes);
+    EXPECT_THROW(play.Make(), std::out_of_range);
     EXPECT_FALSE(play.Engine.Window.MouseCaptured());
 }
 
@@ -430,6 +440,15 @@ TEST(Viewer, StartsWhereTheOptionsSayAndReportsAStartArenaWithoutAPlace) {
     auto inRoom2 = play.Make(options);
     EXPECT_EQ(inRoom2->Music->CurrentArena(), "ROOM2");
     inRoom2.reset();
+
+    // A start arena with a place puts him there.
+    play.State.StartArena = "ROOM2";
+    auto started = play.Make();
+    const auto place = Game::Level::ArenaStops::Find(*started->Level, *started->Space, "ROOM2");
+    ASSERT_TRUE(place);
+    EXPECT_EQ(started->Vuzo->Position, *place);
+    EXPECT_EQ(started->Runtime->CurrentArena, "ROOM2");
+    started.reset();
 
     play.State.StartArena = "NOWHERE";
     CaptureOutput out;
