@@ -106,7 +106,7 @@ void Viewer::Load(Flow::LoadProgress& progress) {
     // 2. The level.
     if (number > BetaLevels) {
         if (!Ui.Beta) throw InvalidOperationError("The 1996 demo wasn't found");
-        Beta = Ui.Beta;
+        Beta = &*Ui.Beta;
     }
     Level = Beta ? std::make_unique<Level::LevelData>(*Beta, number)
                  : std::make_unique<Level::LevelData>(Ui.Data, number);

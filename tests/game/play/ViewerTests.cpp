@@ -33,6 +33,7 @@
 #include "game/play/player/Vuzo.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/tools/FrameDump.h"
+#include "game/tools/LevelCommands.h"
 #include "game/world/audio/LevelMusic.h"
 #include "game/world/level/ArenaStops.h"
 #include "game/world/level/LevelData.h"
@@ -686,4 +687,13 @@ TEST(Viewer, TheReportLineOfACaptureRun) {
         Viewer::Report(vuzo, *viewer->Space);
         EXPECT_EQ(out.Text(), c.Line);
     }
+}
+
+TEST(LevelCommands, WhereIsTheLevelTheRuntimesArenaAndThePlayersPlace) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    viewer->Runtime->CurrentArena = "HALL1";
+    viewer->Vuzo->Position = {1, 2, 3};
+    viewer->Vuzo->Yaw = 45;
+    EXPECT_EQ(viewer->Commands->Where(), (Game::Tools::Placement{7, "HALL1", {1, 2, 3}, 45}));
 }
