@@ -210,8 +210,7 @@ void Viewer::Load(Flow::LoadProgress& progress) {
     Runtime->GameFinished.Connect([this] { Result = Flow::Event::EndMovie; });
 
     // 18. The head-up display.
-    if (!Ui.Texts) throw InvalidOperationError("The font archive is missing");
-    Hud = std::make_unique<Hud::HudView>(renderer, *Sprites, Level->Dti.Palette, *Ui.Texts, ModImages.get());
+    Hud = std::make_unique<Hud::HudView>(renderer, *Sprites, Level->Dti.Palette, Ui.Texts, ModImages.get());
     progress.Report(0.89f);
     Runtime->Messages = &Hud->Messages;
 

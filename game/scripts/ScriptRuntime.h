@@ -390,8 +390,6 @@ public:
     std::unordered_map<std::string, std::unique_ptr<Collision::Bsp>> RayBsps;
     // The running cutscene; 0 for none.
     std::int32_t CutsceneKind = 0;
-    // The camera point of this tick, which the play screen's cutscene camera shows from.
-    Engine::Vector3 CutsceneEye;
     // A (arena, doorway number) pair: the key of Connections.
     struct Doorway {
         std::string Arena;
@@ -406,6 +404,8 @@ public:
     std::unordered_map<Doorway, std::string, DoorwayHash> Connections;
     std::unordered_map<std::string, std::span<const Formats::Dti::Record>> RecordCache;
     std::string LastLoadedArena;
+    // The camera point of this tick, which the play screen's cutscene camera shows from.
+    Engine::Vector3 CutsceneEye;
     // Offset in the level program -> the animation parsed there (none for one that does not
     // parse, so that it is reported once).
     std::unordered_map<std::int32_t, QelObject::AnimationRef> ScriptAnimations;

@@ -3,7 +3,8 @@
 namespace Qel::Game::Mods {
 
 std::shared_ptr<ModImages> ModImages::Open(const std::vector<std::shared_ptr<ModFiles>>&, std::optional<std::int32_t>) {
-    return nullptr;
+    // No mod file is indexed yet: a new set that replaces nothing.
+    return std::make_shared<ModImages>();
 }
 
 void ModImages::DropDecoded() {}

@@ -30,8 +30,8 @@ public:
     // Find and Prefetch are virtual so that a stand-in can answer for the mods.
     virtual ~ModImages() = default;
 
-    // The mod images of the enabled mods (highest priority first) for a level, or for the
-    // menus without one; none while no mod is indexed.
+    // A new set of the mod images of the enabled mods (highest priority first) for a level, or
+    // for the menus without one; it finds nothing while no mod file is indexed.
     static std::shared_ptr<ModImages> Open(const std::vector<std::shared_ptr<ModFiles>>& files,
                                            std::optional<std::int32_t> level);
 

@@ -94,13 +94,15 @@ struct PlayScreen {
     Tests::InputDriver Keys{Input};
     Game::Flow::Settings Settings;
     Tests::TempDir User;
-    Formats::Fti Texts{
-        Qel::Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Game.Root().string(), "MISC/QELFONT.FTI"))};
-    Game::Menu::Ui Ui{Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path(), &Texts};
+    Game::Menu::Ui Ui{DataOf(Game), Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
     Game::Flow::GameState State;
     Game::Flow::LoadProgress Progress;
 
-    PlayScreen() { Ui.Data.Root = Game.Root().string(); }
+    static Formats::QelData DataOf(const SyntheticGame& game) {
+        Formats::QelData data;
+        data.Root = game.Root().string();
+        return data;
+    }
 
     static ViewerOptions Options() {
         ViewerOptions options;
