@@ -106,7 +106,7 @@ void Viewer::Load(Flow::LoadProgress& progress) {
     // 2. The level.
     if (number > BetaLevels) {
         if (!Ui.Beta) throw InvalidOperationError("The 1996 demo wasn't found");
-        Beta = Ui.Beta;
+        Beta = &*Ui.Beta;
     }
     Level = Beta ? std::make_unique<Level::LevelData>(*Beta, number)
                  : std::make_unique<Level::LevelData>(Ui.Data, number);
@@ -210,8 +210,7 @@ void Viewer::Load(Flow::LoadProgress& progress) {
     Runtime->GameFinished.Connect([this] { Result = Flow::Event::EndMovie; });
 
     // 18. The head-up display.
-    if (!Ui.Texts) throw InvalidOperationError("The font archive is missing");
-    Hud = std::make_unique<Hud::HudView>(renderer, *Sprites, Level->Dti.Palette, *Ui.Texts, ModImages.get());
+    Hud = std::make_unique<Hud::HudView>(renderer, *Sprites, Level->Dti.Palette, Ui.Texts, ModImages.get());
     progress.Report(0.89f);
     Runtime->Messages = &Hud->Messages;
 
@@ -226,8 +225,7 @@ void Viewer::Load(Flow::LoadProgress& progress) {
 
     // 20. Pickup texts.
     Vuzo->Inventory.PickedUp.Connect([this](const std::string& name) {
-        if (!Ui.Texts) return;
-        Hud->Messages.PushText(Ui.Texts->GetTextBytes(name), 1, 2.0f);
+        Hud->Messages.PushText(Ui.Texts.GetTextBytes(name), 1, 2.0f);
     });
 
     // 21.

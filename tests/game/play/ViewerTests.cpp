@@ -91,13 +91,10 @@ struct PlayScreen {
     Tests::InputDriver Keys{Input};
     Game::Flow::Settings Settings;
     Tests::TempDir User;
-    Formats::Fti Texts{
-        Qel::Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Game.Root().string(), "MISC/QELFONT.FTI"))};
-    Game::Menu::Ui Ui{Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path(), &Texts};
+    Game::Menu::Ui Ui{Formats::QelData{Game.Root().string()}, Engine.Window, *Engine.Renderer, Engine.Audio, Input,
+                      Settings, User.Path()};
     Game::Flow::GameState State;
     Game::Flow::LoadProgress Progress;
-
-    PlayScreen() { Ui.Data.Root = Game.Root().string(); }
 
     static ViewerOptions Options() {
         ViewerOptions options;
