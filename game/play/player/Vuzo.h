@@ -90,6 +90,8 @@ public:
 
     // Health and combat.
     std::int32_t Health = 100;
+    float Invulnerable = 0; // seconds
+    float KnockDamage = 0;
     float WhiteFlash = 0;
     bool Firing = false;
     bool SniperMode = false;
@@ -109,6 +111,11 @@ public:
     Engine::Signal<> ItemUsed;
     Engine::Signal<> BombTriggered;
     Engine::Signal<> Died;
+
+    // Knocked down or getting up.
+    bool Knocked() const { return CurrentState == State::Knocked || CurrentState == State::GetUp; }
+    void Hurt(std::int32_t n);
+    void StopFiring();
 
     // He walked into another arena through a doorway.
     void EnterArena();
