@@ -316,7 +316,7 @@ void ScriptRuntime::VuzoTouchesGroups() {
     const Formats::Arena* arena = Level.ArenaNamed(CurrentArena);
     if (arena == nullptr) return;
     for (const Player::Vuzo::Contact& contact : contacts_) {
-        if (contact.Arena != CurrentArena) continue;
+        if (contact.Arena == nullptr || contact.Arena->Name != CurrentArena) continue;
         if (contact.Triangle < 0 || static_cast<std::size_t>(contact.Triangle) >= arena->TriangleFlags.size()) continue;
         const std::uint32_t group = arena->TriangleFlags[static_cast<std::size_t>(contact.Triangle)] >> 24;
         if (group == 0 || TouchedGroups.test(group)) continue;

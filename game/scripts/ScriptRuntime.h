@@ -30,6 +30,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Signal.h"
 #include "formats/Box.h"
+#include "formats/Dti.h"
 #include "formats/scripts/ScriptDecoder.h"
 #include "game/scripts/AirStrike.h"
 #include "game/scripts/AnimatedTextures.h"
@@ -208,18 +209,55 @@ public:
     // Arenas.
     // The arena's state, made on first use.
     ArenaState& GetArenaState(const std::string& arena);
+    // The descriptor's placement records of the arena (none for a name it lacks), cached.
+    std::span<const Formats::Dti::Record> ArenaRecords(const std::string& arena);
+    // Makes the arena the shown second arena ("" or "NONE": no second arena), the current
+    // arena's doors arranged again when it is the current one; spawns its placed objects on
+    // its first showing.
     void ShowArena(const std::string& arena);
+    // Makes the arena the loaded but hidden second arena.
+    void PreloadArena(const std::string& arena);
+    // Notes a real arena as the last loaded one and pulls its doors over.
+    void LoadArena(const std::string& arena);
+    // Brings to the arena's side the doors it shares with arenas that are not live.
+    void PullDoors(const std::string& arena);
+    // Raises ArenaEntered and adds the level's arena of that name to the collision space.
+    void EnterArena(const std::string& arena);
+    // Puts the player character at the position in the arena ("" keeps the arenas and
+    // flashes the screen).
+    void TeleportVuzo(const std::string& arena, Engine::Vector3 position, float yaw);
+    // Whether a move from `from` to `to` passes the doorway record in its direction.
+    static bool CrossesDoorway(const Formats::Dti::Record& doorway, Engine::Vector3 from, Engine::Vector3 to);
     // The arena reached when a move from `from` to `to` passes one of the arena's doorways;
     // "" when none.
     std::string CrossedArena(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to);
+    // Whether a doorway of a leads to b.
+    bool Connects(const std::string& a, const std::string& b);
+    // The show and preload triggers of the current arena that the player character stands in
+    // or crossed since the last tick.
     void CheckTriggers();
     // The player character's arena in a 1996 demo level.
     std::string BetaArena();
+    // The part of the object that a chain-gun hit at the point takes in a 1996 demo level; -1
+    // for none.
+    std::int32_t BetaHitPart(const QelObject& obj, Engine::Vector3 point);
     bool IsLiveArena(const std::string& arena) const;
+    // The arena the camera is in: the second arena when a doorway of the current one lies
+    // between the player character and the camera, else the current one.
+    std::string CameraArena(Engine::Vector3 camera);
+    // Moves the object's Arena through the doorway it passed since the last tick.
+    void FollowArenas(QelObject& obj);
     // Equal lengths and equal names at equal places.
     static bool Same(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
     // Objects.
+    // Spawns the arena's placed objects (its descriptor records of types 2 and 4) with the
+    // arena's controller as their source.
+    void SpawnDtiAliens(const std::string& arena);
+    // The object's box in the world: the local box (else its pose's) scaled, turned by the
+    // yaw and moved; the point box at the position for an object with neither a model nor a
+    // local box.
+    Formats::Box GetWorldBounds(const QelObject& obj, std::optional<Formats::Box> local = std::nullopt);
     // Takes a new object into the level's storage and puts it at the front of Objects; every
     // object of the level is made through here.
     QelObject& Adopt(std::unique_ptr<QelObject> object);
@@ -240,10 +278,7 @@ public:
     std::vector<std::shared_ptr<const Formats::Model>> LevelModels();
     void PreparePoses();
 
-    // Spawning, removal and explosions (Spawn and Remove above).
-    // The objects the level descriptor places in the arena (its type 2 and 4 records),
-    // spawned by the arena's controller.
-    void SpawnDtiAliens(const std::string& arena);
+    // Spawning, removal and explosions (SpawnDtiAliens, Spawn and Remove above).
     // A plain box of the size, its model shared by every box of that name and size.
     QelObject& SpawnBox(const QelObject& source, Engine::Vector3 position, Engine::Vector3 size,
                         const std::string& name, std::int32_t restart);
@@ -303,10 +338,6 @@ public:
     QelObject* FindObjectNamed(const std::string& type) const;
     // The live objects of obj's arena other than obj, in list order.
     std::vector<QelObject*> GetArenaObjects(const QelObject& obj) const;
-    // The world box of the local box (else of the pose's bounds) scaled, turned by the yaw
-    // and moved to the position; the point box at the position for an object with neither
-    // a model nor a local box.
-    Formats::Box GetWorldBounds(const QelObject& obj, const std::optional<Formats::Box>& local = std::nullopt) const;
     // The program's model of that name, else the arena's own; none when neither has it.
     std::shared_ptr<const Formats::Model> FindModel(const std::string& arena, const std::string& name);
     // The arena's own texture of that name, else the level's; none when neither has it.
@@ -425,6 +456,20 @@ public:
     std::unordered_map<std::string, std::unique_ptr<Collision::Bsp>> RayBsps;
     // The running cutscene; 0 for none.
     std::int32_t CutsceneKind = 0;
+    // A (arena, doorway number) pair: the key of Connections.
+    struct Doorway {
+        std::string Arena;
+        std::int32_t Number = 0;
+        bool operator==(const Doorway&) const = default;
+    };
+    struct DoorwayHash {
+        std::size_t operator()(const Doorway& d) const;
+    };
+    // Portals: the arena beyond each arena's doorway; each arena's placement records (spans
+    // over the descriptor's, which the level keeps); the last real arena loaded.
+    std::unordered_map<Doorway, std::string, DoorwayHash> Connections;
+    std::unordered_map<std::string, std::span<const Formats::Dti::Record>> RecordCache;
+    std::string LastLoadedArena;
     // Offset in the level program -> the animation parsed there (none for one that does not
     // parse, so that it is reported once).
     std::unordered_map<std::int32_t, QelObject::AnimationRef> ScriptAnimations;

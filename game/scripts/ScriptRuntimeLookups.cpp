@@ -34,7 +34,7 @@ std::vector<QelObject*> ScriptRuntime::GetArenaObjects(const QelObject& obj) con
     return found;
 }
 
-Box ScriptRuntime::GetWorldBounds(const QelObject& obj, const std::optional<Box>& local) const {
+Box ScriptRuntime::GetWorldBounds(const QelObject& obj, std::optional<Box> local) {
     if (!local && !obj.Model) return {obj.Position, obj.Position};
     const Box model = local ? *local : obj.PoseBounds();
     const Vector3 at = obj.Position + Vector3{0, 0, obj.Lift()};

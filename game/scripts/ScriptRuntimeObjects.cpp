@@ -80,10 +80,8 @@ QelObject* ScriptRuntime::Spawn(const QelObject& source, const std::string& type
 }
 
 void ScriptRuntime::SpawnDtiAliens(const std::string& arena) {
-    const Formats::Dti::ArenaEntry* entry = Level.EntryNamed(arena);
-    if (entry == nullptr) return;
     QelObject& controller = GetArenaState(arena).Controller;
-    for (const Formats::Dti::Record& record : entry->Records) {
+    for (const Formats::Dti::Record& record : ArenaRecords(arena)) {
         if (record.Type == 2) {
             const std::int32_t label =
                 LabelOf(Program.FirstEntries, arena + "$" + record.Name + "_" + std::to_string(record.Id));

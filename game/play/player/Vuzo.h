@@ -3,25 +3,40 @@
 // the rides and the set pieces set on him, his health and firing, the hooks through which he
 // asks the runtime about items, solids, carriers, fans and the sniper rifle, and the events
 // through which the level learns that he used an item, set off a bomb or died.
+//
+// The play screen advances him once per fixed step (Update) and lets the mouse turn him once
+// per drawn frame (MouseLook). A step allocates nothing in the usual case: the solids list is
+// the runtime's reused buffer, contacts are (arena, triangle) pairs kept in two lists that
+// TakeContacts swaps, and the touched objects and held keys are refilled in place.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/core/Signal.h"
+#include "engine/platform/InputKeys.h"
 #include "formats/Box.h"
+#include "game/play/player/CameraRoll.h"
 #include "game/play/player/Inventory.h"
 #include "game/play/player/Scope.h"
+#include "game/world/collision/ArenaSpace.h"
 #include "game/world/collision/Solids.h"
 
+namespace Qel::Engine {
+class Input;
+}
+namespace Qel::Formats {
+class Arena;
+}
 namespace Qel::Game::Objects {
 class QelObject;
-}
-namespace Qel::Game::Collision {
-class ArenaSpace;
 }
 namespace Qel::Game::Audio {
 class SoundMixer;
@@ -38,67 +53,147 @@ public:
         SlideFast = 18, SlideBrake = 19, Hang = 20, HardLand = 21, RollLeft = 22, RollRight = 23, HelmetOn = 24,
         HelmetOff = 25,
     };
+    static constexpr int StateCount = 26;
+    // The member's name ("Still" .. "HelmetOff"); "" for a value outside the enumeration.
+    static std::string_view StateName(State state);
+
+    // How leaving sniper mode sounds.
+    enum class SniperExit : std::int32_t { Silent = 0, Sound = 1 };
 
     // A triangle that one of his moves ran into: the arena and the triangle's index.
     struct Contact {
-        std::string Arena;
+        const Formats::Arena* Arena = nullptr;
         std::int32_t Triangle = -1;
         bool operator==(const Contact&) const = default;
     };
 
+    // An animation and frame that replaces his state animation on the sprite.
+    struct Pose {
+        std::string Animation;
+        std::int32_t Frame = 0;
+        bool operator==(const Pose&) const = default;
+    };
+
+    // The muzzle flash drawn over his sprite.
+    struct MuzzleFlash {
+        bool Shown = false;
+        std::int32_t Frame = 0; // 0..3
+        std::int32_t X = 0;     // sprite pixels
+        std::int32_t Y = 0;
+        bool operator==(const MuzzleFlash&) const = default;
+    };
+
     // The frame count of a state's sprite animation, 0 when it is missing.
     using FrameCounter = std::function<std::int32_t(State)>;
+    // A ride's step, which replaces his own.
+    using Driver = std::function<void(Engine::Input& input, float dt)>;
 
     Vuzo(Collision::ArenaSpace& space, Audio::SoundMixer& mixer, FrameCounter frames = {});
     Vuzo(const Vuzo&) = delete;
     Vuzo& operator=(const Vuzo&) = delete;
 
-    // Motion.
+    // --- Motion ---
+    // The feet of the collision box.
     Engine::Vector3 Position;
+    // Degrees, 0 along +x, 90 along +y.
     float Yaw = 0;
     float ForwardSpeed = 0;
     float StrafeSpeed = 0;
-    float TurnRate = 0;
+    float TurnRate = 0; // degrees per second
     float VerticalSpeed = 0;
+    // Extra horizontal velocity from script pushes, drained by every walking step.
     Engine::Vector2 Push;
     bool OnGround = false;
     Engine::Vector3 GroundNormal{0, 0, 1};
+    // Seconds since leaving the ground.
     float AirTime = 0;
     // The owner of the platform surface found by the last vertical move.
     Objects::QelObject* StandingOn = nullptr;
     // A standable script object that carries him.
     Objects::QelObject* Keeper = nullptr;
     float KeeperOffset = 0;
+    // The objects touched in the last move.
+    std::vector<Objects::QelObject*> Touched;
     // The triangles his moves ran into since the runtime last took them.
     std::vector<Contact> Contacts;
 
-    // State.
+    // --- State and animation ---
     State CurrentState = State::Still;
     float StateTime = 0;
-    float Frame = 0;
+    float Frame = 0; // 30 frames per second unless a state says otherwise
+    // 30 Hz ticks of jump hold left, and whether Jump was let go since the last take-off.
+    std::int32_t JumpHold = 0;
+    bool JumpReleased = true;
     bool ChuteOpen = false;
+    bool ChuteReady = false;
+    bool ChuteJustClosed = false;
+    bool InUpdraft = false;
+    bool InWindZone = false;
+    // What the mouse turns: 0 nothing, 1 the walking yaw, 2 the scope.
+    std::int32_t LookMode = 0;
+    // Which pair of footstep sounds comes next.
+    bool LeftFoot = true;
     // Raised by every teleport and snapshot restore.
     std::int32_t Teleports = 0;
 
-    // Flags set from outside.
+    // --- Flags set from outside ---
     bool Frozen = false;
     bool Visible = true;
+    // The level is one of the 1996 demo's.
     bool BetaMoves = false;
-    std::int32_t God = 0;
-    std::int32_t Noclip = 0;
-    std::int32_t RideKind = 0;
+    std::int32_t God = 0;    // 1 = on
+    std::int32_t Noclip = 0; // nonzero = on
+    std::int32_t RideKind = 0; // 0 on foot, 1 driving a walker
+    Driver RideDriver;
+    // Read by the follow camera.
+    float CameraPivot = 4.5f;
+    float CameraPitch = 0;
+    bool NoLookDown = false;
+    bool TopView = false;
+    float TopViewHeight = 0;
+    // Read by the sprite.
+    std::optional<Pose> PoseOverride;
+    // Written for the walker ride.
+    bool WalkerMoving = false;
+    bool WalkerFiring = false;
 
-    // Health and combat.
+    // --- Health and combat ---
     std::int32_t Health = 100;
     float Invulnerable = 0; // seconds
     float KnockDamage = 0;
+    float HurtFlash = 0;
     float WhiteFlash = 0;
     bool Firing = false;
+    bool FiringSuper = false;
+    std::int32_t FiringVoice = 0;
+    float MuzzleClock = 0;          // 30 Hz frames
+    std::int32_t MuzzleShownAt = -1; // the clock frame of the flash shown last
+    MuzzleFlash Muzzle;
     bool SniperMode = false;
+    std::int32_t BreathVoice = 0;
+    std::int32_t ZoomVoice = 0;
+    std::int32_t FanVoice = 0;
 
-    // Owned: what he carries and the sniper scope.
+    // --- Slides, ledges and special moves ---
+    bool Sliding = false;
+    Engine::Vector2 SlideVelocity;
+    float SlideTopSpeed = 50;
+    Engine::Vector3 SlopeNormal{0, 0, 1};
+    Engine::Vector2 SlopePush;
+    float SlideAirTicks = 0;
+    float SlideGrace = 0;
+    std::int32_t SlideVoice = 0;
+    std::string SlideSound;
+    std::int32_t ClimbTicks = 0;
+
+    // --- Owned ---
     Player::Inventory Inventory;
     Player::Scope Scope;
+    Player::CameraRoll CameraRoll;
+    // The muzzle jitter's generator; tests may seed it.
+    Engine::Random Random;
+    // The actions seen held in the previous step.
+    Engine::EnumSet<Engine::Key> HeldKeys;
 
     // Hooks handed in by the script runtime; an empty one means: always usable, no solids,
     // no carrier, the shot may be fired, no lift.
@@ -112,18 +207,121 @@ public:
     Engine::Signal<> BombTriggered;
     Engine::Signal<> Died;
 
+    // --- Derived ---
+    Engine::Vector3 Facing() const;
+    Engine::Vector3 Right() const;
+    Engine::Vector3 Velocity() const;
     // Knocked down or getting up.
     bool Knocked() const { return CurrentState == State::Knocked || CurrentState == State::GetUp; }
-    void Hurt(std::int32_t n);
-    void StopFiring();
+    // One of the demo levels' rolls or helmet moves.
+    bool InBetaMove() const;
+    // Running backwards with the demo's backing-up animation.
+    bool BackingUp() const { return BetaMoves && CurrentState == State::Run && ForwardSpeed < 0; }
+    bool CanSnipe() const;
 
-    // He walked into another arena through a doorway.
-    void EnterArena();
+    // --- Steps ---
+    // One fixed step: the input's wheel-zoom flag follows sniper mode before and after it.
+    void Update(Engine::Input& input, float dt);
+    // Once per drawn frame before the steps: the mouse turns him (consuming the look deltas it
+    // uses); returns the yaw change applied.
+    float MouseLook(Engine::Input& input);
+
+    // Makes the state current with its time and frame at 0, unless it already is and runs.
+    void SetState(State state);
+    // Both flashes fade by 120 per second.
+    void FadeFlashes(float dt);
+    // A walking speed driven along the axis (-1, 0, 1), or braked toward 0 without one.
+    static float Accelerate(float speed, float axis, bool turbo, float gain, float brake, float dt);
+    // Turning by the turn keys and the look x delta (which is not consumed).
+    void UpdateTurning(const Engine::Input& input, bool turbo, float dt);
+    // held(first) - held(second).
+    static float Axis(const Engine::Input& input, Engine::Key first, Engine::Key second);
+    // The forward and strafe axes of the walking step.
+    float ForwardAxis(const Engine::Input& input) const;
+    float StrafeAxis(const Engine::Input& input) const;
+    // Whether the key became held since the last look at it: a key held over several steps
+    // counts once; HeldKeys follows what is held.
+    bool Pressed(const Engine::Input& input, Engine::Key key);
+    // The solids around the move from his position to the target.
+    std::span<const Collision::Solid> Nearby(Engine::Vector3 target) const;
+    // Rebuilds Touched at his position.
+    void UpdateTouched();
+    // Records the triangle a move ran into.
+    void RecordContact(const Collision::ArenaSpace::Result& result);
+    // Moves the full box by the delta through the level, recording the contact; returns the
+    // displacement made.
+    Engine::Vector3 Shove(Engine::Vector3 delta);
     // Hands over the contacts gathered since the last call (the list is emptied and refilled)
     // and starts gathering anew.
     void TakeContacts(std::vector<Contact>& into);
+    // The state selection after the moves, with the forward and strafe axes.
+    void UpdateState(float forward, float strafe, float dt);
+    void Animate(float dt);
+    // The run animation's speed factor.
+    float RunRate() const;
+    void AnimateJump(float dt);
+    // The footstep sounds between two whole run frames.
+    void Footstep(std::int32_t from, std::int32_t to);
+    // The frame count of a state's animation (0 when missing or unknown).
+    std::int32_t FrameCount(State state) const;
+
+    // The "vuzo" object of the level snapshot, and its restore (all or nothing: a bad object
+    // throws FormatError naming the key and changes nothing).
+    nlohmann::ordered_json Snapshot() const;
+    void Restore(const nlohmann::ordered_json& snapshot);
+
+    // --- Combat, damage and sniper mode ---
+    void UpdateKnockDamage(float dt);
+    void UpdateItems(const Engine::Input& input);
+    void UpdateFiring(const Engine::Input& input);
+    void UpdateMuzzle(float dt);
+    // True when the sniper step took the step.
+    bool UpdateSniper(const Engine::Input& input, bool turbo, float dt);
+    // True when a combat state took the state selection.
+    bool UpdateCombatState(float dt);
+    void UpdateDeath(float dt);
+    void Hurt(std::int32_t n);
+    // The sound to play for the pickup, "" when nothing was taken.
+    std::string Collect(const std::string& name);
+    void StopFiring();
+    void EnterSniper();
+    void LeaveSniper(SniperExit exit);
+
+    // --- Vertical motion ---
+    void UpdateVertical(const Engine::Input& input, Engine::Vector3 step, float dt);
+    void CheckKeeper();
+    void StayOnKeeper();
+    void UpdateChuteSound();
+    // The crash landing's step.
+    void UpdateHardLand(float dt);
+
+    // --- Slides, ledges and special moves ---
+    // True when free flight took the step.
+    bool UpdateNoclip(const Engine::Input& input, float dt);
+    void UpdateBetaMove(float dt);
+    // True when the slide took the step.
+    bool UpdateSlide(const Engine::Input& input, float dt);
+    // The ledge climb's step.
+    void UpdateClimb(float dt);
+    // True when a roll started.
+    bool StartRoll(const Engine::Input& input);
+    void RideWalker(const Engine::Input& input, float forward, float dt);
+    // True when a ledge was grabbed (start: the position before the horizontal move).
+    bool GrabLedge(Engine::Vector3 start, float forward);
+    // He walked into another arena through a doorway.
+    void EnterArena();
+    void StartSlide();
+    void StopSlide();
+    void Glide(Engine::Vector3 velocity, float dt);
+    void GetOffBoard(float forward, float strafe);
 
 private:
+    void UpdateStep(Engine::Input& input, float dt);
+    // The Hang and HardLand steps.
+    void UpdateSpecial(float dt);
+    void StopChuteSound();
+    void Launch(const std::string& name);
+
     Collision::ArenaSpace* space_;
     Audio::SoundMixer* mixer_;
     FrameCounter frames_;

@@ -434,10 +434,10 @@ TEST(ScriptRuntime, TouchedGroupsOfTheCurrentArenaAreHitOncePerTick) {
     ASSERT_GE(grouped.size(), 2u);
     ASSERT_FALSE(plain.empty());
     auto& contacts = t.vuzo().Contacts;
-    for (int k : {0, 1, 0}) contacts.push_back({"ROOM1", grouped[static_cast<std::size_t>(k)]});
-    contacts.push_back({"ROOM1", plain[0]});
-    contacts.push_back({"ROOM1", room.TriangleCount() + 5});
-    contacts.push_back({"ROOM1", -1});
+    for (int k : {0, 1, 0}) contacts.push_back({&room, grouped[static_cast<std::size_t>(k)]});
+    contacts.push_back({&room, plain[0]});
+    contacts.push_back({&room, room.TriangleCount() + 5});
+    contacts.push_back({&room, -1});
     t.Tick();
     EXPECT_EQ(r.TouchedGroups.count(), 1u);
     EXPECT_TRUE(r.TouchedGroups.test(1));
