@@ -185,6 +185,13 @@ TEST(ScriptRuntime, SpawnDtiAliensMakesThePlacedObjectsAndPickupsOfTheArena) {
     // An arena the descriptor does not have places nothing.
     r.SpawnDtiAliens("NOWHERE");
     EXPECT_EQ(r.Objects.size(), 2u);
+
+    // Showing an arena places its objects the first time only.
+    ScriptRuntime shown(play.Level, play.Program, play.Sprites, play.Space, play.Groups, play.Mixer, vuzo, 1);
+    shown.ShowArena("ROOM1");
+    shown.ShowArena("ROOM1");
+    EXPECT_EQ(shown.Objects.size(), 2u);
+    EXPECT_TRUE(shown.GetArenaState("ROOM1").Started);
 }
 
 TEST(ScriptRuntime, KillRunsAnUnusedDeathScriptElseExplodes) {
