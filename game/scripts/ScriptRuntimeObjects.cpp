@@ -12,7 +12,6 @@
 #include "formats/Texture.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptRuntime.h"
-#include "game/world/level/LevelData.h"
 
 namespace Qel::Game::Scripts {
 
