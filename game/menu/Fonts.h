@@ -1,5 +1,6 @@
 #pragma once
-// The two menu fonts, FONTBIG and FONTSML, as font views on the canvas.
+// The two menu fonts, FONTBIG and FONTSML of the text archive, as font views on the canvas,
+// each with its own palette texture. A mod image of a font's name replaces its glyphs.
 #include <memory>
 
 namespace Qel::Engine::Render {
@@ -12,7 +13,7 @@ class Palette;
 namespace Qel::Game::Mods {
 class ModImages;
 }
-namespace Qel::Game::Play {
+namespace Qel::Game::Hud {
 class FontView;
 }
 
@@ -20,16 +21,17 @@ namespace Qel::Game::Menu {
 
 class Fonts {
 public:
-    // The fonts of the texts archive under the palette (SYS_PAL without one); a mod image of a
-    // font's name replaces its glyphs. The views are made once the font view exists; until
-    // then both stay empty.
-    Fonts(Engine::Render::Renderer& renderer, const Formats::Fti* texts, const Formats::Palette* palette,
+    static constexpr int BigBlank = 6;   // the advance of a byte without a glyph in FONTBIG
+    static constexpr int SmallBlank = 4; // and in FONTSML
+
+    // The fonts of the texts archive under the palette (the archive's SYS_PAL without one). An
+    // absent SYS_PAL, FONTBIG or FONTSML throws KeyNotFoundError; a damaged font the font
+    // reader's error.
+    Fonts(Engine::Render::Renderer& renderer, const Formats::Fti& texts, const Formats::Palette* palette,
           Mods::ModImages* mods);
 
-    std::shared_ptr<Play::FontView> Big;
-    std::shared_ptr<Play::FontView> Small;
+    std::shared_ptr<Hud::FontView> Big;
+    std::shared_ptr<Hud::FontView> Small;
 };
-
-inline Fonts::Fonts(Engine::Render::Renderer&, const Formats::Fti*, const Formats::Palette*, Mods::ModImages*) {}
 
 } // namespace Qel::Game::Menu

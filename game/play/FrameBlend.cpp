@@ -19,6 +19,17 @@ Vector3 DrawnPosition(const Objects::QelObject& carrier, float u) {
 
 } // namespace
 
+void FrameBlend::Record(const Player::Vuzo&, const Objects::QelObject*, const Objects::QelObject* ridden,
+                        std::int32_t) {
+    Ridden = ridden;
+}
+
+void FrameBlend::Turn(float) {}
+
+void FrameBlend::Update(const Player::Vuzo&, float, float objectFraction) {
+    ObjectFraction = Enabled ? objectFraction : 1.0f;
+}
+
 Vector3 FrameBlend::Carried(const Objects::QelObject& carrier, Vector3 point) const {
     if (!Enabled) return point;
     bool ridden = &carrier == Ridden;

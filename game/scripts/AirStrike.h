@@ -11,6 +11,9 @@ public:
     // Moves the strike on by the given number of ticks.
     void Update(float ticks);
 
+    // The strike is used up for this level (and, through the campaign, after a death).
+    bool Used = false;
+
 private:
     ScriptRuntime* runtime_;
 };

@@ -44,6 +44,7 @@
 #include "game/scripts/Rides.h"
 #include "game/scripts/ScriptVm.h"
 #include "game/scripts/SniperRounds.h"
+#include "game/scripts/StrikeScene.h"
 #include "game/world/audio/SoundMixer.h"
 #include "game/world/collision/Bsp.h"
 #include "game/world/collision/Solids.h"
@@ -344,6 +345,8 @@ public:
     ObjectBehaviors Behaviors;
     // The end-of-level set piece while it runs.
     std::unique_ptr<EndLevel> SetPiece;
+    // The air-strike cockpit scene being shown, or none.
+    std::unique_ptr<StrikeScene> CurrentStrikeScene;
 
     // Level state, saved in the level snapshot.
     std::vector<QelObject*> Objects;
@@ -401,6 +404,8 @@ public:
     std::unordered_map<Doorway, std::string, DoorwayHash> Connections;
     std::unordered_map<std::string, std::span<const Formats::Dti::Record>> RecordCache;
     std::string LastLoadedArena;
+    // The camera point of this tick, which the play screen's cutscene camera shows from.
+    Engine::Vector3 CutsceneEye;
     // Offset in the level program -> the animation parsed there (none for one that does not
     // parse, so that it is reported once).
     std::unordered_map<std::int32_t, QelObject::AnimationRef> ScriptAnimations;
@@ -409,6 +414,8 @@ public:
     // eye of the last drawn frame.
     Hud::Messages* Messages = nullptr;
     Engine::Vector3 CameraPosition;
+    // The developer's one-hit switch: 1 makes weapons kill enemies in one hit.
+    std::int32_t OneHitKills = 0;
     // The largest shake raised this tick.
     float ShakeLevel = 0;
 

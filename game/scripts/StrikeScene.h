@@ -8,6 +8,9 @@ class StrikeScene {
 public:
     // Which plane flies: the plane with its pilot, or the plane alone (the dive).
     enum class Plane { WithPilot = 0, Only = 1 };
+
+    // The scene is being shown.
+    bool Playing = false;
 };
 
 // The member name ("WithPilot", "Only"); "" for a value that names none.

@@ -73,4 +73,13 @@ void Vuzo::StopSlide() {}
 void Vuzo::Glide(Vector3, float) {}
 void Vuzo::GetOffBoard(float, float) {}
 
+std::string_view Vuzo::StateName(State state) {
+    static constexpr std::string_view names[] = {
+        "Still", "Idle",   "Run",      "Side",     "Turn",       "Jump",     "RunJump", "Fall",     "Chute",
+        "Land",  "Shot",   "RunFire",  "Throw",    "Knocked",    "GetUp",    "Dead",    "Slip",     "Slide",
+        "SlideFast", "SlideBrake", "Hang", "HardLand", "RollLeft", "RollRight", "HelmetOn", "HelmetOff"};
+    const auto i = static_cast<std::size_t>(state);
+    return i < std::size(names) ? names[i] : std::string_view{};
+}
+
 } // namespace Qel::Game::Player

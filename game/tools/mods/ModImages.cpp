@@ -3,8 +3,11 @@
 namespace Qel::Game::Mods {
 
 std::shared_ptr<ModImages> ModImages::Open(const std::vector<std::shared_ptr<ModFiles>>&, std::optional<std::int32_t>) {
-    return nullptr;
+    // No mod file is indexed yet: a new set that replaces nothing.
+    return std::make_shared<ModImages>();
 }
+
+void ModImages::DropDecoded() {}
 
 void ModImages::Prefetch(const std::vector<std::pair<std::string, const Formats::Texture*>>&, const Formats::Palette&) {}
 

@@ -30,8 +30,8 @@ public:
     // Find and Prefetch are virtual so that a stand-in can answer for the mods.
     virtual ~ModImages() = default;
 
-    // The mod images of the enabled mods (highest priority first) for a level, or for the
-    // menus without one; none while no mod is indexed.
+    // A new set of the mod images of the enabled mods (highest priority first) for a level, or
+    // for the menus without one; it finds nothing while no mod file is indexed.
     static std::shared_ptr<ModImages> Open(const std::vector<std::shared_ptr<ModFiles>>& files,
                                            std::optional<std::int32_t> level);
 
@@ -44,6 +44,9 @@ public:
     // recorded in Used.
     virtual std::optional<HdTextures::HdImage> Find(Kind kind, std::string_view name,
                                                     const Formats::Texture& texture, const Formats::Palette& palette);
+
+    // Drops the images decoded while the level loaded; later finds decode again when needed.
+    virtual void DropDecoded();
 
     // The names Find found a replacement for, each once, in order of first success.
     const std::vector<std::string>& Used() const { return used_; }

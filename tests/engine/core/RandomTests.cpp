@@ -118,3 +118,17 @@ TEST(ScriptedRandom, HandsOutItsValuesInOrderAndFailsOnAMismatchOrWhenDry) {
     EXPECT_NONFATAL_FAILURE(source.Next(5), "ran dry");
     EXPECT_NONFATAL_FAILURE(source.NextDouble(), "ran dry");
 }
+
+TEST(ScriptedRandom, OtherwiseTakesOverWhenTheWrittenValuesRunOut) {
+    Qel::Tests::ScriptedRandom script{2, 0.25};
+    script.Otherwise(31, 0.75);
+    RandomSource& source = script;
+    EXPECT_EQ(source.Next(10), 2);
+    EXPECT_EQ(source.NextDouble(), 0.25);
+    // The whole number stays below the bound.
+    EXPECT_EQ(source.Next(64), 31);
+    EXPECT_EQ(source.Next(7), 6);
+    EXPECT_EQ(source.Next(0), 0);
+    EXPECT_EQ(source.NextDouble(), 0.75);
+    EXPECT_EQ(script.Drawn(), 6);
+}

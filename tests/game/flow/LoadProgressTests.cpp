@@ -20,5 +20,26 @@ TEST(LoadProgress, ReportsEveryFractionClampedToZeroToOne) {
     EXPECT_EQ(shown, expected);
 }
 
+TEST(LoadProgress, ShowsAtMostOneReportATenthOfASecond) {
+    std::vector<float> shown;
+    double now = 3.0;
+    LoadProgress progress([&](float f) { shown.push_back(f); }, [&] { return now; });
+    // (time, fraction): the first report always passes; later ones 0.1 s after the last shown.
+    const struct {
+        double Time;
+        float Fraction;
+    } reports[] = {{3.0, 0.0f}, {3.05, 0.1f}, {3.0999, 0.2f}, {3.1, 0.3f}, {3.15, 0.4f},
+                   {3.25, 0.5f}, {3.25, 2.0f}, {9.0, std::nanf("")}};
+    for (const auto& r : reports) {
+        now = r.Time;
+        progress.Report(r.Fraction);
+    }
+    const std::vector<float> expected = {0.0f, 0.3f, 0.5f, 0.0f};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(progress.Fractions(), expected);
+    EXPECT_TRUE(progress.Reported);
+    EXPECT_DOUBLE_EQ(progress.Last, 9.0);
+}
+
 } // namespace
 } // namespace Qel::Game::Flow

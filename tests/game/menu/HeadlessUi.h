@@ -1,14 +1,17 @@
 #pragma once
 // A menu context on the headless engine objects (a headless window, the renderer on NullGpu, the
-// muted audio device, input), with scripted frames of key presses and typed text.
+// muted audio device, input) over the small synthetic data folder, with scripted frames of key
+// presses and typed text.
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
 
 #include "engine/platform/Input.h"
+#include "formats/QelData.h"
 #include "game/flow/Settings.h"
 #include "game/menu/Ui.h"
 #include "tests/fixtures/NullRenderer.h"
+#include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace Qel::Tests {
@@ -27,11 +30,13 @@ inline constexpr int Up = 82;
 } // namespace Scancode
 
 struct HeadlessUi {
+    SyntheticGame Game;
     TempDir User;
     NullRenderer Engine; // with the muted audio device
     Qel::Engine::Input Input;
     Game::Flow::Settings Settings;
-    Game::Menu::Ui Ui{Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
+    Game::Menu::Ui Ui{Formats::QelData{Game.Root().string()}, Engine.Window, *Engine.Renderer, Engine.Audio, Input,
+                      Settings, User.Path()};
 
     // Starts a frame in which the keys are pressed and released and the text is typed.
     void Press(std::initializer_list<int> scancodes, std::string_view typed = {}) {

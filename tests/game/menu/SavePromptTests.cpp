@@ -21,7 +21,7 @@ using Tests::Scancode::Home;
 constexpr float Dt = 1.0f / 60;
 
 struct PromptRun : Tests::HeadlessUi {
-    Fonts fonts{*Engine.Renderer, nullptr, nullptr, nullptr};
+    Fonts fonts{*Engine.Renderer, Ui.Texts, nullptr, nullptr};
     Flow::SaveGames saves = Flow::SaveGames::In(User.Path());
 
     SavePrompt Make(Flow::SaveKind kind, const std::string& name) {

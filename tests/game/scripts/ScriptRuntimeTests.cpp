@@ -14,8 +14,8 @@
 #include "game/scripts/ScriptVm.h"
 #include "engine/diagnostics/AllocationCounter.h"
 #include "tests/fixtures/ScriptAssembler.h"
+#include "tests/fixtures/PlayRuntime.h"
 #include "tests/fixtures/SyntheticGame.h"
-#include "tests/fixtures/ScriptLevel.h"
 
 using namespace Qel;
 using Engine::Vector3;
@@ -25,7 +25,7 @@ using Game::Scripts::ScriptMath;
 using Game::Scripts::ScriptRuntime;
 using Game::Scripts::ScriptVm;
 using Tests::ScriptAssembler;
-using Tests::ScriptLevel;
+using Tests::PlayRuntime;
 using Tests::SyntheticGame;
 
 namespace {
@@ -82,14 +82,14 @@ std::int32_t ProbeWait(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     return -1;
 }
 
-// A level whose program holds one entry per probe, each ending its frame.
+// The play level with one entry per probe appended to its program, each ending its frame.
 struct TickLevel {
+    std::unique_ptr<PlayRuntime> level;
     ScriptAssembler code;
     int run = 0, spawn = 0, move = 0, turn = 0, shift = 0, grow = 0, wait = 0;
-    std::unique_ptr<ScriptLevel> level;
 
-    explicit TickLevel(ScriptLevel::Options options = {}) {
-        code.Zeros(8);
+    explicit TickLevel(PlayRuntime::Options options = {})
+        : level(std::make_unique<PlayRuntime>(options)), code(level->CodeBase()) {
         run = Entry(1);
         spawn = Entry(6, true);
         move = Entry(15, true);
@@ -99,9 +99,7 @@ struct TickLevel {
         wait = code.Position();
         code.Op(64).Value(1000);
         code.Op(255);
-        options.Code = code.Finish();
-        level = std::make_unique<ScriptLevel>(std::move(options));
-        level->Player->Position = SyntheticGame::RoomCentre(1);
+        level->Append(code.Finish());
         ran.clear();
         remembered = spawned = 0;
     }
@@ -118,7 +116,7 @@ struct TickLevel {
         return r;
     }
     ScriptRuntime& runtime() { return *level->Runtime; }
-    Game::Player::Vuzo& vuzo() { return *level->Player; }
+    Game::Player::Vuzo& vuzo() { return level->Player; }
     QelObject& Add(const std::string& arena, int restart) { return level->Add(arena, restart); }
     // Two steps: one tick.
     void Tick() {
@@ -142,6 +140,7 @@ private:
 TEST(ScriptRuntime, UpdateRunsATickEveryThirtiethOfASecondAfterRememberingEveryObject) {
     TickLevel t;
     ScriptRuntime& r = t.Start();
+    r.CurrentArena = "ROOM1";
     QelObject& a = t.Add("ROOM1", t.run);
     QelObject& b = t.Add("ROOM1", t.run);
 
@@ -180,7 +179,7 @@ TEST(ScriptRuntime, TownTimerByLevelAndProgram) {
         {"a 1996 demo program", 3, true, Difficulty::Normal, 0},
     };
     for (const Case& c : cases) {
-        ScriptLevel::Options options;
+        PlayRuntime::Options options;
         options.LevelNumber = c.level;
         options.Beta = c.beta;
         TickLevel t(options);
@@ -213,6 +212,7 @@ TEST(ScriptRuntime, TownTimerRunsDownToZeroAndStays) {
 TEST(ScriptRuntime, AnObjectMadeInATickRunsFirstInTheNext) {
     TickLevel t;
     ScriptRuntime& r = t.Start();
+    r.CurrentArena = "ROOM1";
     QelObject& a = t.Add("ROOM1", t.spawn);
     t.Tick();
     ASSERT_EQ(ran, (std::vector<const QelObject*>{&a}));
@@ -255,8 +255,8 @@ TEST(ScriptRuntime, SecondArenaObjectsRunOnlyWhileItIsActive) {
 
 TEST(ScriptRuntime, ControllersRunAfterTheObjectsCurrentArenaFirst) {
     TickLevel t;
-    t.level->Program.ArenaScripts.set("ROOM1", t.run);
-    t.level->Program.ArenaScripts.set("ROOM2", t.run);
+    t.level->Play.Program.ArenaScripts.set("ROOM1", t.run);
+    t.level->Play.Program.ArenaScripts.set("ROOM2", t.run);
     ScriptRuntime& r = t.Start();
     r.CurrentArena = "ROOM1";
     r.SecondArena = "ROOM2";
@@ -271,7 +271,7 @@ TEST(ScriptRuntime, ControllersRunAfterTheObjectsCurrentArenaFirst) {
 
 TEST(ScriptRuntime, SecondArenaEqualToTheCurrentRunsItsObjectsOnceAndItsControllerTwice) {
     TickLevel t;
-    t.level->Program.ArenaScripts.set("ROOM1", t.run);
+    t.level->Play.Program.ArenaScripts.set("ROOM1", t.run);
     ScriptRuntime& r = t.Start();
     r.CurrentArena = r.SecondArena = "ROOM1";
     r.SecondActive = true;
@@ -283,7 +283,7 @@ TEST(ScriptRuntime, SecondArenaEqualToTheCurrentRunsItsObjectsOnceAndItsControll
 
 TEST(ScriptRuntime, AControllerThatMakesArenaStatesStaysWhereItIs) {
     TickLevel t;
-    t.level->Program.ArenaScripts.set("ROOM1", t.grow);
+    t.level->Play.Program.ArenaScripts.set("ROOM1", t.grow);
     ScriptRuntime& r = t.Start();
     r.CurrentArena = "ROOM1";
     t.Tick();
@@ -297,7 +297,7 @@ TEST(ScriptRuntime, LoopVoicesStopWhenTheirArenaLeavesTheLoadedPair) {
     ScriptRuntime& r = t.Start();
     using Mixer = Game::Audio::SoundMixer;
     auto hum = [&] {
-        return t.level->Mixer->Launch("HUM", Mixer::Start::New, Mixer::Place::None, {}, nullptr, {},
+        return t.level->Play.Mixer.Launch("HUM", Mixer::Start::New, Mixer::Place::None, {}, nullptr, {},
                                       Mixer::Repeat::Loop, 0);
     };
     r.CurrentArena = "ROOM1";
@@ -320,9 +320,9 @@ TEST(ScriptRuntime, LoopVoicesStopWhenTheirArenaLeavesTheLoadedPair) {
     t.Tick();
     EXPECT_EQ(r.LoadedArenas, (std::vector<std::string>{"ROOM1"}));
     EXPECT_EQ(there.LoopSound, 0);
-    EXPECT_FALSE(t.level->Mixer->IsVoicePlaying(voice));
+    EXPECT_FALSE(t.level->Play.Mixer.IsVoicePlaying(voice));
     EXPECT_NE(here.LoopSound, 0);
-    EXPECT_TRUE(t.level->Mixer->IsVoicePlaying(here.LoopSound));
+    EXPECT_TRUE(t.level->Play.Mixer.IsVoicePlaying(here.LoopSound));
     EXPECT_EQ(r.Items.Bomb, nullptr); // a thrown item leaves with its arena
 }
 
@@ -427,7 +427,7 @@ TEST(ScriptRuntime, TouchedGroupsOfTheCurrentArenaAreHitOncePerTick) {
     TickLevel t;
     ScriptRuntime& r = t.Start();
     r.CurrentArena = "ROOM1";
-    const Formats::Arena& room = *t.level->Level->ArenaNamed("ROOM1");
+    const Formats::Arena& room = *t.level->Play.Level.ArenaNamed("ROOM1");
     std::vector<std::int32_t> grouped, plain;
     for (std::int32_t i = 0; i < room.TriangleCount(); ++i)
         ((room.TriangleFlags[static_cast<std::size_t>(i)] >> 24) == 1 ? grouped : plain).push_back(i);
@@ -507,8 +507,8 @@ TEST(ScriptRuntime, SeededLevelsDrawAlike) {
 
 TEST(ScriptRuntime, DamagedScriptsStopWithoutAnythingRaisingOutOfUpdate) {
     TickLevel t;
-    const int size = static_cast<int>(t.level->Program.Data->size());
-    t.level->Program.ArenaScripts.set("ROOM1", size + 40); // an entry point past the code
+    const int size = static_cast<int>(t.level->Play.Program.Data->size());
+    t.level->Play.Program.ArenaScripts.set("ROOM1", size + 40); // an entry point past the code
     ScriptRuntime& r = t.Start();
     r.CurrentArena = "ROOM1";
     QelObject& past = t.Add("ROOM1", size + 1);
@@ -533,7 +533,7 @@ TEST(ScriptRuntime, TicksOfWaitingScriptsAllocateNothingAfterWarmUp) {
     r.CurrentArena = "ROOM1";
     r.SecondArena = "ROOM2";
     r.SecondActive = true;
-    t.level->Program.ArenaScripts.set("ROOM1", t.wait);
+    t.level->Play.Program.ArenaScripts.set("ROOM1", t.wait);
     for (int i = 0; i < 40; ++i) t.Add(i % 2 == 0 ? "ROOM1" : "ROOM2", t.wait);
     for (int i = 0; i < 3; ++i) t.Tick();
     long allocations = 0;

@@ -1,0 +1,541 @@
+// The level play screen on the synthetic game's play layout, headless: loading, the fixed
+// steps, the end of the level, the pause menu, screenshots and frame dumps, cheats, the start
+// place and the diagnostics.
+#include "game/play/Viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/Errors.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "formats/CaseInsensitivePath.h"
+#include "formats/Dti.h"
+#include "formats/Fti.h"
+#include "game/flow/GameState.h"
+#include "game/flow/LoadProgress.h"
+#include "game/flow/Settings.h"
+#include "game/menu/PauseMenu.h"
+#include "game/menu/Ui.h"
+#include "game/play/hud/HudView.h"
+#include "game/play/player/Vuzo.h"
+#include "game/scripts/ScriptRuntime.h"
+#include "game/tools/FrameDump.h"
+#include "game/world/audio/LevelMusic.h"
+#include "game/world/level/LevelData.h"
+#include "game/world/level/LevelView.h"
+#include "tests/fixtures/InputDriver.h"
+#include "tests/fixtures/NullRenderer.h"
+#include "tests/fixtures/SyntheticGame.h"
+#include "tests/fixtures/TempDir.h"
+
+using namespace Qel;
+using Engine::InvalidOperationError;
+using Engine::IoError;
+using Engine::Key;
+using Engine::Vector3;
+using Game::Flow::Event;
+using Game::Play::Viewer;
+using Game::Play::ViewerOptions;
+using Game::Player::Inventory;
+using Game::Scripts::ScriptRuntime;
+using Tests::SyntheticGame;
+
+namespace {
+
+// Everything written to std::cout while it lives.
+class CaptureOutput {
+public:
+    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
+    ~CaptureOutput() { std::cout.rdbuf(old_); }
+    CaptureOutput(const CaptureOutput&) = delete;
+    CaptureOutput& operator=(const CaptureOutput&) = delete;
+    std::string Text() const { return text_.str(); }
+    bool Has(std::string_view piece) const { return text_.str().find(piece) != std::string::npos; }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* old_;
+};
+
+// Runs the test in another working folder, where relative screenshot names land.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(old_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
+// The play layout's game with a headless menu context over it.
+struct PlayScreen {
+    SyntheticGame Game{Tests::SyntheticGameSize::Play()};
+    Tests::NullRenderer Engine;
+    Qel::Engine::Input Input;
+    Tests::InputDriver Keys{Input};
+    Game::Flow::Settings Settings;
+    Tests::TempDir User;
+    Formats::Fti Texts{
+        Qel::Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Game.Root().string(), "MISC/QELFONT.FTI"))};
+    Game::Menu::Ui Ui{Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path(), &Texts};
+    Game::Flow::GameState State;
+    Game::Flow::LoadProgress Progress;
+
+    PlayScreen() { Ui.Data.Root = Game.Root().string(); }
+
+    static ViewerOptions Options() {
+        ViewerOptions options;
+        options.Level = 7;
+        return options;
+    }
+    // The screen, its load lines swallowed.
+    std::unique_ptr<Viewer> Make(const ViewerOptions& options = Options()) {
+        CaptureOutput quiet;
+        return std::make_unique<Viewer>(Ui, options, State, Progress);
+    }
+    // One frame with no input.
+    Event Frame(Viewer& viewer, float dt, const std::optional<std::filesystem::path>& shot = std::nullopt) {
+        Keys.BeginFrame();
+        return viewer.Frame(dt, shot);
+    }
+};
+
+constexpr float Step = 1.0f / 60.0f;
+
+int Steps(float playTime) {
+    return static_cast<int>(std::lround(playTime / Step));
+}
+
+} // namespace
+
+TEST(Viewer, LoadsThePlayLevelReportingItsProgressAndTheLoadLine) {
+    PlayScreen play;
+    CaptureOutput out;
+    Viewer viewer(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    EXPECT_EQ(play.Progress.Fractions(), (std::vector<float>{0.06f, 0.46f, 0.55f, 0.86f, 0.89f, 1.0f}));
+    const std::string line = "Level 7: 4 arenas, " + std::to_string(viewer.LevelView->TriangleCount) + " triangles, " +
+                             std::to_string(viewer.LevelView->OutlineCount) + " outlines, loaded in ";
+    EXPECT_TRUE(out.Has(line)) << out.Text();
+    EXPECT_GT(viewer.LevelView->TriangleCount, 0);
+
+    // Placed at the descriptor's start, three units up, mouse captured, blending on.
+    EXPECT_EQ(viewer.Vuzo->Position, viewer.Level->Dti.StartPosition + Vector3(0, 0, 3));
+    EXPECT_FALSE(viewer.Vuzo->BetaMoves);
+    EXPECT_TRUE(play.Engine.Window.MouseCaptured());
+    EXPECT_FALSE(viewer.CaptureRun);
+    EXPECT_TRUE(viewer.Blending);
+    EXPECT_TRUE(viewer.Blend.Enabled);
+    EXPECT_EQ(viewer.Runtime->Messages, &viewer.Hud->Messages);
+    EXPECT_EQ(viewer.Music->CurrentArena(), "ROOM1");
+    EXPECT_EQ(viewer.Result, Event::None);
+    ASSERT_TRUE(play.Engine.Renderer->Panorama);
+    EXPECT_EQ(play.Engine.Renderer->Panorama->Sampling, Qel::Engine::Render::Sampling::Nearest);
+    EXPECT_FALSE(play.Engine.Renderer->Lighting);
+    EXPECT_FALSE(viewer.Light);
+}
+
+TEST(Viewer, RefusesADemoLevelWithoutTheDemoAndAMissingLevel) {
+    PlayScreen play;
+    ViewerOptions demo = PlayScreen::Options();
+    demo.Level = 963;
+    try {
+        play.Make(demo);
+        FAIL() << "no error";
+    } catch (const InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "The 1996 demo wasn't found");
+    }
+    EXPECT_TRUE(play.Progress.Fractions().empty());
+
+    // A level folder that is not there is the reader's error; nothing is left captured.
+    ViewerOptions missing = PlayScreen::Options();
+    missing.Level = 5;
+    EXPECT_THROW(play.Make(missing), IoError);
+    EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+}
+
+TEST(Viewer, GivesTheOptionsPickupsInOrderAndTheFallsCarryBeforeItsHealth) {
+    PlayScreen play;
+    ViewerOptions options = PlayScreen::Options();
+    options.Give = {"SW_TWIST", "SW_DUMMY", "SW_KEY"};
+    auto given = play.Make(options);
+    std::vector<Inventory::Item> items;
+    for (const auto& slot : given->Vuzo->Inventory.Slots()) items.push_back(slot.Item);
+    EXPECT_EQ(items, (std::vector<Inventory::Item>{Inventory::Item::Tornado, Inventory::Item::Dummy,
+                                                   Inventory::Item::Key}));
+    given.reset();
+
+    // The carry's health pickup does not count on top of the carried health.
+    play.State.Carry = Game::Flow::FallCarry{40, {"SW_H25", "SW_DUMMY"}};
+    CaptureOutput out;
+    Viewer carried(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    EXPECT_FALSE(play.State.Carry);
+    EXPECT_EQ(carried.Vuzo->Health, 40);
+    ASSERT_EQ(carried.Vuzo->Inventory.Slots().size(), 1u);
+    EXPECT_EQ(carried.Vuzo->Inventory.Slots()[0].Item, Inventory::Item::Dummy);
+    EXPECT_TRUE(out.Has("Level starts with the fall's health 40 and pickups SW_H25,SW_DUMMY\n")) << out.Text();
+
+    // A negative carried health starts at 0.
+    play.State.Carry = Game::Flow::FallCarry{-5, {}};
+    CaptureOutput quiet;
+    Viewer hurt(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    EXPECT_EQ(hurt.Vuzo->Health, 0);
+}
+
+TEST(Viewer, RunsFixedStepsOfASixtiethUpToTenAFrame) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    struct Case {
+        const char* Name;
+        std::vector<float> Frames;
+        std::vector<int> StepsAfter; // total steps after each frame
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"half a second", {0.5f}, {10}},
+        {"two frames of 1/120 s", {1.0f / 120, 1.0f / 120}, {0, 1}},
+        {"one second drops the rest", {1.0f, 1.0f / 120}, {10, 10}},
+        {"a sixth of a second", {1.0f / 6}, {10}},
+        {"NaN, then a good frame", {nan, 1.0f / 30}, {0, 2}},
+        {"infinity and a negative frame", {inf, -1.0f, 1.0f / 60}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        viewer->PlayTime = 0;
+        viewer->StepRemainder = 0;
+        for (std::size_t i = 0; i < c.Frames.size(); ++i) {
+            EXPECT_EQ(play.Frame(*viewer, c.Frames[i]), Event::None) << c.Name;
+            EXPECT_EQ(Steps(viewer->PlayTime), c.StepsAfter[i]) << c.Name << " frame " << i;
+            EXPECT_GE(viewer->StepRemainder, 0.0f) << c.Name;
+            EXPECT_LT(viewer->StepRemainder, Step) << c.Name;
+        }
+    }
+    // The runtime got one update per step: six ticks in twelve steps.
+    viewer->PlayTime = 0;
+    viewer->StepRemainder = 0;
+    const int ticks = viewer->Runtime->TickCount;
+    play.Frame(*viewer, 0.1f);
+    play.Frame(*viewer, 0.1f);
+    EXPECT_EQ(Steps(viewer->PlayTime), 12);
+    EXPECT_EQ(viewer->Runtime->TickCount - ticks, 6);
+}
+
+TEST(Viewer, TheLevelsEndWaitsItsDelayInPlayedFrames) {
+    struct Case {
+        ScriptRuntime::GameOver Over;
+        float Frame;
+        int FramesBefore; // frames that still return 0
+        Event Ends;
+    };
+    for (const Case& c : {Case{ScriptRuntime::GameOver::No, 0.25f, 1, Event::LevelEnded},
+                          Case{ScriptRuntime::GameOver::Yes, 1.0f, 4, Event::GameOver}}) {
+        PlayScreen play;
+        auto viewer = play.Make();
+        viewer->Runtime->LevelEnded(c.Over);
+        for (int i = 0; i < c.FramesBefore; ++i) {
+            EXPECT_EQ(play.Frame(*viewer, c.Frame), Event::None) << i;
+            // The open pause menu holds the delay.
+            play.Keys.Press(Qel::Engine::MenuKey::Back);
+            EXPECT_EQ(viewer->Frame(c.Frame, std::nullopt), Event::None);
+            EXPECT_TRUE(viewer->Pause->Open);
+            EXPECT_EQ(play.Frame(*viewer, 10.0f), Event::None);
+            play.Keys.Press(Qel::Engine::MenuKey::Back);
+            EXPECT_EQ(viewer->Frame(c.Frame, std::nullopt), Event::None);
+            EXPECT_FALSE(viewer->Pause->Open);
+        }
+        EXPECT_EQ(play.Frame(*viewer, c.Frame), c.Ends);
+        EXPECT_EQ(play.Frame(*viewer, c.Frame), c.Ends);
+    }
+
+    // The end of the game needs no delay.
+    PlayScreen play;
+    auto viewer = play.Make();
+    viewer->Runtime->GameFinished();
+    EXPECT_EQ(play.Frame(*viewer, 0), Event::EndMovie);
+}
+
+TEST(Viewer, BackOpensThePauseMenuWhichStopsPlayAndEndsTheScreenWithItsChoice) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    play.Frame(*viewer, Step);
+    const float played = viewer->PlayTime;
+    ASSERT_TRUE(play.Engine.Window.MouseCaptured());
+
+    play.Keys.Press(Qel::Engine::MenuKey::Back);
+    EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::None);
+    EXPECT_TRUE(viewer->Pause->Open);
+    EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+    EXPECT_EQ(viewer->Status().front(), "pause menu");
+
+    // No steps while it is open; the mouse stays free.
+    EXPECT_EQ(play.Frame(*viewer, 1.0f), Event::None);
+    EXPECT_EQ(viewer->PlayTime, played);
+    EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+
+    // Its result ends the screen.
+    viewer->Pause->Result = 2;
+    EXPECT_EQ(play.Frame(*viewer, Step), Event::Menu);
+
+    // Closed, play goes on with the mouse captured again.
+    viewer->Pause->Result = 0;
+    play.Keys.Press(Qel::Engine::MenuKey::Back);
+    EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::None);
+    EXPECT_FALSE(viewer->Pause->Open);
+    EXPECT_TRUE(play.Engine.Window.MouseCaptured());
+    EXPECT_NE(viewer->Status().front(), "pause menu");
+    play.Frame(*viewer, Step);
+    EXPECT_GT(viewer->PlayTime, played);
+}
+
+TEST(Viewer, AScreenshotRunEndsOnTheFirstFrameAtItsWait) {
+    PlayScreen play;
+    Tests::TempDir out;
+    ViewerOptions options = PlayScreen::Options();
+    options.Screenshot = (out.Path() / "shot.bmp").string();
+    options.Wait = 2;
+    auto viewer = play.Make(options);
+    EXPECT_TRUE(viewer->CaptureRun);
+    EXPECT_FALSE(viewer->Blending);
+    EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+
+    CaptureOutput printed;
+    Event result = Event::None;
+    int frames = 0;
+    while (result == Event::None && frames < 40) {
+        const float before = viewer->PlayTime;
+        result = play.Frame(*viewer, 0.1f);
+        ++frames;
+        if (result == Event::None) {
+            EXPECT_LT(viewer->PlayTime, 2.0f) << before;
+        }
+    }
+    EXPECT_EQ(result, Event::Quit);
+    EXPECT_GE(viewer->PlayTime, 2.0f);
+    EXPECT_TRUE(std::filesystem::exists(out.Path() / "shot.bmp"));
+    EXPECT_TRUE(printed.Has("Saved " + (out.Path() / "shot.bmp").string() + "\n")) << printed.Text();
+    EXPECT_TRUE(printed.Has("Vuzo at ")) << printed.Text();
+}
+
+TEST(Viewer, AFrameDumpEndsOnTheFrameThatWritesItsLastPicture) {
+    PlayScreen play;
+    Tests::TempDir out;
+    ViewerOptions options = PlayScreen::Options();
+    options.Frames = Game::Tools::FrameDump{out.Path().string(), 3, 2};
+    options.FrameRate = 30;
+    auto viewer = play.Make(options);
+    EXPECT_TRUE(viewer->CaptureRun);
+    EXPECT_TRUE(viewer->Blending); // a fixed frame rate keeps blending on
+
+    CaptureOutput quiet;
+    // Frames 0, 2 and 4 are written; the run ends with the fifth frame.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(play.Frame(*viewer, 1.0f / 30), Event::None) << i;
+    EXPECT_EQ(play.Frame(*viewer, 1.0f / 30), Event::Quit);
+    EXPECT_EQ(viewer->DumpFrame, 5);
+    for (const char* name : {"frame000.bmp", "frame001.bmp", "frame002.bmp"})
+        EXPECT_TRUE(std::filesystem::exists(out.Path() / name)) << name;
+}
+
+TEST(Viewer, ScreenshotsOfOneSecondGetTheirOwnNamesAndAFailedOneLetsPlayGoOn) {
+    PlayScreen play;
+    Tests::TempDir folder;
+    WorkingFolder here(folder.Path());
+    auto viewer = play.Make();
+    CaptureOutput out;
+    for (int i = 0; i < 2; ++i) {
+        play.Keys.Press(Key::Screenshot);
+        EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::None);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.rfind("qel-", 0), 0u) << name;
+        EXPECT_TRUE(out.Has("Saved " + name + "\n")) << out.Text();
+    }
+
+    // The game loop's path into a folder that does not exist.
+    const std::filesystem::path missing = folder.Path() / "none" / "shot.bmp";
+    const float played = viewer->PlayTime;
+    EXPECT_EQ(play.Frame(*viewer, Step, missing), Event::None);
+    EXPECT_TRUE(out.Has("Screenshot not saved " + missing.string() + ": ")) << out.Text();
+    EXPECT_FALSE(out.Has("Saved " + missing.string())) << out.Text();
+    EXPECT_EQ(play.Frame(*viewer, Step), Event::None);
+    EXPECT_GT(viewer->PlayTime, played + Step * 1.5f);
+}
+
+TEST(Viewer, AScreenshotRunIntoAMissingFolderStillEnds) {
+    PlayScreen play;
+    Tests::TempDir out;
+    ViewerOptions options = PlayScreen::Options();
+    options.Screenshot = (out.Path() / "none" / "shot.bmp").string();
+    auto viewer = play.Make(options);
+    CaptureOutput printed;
+    EXPECT_EQ(play.Frame(*viewer, Step), Event::Quit);
+    EXPECT_FALSE(printed.Has("Saved ")) << printed.Text();
+    EXPECT_TRUE(printed.Has("Screenshot not saved ")) << printed.Text();
+}
+
+TEST(Viewer, TypedLettersGoToTheCheatWordsUpperCased) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    play.Keys.BeginFrame();
+    play.Input.Typed = "abc1";
+    viewer->Frame(Step, std::nullopt);
+    EXPECT_EQ(viewer->CheatBox.Typed(), "ABC");
+
+    CaptureOutput out;
+    play.Settings.gore = true;
+    viewer->TypeCheats(std::string(Game::Flow::Cheats::GoreWord));
+    EXPECT_FALSE(play.Settings.gore);
+    EXPECT_EQ(viewer->Runtime->GoreOption, 0);
+    viewer->TypeCheats("crimsonshower");
+    EXPECT_EQ(viewer->Runtime->GoreOption, 1);
+    viewer->TypeCheats(std::string(Game::Flow::Cheats::DebugWord));
+    EXPECT_TRUE(play.State.DebugKeys);
+    EXPECT_EQ(out.Text(), "Gore off\nGore on\nDebug keys on\n");
+    viewer->TypeCheats("");
+    EXPECT_EQ(out.Text(), "Gore off\nGore on\nDebug keys on\n");
+}
+
+TEST(Viewer, StartsWhereTheOptionsSayAndReportsAStartArenaWithoutAPlace) {
+    PlayScreen play;
+    ViewerOptions options = PlayScreen::Options();
+    options.Position = Vector3{500, 500, 500};
+    options.Yaw = 90;
+    auto outside = play.Make(options);
+    EXPECT_EQ(outside->Vuzo->Position, Vector3(500, 500, 500));
+    EXPECT_EQ(outside->Vuzo->Yaw, 90.0f);
+    EXPECT_EQ(outside->Music->CurrentArena(), "ROOM1");
+    outside.reset();
+
+    // Inside another arena the music starts with that arena.
+    options.Position = SyntheticGame::RoomCentre(2) + Vector3{0, 0, 1};
+    auto inRoom2 = play.Make(options);
+    EXPECT_EQ(inRoom2->Music->CurrentArena(), "ROOM2");
+    inRoom2.reset();
+
+    play.State.StartArena = "NOWHERE";
+    CaptureOutput out;
+    Viewer viewer(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    EXPECT_TRUE(out.Has("No arena NOWHERE\n")) << out.Text();
+    EXPECT_FALSE(play.State.StartArena);
+    EXPECT_EQ(viewer.Vuzo->Position, viewer.Level->Dti.StartPosition + Vector3(0, 0, 3));
+    EXPECT_EQ(play.Frame(viewer, Step), Event::None);
+}
+
+TEST(Viewer, ThePitchGoalComesFromTheCameraTrackElseTheArenaElseFour) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    auto& runtime = *viewer->Runtime;
+    auto hall = [&]() -> Formats::Dti::ArenaEntry& {
+        for (auto& entry : viewer->Level->Dti.Arenas)
+            if (entry.Name == "HALL1") return entry;
+        throw std::logic_error("no HALL1");
+    };
+    hall().Pitch = 12; // not asked for yet
+    runtime.CurrentArena = "HALL1";
+    EXPECT_EQ(viewer->PitchGoal(), 12.0f);
+    runtime.CurrentArena = "NOWHERE";
+    EXPECT_EQ(viewer->PitchGoal(), Viewer::DefaultPitch);
+    runtime.CameraTrackTicks = 3;
+    runtime.CameraTrackPitch = -20;
+    EXPECT_EQ(viewer->PitchGoal(), -20.0f);
+    runtime.CameraTrackTicks = 0;
+    // Cached: a change of the descriptor after the first use is not seen.
+    hall().Pitch = 30;
+    runtime.CurrentArena = "HALL1";
+    EXPECT_EQ(viewer->PitchGoal(), 12.0f);
+    EXPECT_EQ(viewer->ArenaPitches.size(), 2u);
+}
+
+TEST(Viewer, ProfilesOncePerSecondOfPlayWithTheUnimplementedOpcodes) {
+    PlayScreen play;
+    ViewerOptions options = PlayScreen::Options();
+    options.Profile = true;
+    auto viewer = play.Make(options);
+    auto count = [](const std::string& text, std::string_view piece) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    };
+    CaptureOutput out;
+    for (int i = 0; i < 5; ++i) play.Frame(*viewer, 1.0f / 6); // not yet a second
+    EXPECT_EQ(out.Text(), "");
+    for (int i = 0; i < 2; ++i) play.Frame(*viewer, 1.0f / 6);
+    EXPECT_EQ(Steps(viewer->PlayTime), 70);
+    // The level's scripts use opcodes that take the default case.
+    ASSERT_FALSE(viewer->Runtime->Vm.Unimplemented.empty());
+    const std::string first = out.Text();
+    EXPECT_EQ(first.rfind("  unimplemented opcodes: ", 0), 0u) << first;
+    EXPECT_NE(first.find("\n  sky 0 (Sky)\n  music THEME1 "), std::string::npos) << first;
+    EXPECT_NE(first.find("dB, fading -\n"), std::string::npos) << first;
+    EXPECT_EQ(count(first, "  sky "), 1u);
+
+    for (int i = 0; i < 12; ++i) play.Frame(*viewer, 1.0f / 6); // past two more seconds
+    EXPECT_EQ(count(out.Text(), "  sky "), 3u);
+    EXPECT_EQ(count(out.Text(), "  music "), 3u);
+    EXPECT_EQ(count(out.Text(), "  unimplemented opcodes: "), 3u);
+
+    // The line lists each opcode with its count in the order first met; none without one.
+    auto& unimplemented = viewer->Runtime->Vm.Unimplemented;
+    unimplemented = {};
+    CaptureOutput line;
+    Viewer::Profile(*viewer->Runtime, 3);
+    EXPECT_EQ(line.Text(), "");
+    unimplemented[90] = 3;
+    unimplemented[5] = 12;
+    Viewer::Profile(*viewer->Runtime, 3);
+    EXPECT_EQ(line.Text(), "  unimplemented opcodes: 90x3, 5x12\n");
+}
+
+TEST(Viewer, DecibelsOfAGameVolume) {
+    EXPECT_EQ(Viewer::Decibels(32767), 0);
+    EXPECT_EQ(Viewer::Decibels(0), -25);
+    EXPECT_EQ(Viewer::Decibels(16384), -12);
+}
+
+TEST(Viewer, StatusListsTheLevelLinesAndDisposeGivesTheEngineBack) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    const std::vector<std::string> status = viewer->Status();
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0].rfind("Vuzo ", 0), 0u) << status[0];
+    EXPECT_NE(status[0].find(" Still"), std::string::npos) << status[0];
+    EXPECT_EQ(status[1].rfind("level 7 arena ", 0), 0u) << status[1];
+    EXPECT_EQ(viewer->Typing(), Game::Flow::Typing::None);
+
+    // Sky mode 1 clears the backdrop to black; Dispose puts the sky back.
+    viewer->Runtime->SkyMode = 1;
+    EXPECT_EQ(viewer->Background(), (Qel::Engine::Vector4{0, 0, 0, 1}));
+    EXPECT_EQ(play.Engine.Renderer->Backdrop, Qel::Engine::Render::Backdrop::Clear);
+    viewer->Runtime->SkyMode = 0;
+    const auto& rgba = viewer->Level->Dti.Palette.Rgba;
+    const std::size_t top = 4 * viewer->Level->Dti.TopColour;
+    EXPECT_EQ(viewer->Background(),
+              (Qel::Engine::Vector4{rgba[top] / 255.0f, rgba[top + 1] / 255.0f, rgba[top + 2] / 255.0f, 1}));
+    viewer->Runtime->SkyMode = 1;
+    viewer->Background();
+
+    ASSERT_GT(play.Engine.Audio.PlayingCount(), 0u); // the start arena's music
+    ASSERT_TRUE(play.Engine.Window.MouseCaptured());
+    viewer->Dispose();
+    EXPECT_EQ(play.Engine.Audio.PlayingCount(), 0u);
+    EXPECT_EQ(play.Engine.Renderer->Backdrop, Qel::Engine::Render::Backdrop::Sky);
+    EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+}
