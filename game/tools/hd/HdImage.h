@@ -4,7 +4,10 @@
 // shared, and two images compare equal only when they share the same bytes.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "engine/core/Format.h"
 
 namespace Qel::Game::HdTextures {
 
@@ -15,6 +18,11 @@ struct HdImage {
     std::shared_ptr<const std::vector<std::uint8_t>> Rgba;
 
     bool operator==(const HdImage&) const = default;
+    // The bytes print as their count, as bulk arrays do: "Rgba = Byte[16]".
+    std::string ToString() const {
+        return Engine::Cat("HdImage { Width = ", Width, ", Height = ", Height, ", Frames = ", Frames, ", Rgba = Byte[",
+                           Rgba ? Rgba->size() : std::size_t{0}, "] }");
+    }
 };
 
 } // namespace Qel::Game::HdTextures
