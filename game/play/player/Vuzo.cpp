@@ -518,18 +518,11 @@ bool Vuzo::UpdateSniper(const Input&, bool, float) { return false; }
 bool Vuzo::UpdateCombatState(float) { return false; }
 void Vuzo::UpdateDeath(float) {}
 void Vuzo::Hurt(std::int32_t) {}
+void Vuzo::Damage(std::int32_t) {}
 std::string Vuzo::Collect(const std::string&) { return {}; }
 void Vuzo::StopFiring() {}
 void Vuzo::EnterSniper() {}
 void Vuzo::LeaveSniper(SniperExit) {}
-
-// --- Vertical motion: not handled here ---
-
-void Vuzo::UpdateVertical(const Input&, Vector3, float) {}
-void Vuzo::CheckKeeper() {}
-void Vuzo::StayOnKeeper() {}
-void Vuzo::UpdateChuteSound() {}
-void Vuzo::UpdateHardLand(float) {}
 
 // --- Slides, ledges and special moves: not handled here ---
 
@@ -545,14 +538,5 @@ void Vuzo::StartSlide() {}
 void Vuzo::StopSlide() {}
 void Vuzo::Glide(Vector3, float) {}
 void Vuzo::GetOffBoard(float, float) {}
-
-std::string_view Vuzo::StateName(State state) {
-    static constexpr std::string_view names[] = {
-        "Still", "Idle",   "Run",      "Side",     "Turn",       "Jump",     "RunJump", "Fall",     "Chute",
-        "Land",  "Shot",   "RunFire",  "Throw",    "Knocked",    "GetUp",    "Dead",    "Slip",     "Slide",
-        "SlideFast", "SlideBrake", "Hang", "HardLand", "RollLeft", "RollRight", "HelmetOn", "HelmetOff"};
-    const auto i = static_cast<std::size_t>(state);
-    return i < std::size(names) ? names[i] : std::string_view{};
-}
 
 } // namespace Qel::Game::Player
