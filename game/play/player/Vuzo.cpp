@@ -518,18 +518,11 @@ bool Vuzo::UpdateSniper(const Input&, bool, float) { return false; }
 bool Vuzo::UpdateCombatState(float) { return false; }
 void Vuzo::UpdateDeath(float) {}
 void Vuzo::Hurt(std::int32_t) {}
+void Vuzo::Damage(std::int32_t) {}
 std::string Vuzo::Collect(const std::string&) { return {}; }
 void Vuzo::StopFiring() {}
 void Vuzo::EnterSniper() {}
 void Vuzo::LeaveSniper(SniperExit) {}
-
-// --- Vertical motion: not handled here ---
-
-void Vuzo::UpdateVertical(const Input&, Vector3, float) {}
-void Vuzo::CheckKeeper() {}
-void Vuzo::StayOnKeeper() {}
-void Vuzo::UpdateChuteSound() {}
-void Vuzo::UpdateHardLand(float) {}
 
 // --- Slides, ledges and special moves: not handled here ---
 

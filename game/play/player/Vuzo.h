@@ -281,6 +281,8 @@ public:
     bool UpdateCombatState(float dt);
     void UpdateDeath(float dt);
     void Hurt(std::int32_t n);
+    // Health lost to a hit, a fall or a blast.
+    void Damage(std::int32_t n);
     // The sound to play for the pickup, "" when nothing was taken.
     std::string Collect(const std::string& name);
     void StopFiring();
@@ -288,8 +290,39 @@ public:
     void LeaveSniper(SniperExit exit);
 
     // --- Vertical motion ---
+    // The walking step's vertical part after its horizontal step: the jump, the chute or
+    // gravity, a fan's lift, then the fall.
     void UpdateVertical(const Engine::Input& input, Engine::Vector3 step, float dt);
+    // In the air: the jump's hold ticks run out, the chute opens or closes, and he falls by
+    // the chute's rule or by gravity.
+    void UpdateAir(bool jump, float dt);
+    // A fan's lift carries him (with the chute open and the fan sound looping); leaving it
+    // limits the rise.
+    void UpdateUpdraft(float dt);
+    // 64 units/s² down, falling at most 250 units/s.
+    void ApplyGravity(float dt);
+    // Keeps him on a floor that falls away under the step (the capped form limits the sink
+    // to 90 units/s), then gravity.
+    void GlueDownhill(Engine::Vector3 step, float dt, bool capped);
+    // The vertical move, then death 50 units below the level's bottom (unless God is 1).
+    void Fall(float dt);
+    // Moves the small box by the vertical speed onto a floor, a platform or a carrier.
+    void FallMove(float dt);
+    // The highest solid surface he reaches in this move (only while not rising).
+    std::optional<Collision::Solids::Support> FindPlatform(float dz) const;
+    // The carrier's surface, when it is within reach of this move (only while not rising).
+    std::optional<Collision::Solids::Support> KeptPlatform(float dz) const;
+    // Lifts him out of a floor he sank into by more than 0.5 and at most 2.5.
+    void ClimbOut(const Collision::ArenaSpace::Result& hit);
+    // Comes to rest on a surface of that normal: a crash landing when falling faster than
+    // 100, else a short settling move is undone.
+    void Land(Engine::Vector3 start, Engine::Vector3 normal, float dt);
+    void HardLanding();
+    // Lets the object carry him when it is one that can.
+    void KeepOn(Objects::QelObject* object);
+    // Lets go of a carrier that no longer carries.
     void CheckKeeper();
+    // Follows the carrier.
     void StayOnKeeper();
     void UpdateChuteSound();
     // The crash landing's step.

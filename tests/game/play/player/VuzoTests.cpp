@@ -200,6 +200,7 @@ TEST(Vuzo, WalkingReachesItsLimitsAndStrafesSlowerInTheAir) {
     {
         Walk w;
         w.vuzo.OnGround = false;
+        w.vuzo.Position.Z = 8; // well above the floor
         w.play.Keys.Hold(Key::Forward);
         w.play.Keys.Hold(Key::StrafeLeft);
         w.Steps(1);
@@ -397,6 +398,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
     for (const Case& c : cases) {
         Walk w;
         w.vuzo.OnGround = false;
+        w.vuzo.Position.Z = 8; // well above the floor
         w.vuzo.CurrentState = c.from;
         w.vuzo.StateTime = 0.1f;
         w.vuzo.Frame = 0;
@@ -405,6 +407,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
         w.vuzo.AirTime = c.airTime - Dt;
         w.vuzo.ChuteOpen = c.chute;
         w.play.Keys.Hold(c.forward != 0 ? Key::Forward : Key::Turbo);
+        if (c.chute) w.play.Keys.Hold(Key::Jump); // the chute stays open while Jump is held
         w.Steps(1);
         EXPECT_EQ(Vuzo::StateName(w.vuzo.CurrentState), Vuzo::StateName(c.expected)) << c.name;
     }
@@ -412,6 +415,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
     // The chute closing in the air falls at once, without animating.
     Walk w;
     w.vuzo.OnGround = false;
+    w.vuzo.Position.Z = 8;
     w.vuzo.CurrentState = State::Chute;
     w.vuzo.StateTime = 1;
     w.vuzo.Frame = 5;
@@ -510,12 +514,14 @@ TEST(Vuzo, TheJumpAnimationHoldsByTheVerticalSpeedAndEndsInFall) {
         v.OnGround = false;
         v.CurrentState = c.jump;
         v.ForwardSpeed = c.jump == State::RunJump ? 5 : 0;
-        if (c.jump == State::RunJump) w.play.Keys.Hold(Key::Forward);
+        const float forward = c.jump == State::RunJump ? 1 : 0;
         int phase = 0;
         for (const Phase& p : c.phases) {
+            // The state selection alone: a whole step's gravity and ceiling would change the
+            // speed set here.
             for (int i = 0; i < p.steps; ++i) {
                 v.VerticalSpeed = p.vertical;
-                w.Steps(1);
+                v.UpdateState(forward, 0, Dt);
             }
             const std::string where = std::string(Vuzo::StateName(c.jump)) + " phase " + std::to_string(phase++);
             EXPECT_EQ(Vuzo::StateName(v.CurrentState), Vuzo::StateName(p.state)) << where;
@@ -556,22 +562,32 @@ TEST(Vuzo, AStrafeIntoAWallRecordsItsTriangleOnceTaken) {
     w.vuzo.TakeContacts(taken);
     ASSERT_FALSE(taken.empty());
     const auto& room = w.Room();
-    for (const Vuzo::Contact& c : taken) {
-        EXPECT_EQ(c.Arena, &room);
-        ASSERT_GE(c.Triangle, 0);
-        ASSERT_LT(c.Triangle, room.TriangleCount());
-        EXPECT_EQ(room.TriangleFlags[static_cast<std::size_t>(c.Triangle)] >> 24, 1u);
-    }
+    // The wall's triangles (group 1) and the floor's (group 0) that every step settles on.
+    auto groups = [&room](const std::vector<Vuzo::Contact>& contacts) {
+        std::vector<int> count(2);
+        for (const Vuzo::Contact& c : contacts) {
+            EXPECT_EQ(c.Arena, &room);
+            EXPECT_GE(c.Triangle, 0);
+            EXPECT_LT(c.Triangle, room.TriangleCount());
+            if (c.Triangle < 0 || c.Triangle >= room.TriangleCount()) continue;
+            const auto group = room.TriangleFlags[static_cast<std::size_t>(c.Triangle)] >> 24;
+            EXPECT_LE(group, 1u);
+            if (group <= 1) ++count[group];
+        }
+        return count;
+    };
+    EXPECT_GT(groups(taken)[1], 0);
     EXPECT_TRUE(w.vuzo.Contacts.empty());
     w.vuzo.TakeContacts(taken);
     EXPECT_TRUE(taken.empty());
-    // Walking on the open floor touches nothing.
+    // Walking on the open floor touches only the floor.
     w.play.Keys.ReleaseAll();
     w.play.Keys.Hold(Key::Forward);
     w.vuzo.Position = {20, 20, 0};
     w.Steps(10);
     w.vuzo.TakeContacts(taken);
-    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(groups(taken)[1], 0);
+    EXPECT_EQ(groups(taken)[0], static_cast<int>(taken.size()));
 }
 
 TEST(Vuzo, ShoveReturnsTheDisplacementMadeAndStopsAtAWall) {
@@ -610,17 +626,22 @@ TEST(Vuzo, NearbySolidsSpanTheMoveWithMargins) {
 TEST(Vuzo, TouchedHoldsTheSolidsAtHisFeetAndWhatHeStandsOn) {
     Walk w;
     Qel::Game::Objects::QelObject crate, far, lift;
-    std::vector<Qel::Game::Collision::Solid> solids(2);
+    std::vector<Qel::Game::Collision::Solid> solids(3);
     solids[0].Box = {{25.5f, 14, 0}, {26.5f, 16, 4}};
     solids[0].Owner = &crate;
     solids[1].Box = {{35, 30, 0}, {36, 31, 4}};
     solids[1].Owner = &far;
+    // A flat platform at his feet, too low to touch: he stands on it.
+    solids[2].Box = {{24, 14, -1}, {25.4f, 16, 0}};
+    solids[2].Owner = &lift;
+    solids[2].Footing = Qel::Game::Collision::Solids::Footing::Platform;
     w.vuzo.SolidsWithin = [&](const Qel::Formats::Box&) { return std::span<const Qel::Game::Collision::Solid>(solids); };
-    w.vuzo.StandingOn = &lift;
     w.Steps(1);
+    EXPECT_EQ(w.vuzo.StandingOn, &lift);
     EXPECT_EQ(w.vuzo.Touched, (std::vector<Qel::Game::Objects::QelObject*>{&crate, &lift}));
-    w.vuzo.StandingOn = &crate;
+    solids[2].Owner = &crate;
     w.Steps(1);
+    EXPECT_EQ(w.vuzo.StandingOn, &crate);
     EXPECT_EQ(w.vuzo.Touched, (std::vector<Qel::Game::Objects::QelObject*>{&crate}));
 }
 
