@@ -85,6 +85,8 @@ public:
     void AddAt(Engine::Vector3 point, std::vector<Bsp*>& list) const;
     // The smallest arena whose box contains the point; none when there is none.
     Bsp* First(Engine::Vector3 point) const;
+    // The first arena of the solid override; none while there is no override.
+    Bsp* FirstSolid() const { return solid_.empty() ? nullptr : solid_.front(); }
 
     // The box of the motion moved from the feet by delta through the arenas around the start
     // and the end (or the override): slides in the first of them, straight sweeps in the rest.
