@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -80,6 +82,31 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& path) {
     int code = ZIP_ER_OK;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!archive) ThrowCode(code);
+    return ZipArchive(archive);
+}
+
+ZipArchive ZipArchive::Open(std::span<const std::uint8_t> bytes) {
+    // libzip keeps the buffer for the archive's life and frees it with free(); an empty
+    // buffer it never takes, so none is made.
+    void* copy = nullptr;
+    if (!bytes.empty()) {
+        copy = std::malloc(bytes.size());
+        if (!copy) throw IoError("Malloc failure");
+        std::memcpy(copy, bytes.data(), bytes.size());
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), copy ? 1 : 0, &error);
+    if (!source) {
+        std::free(copy);
+        Throw(error);
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source); // frees the copy too
+        Throw(error);
+    }
+    zip_error_fini(&error);
     return ZipArchive(archive);
 }
 

@@ -49,6 +49,8 @@ public:
     // read, FormatError when it is not a readable zip archive. The message is the reason
     // alone ("Not a zip archive").
     static ZipArchive Open(const std::filesystem::path& path);
+    // The same over an archive held in memory (the bytes are copied), with the same errors.
+    static ZipArchive Open(std::span<const std::uint8_t> bytes);
 
     ~ZipArchive();
     ZipArchive(ZipArchive&& other) noexcept;

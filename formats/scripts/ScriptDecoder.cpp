@@ -1,5 +1,6 @@
 #include "formats/scripts/ScriptDecoder.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -74,6 +75,15 @@ std::unique_ptr<const Instruction> ScriptDecoder::DecodeRetail(int pc) {
     instruction->Next = reader_.Position;
     instruction->Action = currentAction_;
     return instruction;
+}
+
+void ScriptDecoder::VisitDecoded(const std::function<void(const Instruction&)>& visit) const {
+    std::vector<int> offsets;
+    offsets.reserve(cache_.size());
+    for (const auto& [pc, instruction] : cache_)
+        if (instruction) offsets.push_back(pc);
+    std::sort(offsets.begin(), offsets.end());
+    for (int pc : offsets) visit(*cache_.at(pc));
 }
 
 int ScriptDecoder::Preload(std::span<const int> entries) {

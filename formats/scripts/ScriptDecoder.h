@@ -12,6 +12,7 @@
 // One decoder decodes on one thread at a time: the read cursor and the action read so far are
 // scratch state of the decode in progress.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,6 +60,10 @@ public:
     // offsets visited (those that decoded to null included). Beta code is decoded only on
     // demand: a beta decoder returns 0 at once.
     int Preload(std::span<const int> entries);
+
+    // Every instruction decoded so far, in offset order; offsets that decoded to nothing are
+    // passed over.
+    void VisitDecoded(const std::function<void(const Instruction&)>& visit) const;
 
     // The code offsets an instruction can transfer control to, duplicates kept, in the order
     // found: its non-zero code offsets (data offsets never), then its action's targets.

@@ -224,9 +224,7 @@ void Viewer::Load(Flow::LoadProgress& progress) {
     }
 
     // 20. Pickup texts.
-    Vuzo->Inventory.PickedUp.Connect([this](const std::string& name) {
-        Hud->Messages.PushText(Ui.Texts.GetTextBytes(name), 1, 2.0f);
-    });
+    Vuzo->Inventory.PickedUp.Connect([hud = Hud.get()](const std::string& name) { hud->Messages.Push(name, 1, 2.0f); });
 
     // 21.
     for (const std::string& name : Options.Give) Vuzo->Inventory.Collect(name, Vuzo->Health);
@@ -490,7 +488,7 @@ void Viewer::RunSteps(Engine::Input& input, float dt) {
         }
 
         // 13. The HUD's 30 Hz clock.
-        if (std::floor(PlayTime * 30.0f) > std::floor(before * 30.0f)) Hud->FrameCounter = (Hud->FrameCounter + 1) % 32;
+        if (std::floor(PlayTime * 30.0f) > std::floor(before * 30.0f)) Hud->Tick();
 
         // 14. Once a second of play.
         if (Options.Profile && std::floor(PlayTime) > std::floor(before)) {

@@ -165,7 +165,7 @@ public:
     std::unique_ptr<Tools::LevelCommands> Commands;
     Mods::ModReport ModUse;
     std::unordered_map<std::string, Objects::Look> Looks;
-    std::vector<std::pair<Player::Inventory::Item, std::int32_t>> HudSlots;
+    std::vector<Player::Inventory::Slot> HudSlots;
     std::unordered_map<std::string, float> ArenaPitches;
     Tools::SniperTest SniperHarness;
     Tools::RideTest RideHarness;

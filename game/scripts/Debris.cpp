@@ -30,4 +30,9 @@ void Debris::Update(float) {
     (void)random_;
 }
 
+void Debris::BreakUp(const Objects::QelObject&, const std::shared_ptr<const Formats::Model>&) {}
+
+void Debris::Spark(const std::string&, Engine::Vector3, std::int32_t, float, std::int32_t, std::int32_t, float,
+                   Launch) {}
+
 } // namespace Qel::Game::Scripts

@@ -13,6 +13,12 @@
 namespace Qel::Engine {
 class Random;
 }
+namespace Qel::Formats {
+class Model;
+}
+namespace Qel::Game::Objects {
+class QelObject;
+}
 
 namespace Qel::Game::Scripts {
 
@@ -20,6 +26,9 @@ class Debris {
 public:
     // Pieces made up front; no more than this many fly at once.
     static constexpr std::size_t Capacity = 600;
+
+    // Whether a spark flies off or rests where it was made.
+    enum class Launch : std::int32_t { Fly = 0, Stay = 1 };
 
     class Piece {
     public:
@@ -67,6 +76,11 @@ public:
 
     // Moves the pieces on by the given number of ticks.
     void Update(float ticks);
+    // Breaks the object into the visible parts of the model.
+    void BreakUp(const Objects::QelObject& object, const std::shared_ptr<const Formats::Model>& model);
+    // Count sparks of the size in the palette colours from colourBase over colourRange.
+    void Spark(const std::string& arena, Engine::Vector3 position, std::int32_t count, float size,
+               std::int32_t colourBase, std::int32_t colourRange, float speed, Launch launch);
 
     // The live pieces.
     std::vector<std::unique_ptr<Piece>> Pieces;

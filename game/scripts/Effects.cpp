@@ -18,4 +18,6 @@ void Effects::Update(float) {
 
 void Effects::SpawnTrail(const std::string&, Engine::Vector3) {}
 
+void Effects::SpawnDrop(const std::string&, Engine::Vector3, Engine::Vector3, float) {}
+
 } // namespace Qel::Game::Scripts

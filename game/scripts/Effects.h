@@ -3,6 +3,7 @@
 // and their pops, and the puffs that flying debris leaves. The effects view draws the live
 // ones every frame, between their previous and current positions.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ public:
     void Update(float ticks);
     // A puff left by flying debris.
     void SpawnTrail(const std::string& arena, Engine::Vector3 position);
+    // A slime drop flying off with the velocity (units per tick).
+    void SpawnDrop(const std::string& arena, Engine::Vector3 position, Engine::Vector3 velocity, float scale);
+
+    // The frame count of a sprite in an arena, 0 when the arena has none of that name (then
+    // no effect of it is made); set by the runtime.
+    std::function<std::int32_t(const std::string& arena, const std::string& name)> FrameCount;
 
     // The live effects in creation order.
     std::vector<std::unique_ptr<Effect>> Live;

@@ -21,6 +21,10 @@ void Items::TriggerBomb() {}
 
 void Items::UpdateTwisters() {}
 
+std::vector<Items::AnimationRef> Items::Animations() {
+    return {};
+}
+
 Items::AnimationRef Items::GetAnimation(const std::string& name) {
     if (auto it = animations_.find(name); it != animations_.end()) return it->second;
     AnimationRef animation;

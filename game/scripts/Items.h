@@ -43,6 +43,8 @@ public:
     // none included; an entry that does not parse as an animation is reported once on the
     // error stream and counts as none.
     AnimationRef GetAnimation(const std::string& name);
+    // The item animations that exist, to bake ahead of play.
+    std::vector<AnimationRef> Animations();
 
     // The interesting bomb that waits or counts down, or none.
     Objects::QelObject* Bomb = nullptr;

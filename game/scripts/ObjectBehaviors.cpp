@@ -12,4 +12,6 @@ void ObjectBehaviors::Shut(Objects::QelObject&) {}
 
 void ObjectBehaviors::MoveDoor(Objects::QelObject&) {}
 
+void ObjectBehaviors::SetupDoor(Objects::QelObject&) {}
+
 } // namespace Qel::Game::Scripts

@@ -20,6 +20,8 @@ public:
     // Moves the door to the arena on its other side: its Arena and Connects swap and it
     // turns by 180 degrees.
     void MoveDoor(Objects::QelObject& door);
+    // Sets up a connector door when it is spawned.
+    void SetupDoor(Objects::QelObject& door);
 
 private:
     ScriptRuntime* runtime_;

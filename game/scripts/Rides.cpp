@@ -8,4 +8,14 @@ void Rides::Update() {
 
 void Rides::Follow() {}
 
+bool Rides::TakesHits() const {
+    return ridden_ != nullptr && !Board;
+}
+
+void Rides::Lost(Objects::QelObject&) {}
+
+void Rides::MountWalker(Objects::QelObject& walker) {
+    ridden_ = &walker;
+}
+
 } // namespace Qel::Game::Scripts

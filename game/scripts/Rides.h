@@ -23,6 +23,12 @@ public:
     void Follow();
     // The object the player character rides (board, walker or bomber), or none.
     Objects::QelObject* Ridden() const { return ridden_; }
+    // Whether the ride takes the player character's hits: a walker or a bomber.
+    bool TakesHits() const;
+    // The object is being removed; a ride on it dismounts the player character.
+    void Lost(Objects::QelObject& obj);
+    // Starts a walker ride on the object.
+    void MountWalker(Objects::QelObject& walker);
 
     // The board ride in progress, or none.
     std::unique_ptr<Snowboard> Board;

@@ -114,6 +114,9 @@ ScriptRuntime::ScriptRuntime(Game::Level::LevelData& level, Formats::Cmi& progra
         return lift;
     };
     vuzo.KeeperAt = [](const QelObject& keeper) { return KeeperAt(keeper); };
+    Effects.FrameCount = [this](const std::string& arena, const std::string& name) {
+        return TextureFrames(arena, name);
+    };
 
     // Decoding ahead is only a head start: a damaged instruction is met again by Run, which
     // stops the script that reaches it.

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -251,9 +252,12 @@ public:
     static bool Same(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
     // Objects.
-    // Spawns the arena's placed objects.
+    // Spawns the arena's placed objects (its descriptor records of types 2 and 4) with the
+    // arena's controller as their source.
     void SpawnDtiAliens(const std::string& arena);
-    // The object's box in the world: the local box (else its pose's) scaled, turned and moved.
+    // The object's box in the world: the local box (else its pose's) scaled, turned by the
+    // yaw and moved; the point box at the position for an object with neither a model nor a
+    // local box.
     Formats::Box GetWorldBounds(const QelObject& obj, std::optional<Formats::Box> local = std::nullopt);
     // Takes a new object into the level's storage and puts it at the front of Objects; every
     // object of the level is made through here.
@@ -274,6 +278,71 @@ public:
     std::int32_t TextureFrames(const std::string& arena, const std::string& name);
     std::vector<std::shared_ptr<const Formats::Model>> LevelModels();
     void PreparePoses();
+
+    // Spawning, removal and explosions (SpawnDtiAliens, Spawn and Remove above).
+    // A plain box of the size, its model shared by every box of that name and size.
+    QelObject& SpawnBox(const QelObject& source, Engine::Vector3 position, Engine::Vector3 size,
+                        const std::string& name, std::int32_t restart);
+    // One part of 8 corners at +-size/2 and 12 triangles of material -256.
+    static std::shared_ptr<const Formats::Model> BoxModel(Engine::Vector3 size, const std::string& name);
+    // A projectile of the type from the source's reference point (origin kind 0, then the
+    // point's number) or from the centre of its part (any other kind, then the part's name);
+    // none when the type has no model.
+    QelObject* Fire(const QelObject& source, const Formats::OperandGroup& origin, const std::string& type,
+                    std::int32_t restart);
+    // Health 0; an unused death script runs from the next tick on, else the object explodes.
+    void Kill(QelObject& obj, float yaw);
+    void Explode(QelObject& obj, float yaw);
+    // Debris and drops of the object's "D" model, or sparks without one.
+    void BreakUp(QelObject& obj);
+    // The explosion sprite of the program's first model; yaw 0 faces the camera. None when
+    // the program's model table is empty or its first model is missing.
+    QelObject* SpawnExplosion(const std::string& arena, Engine::Vector3 position, float scale, float yaw,
+                              float aimHeight);
+    // The object fell out of its arena.
+    void FallOut(QelObject& obj);
+    // A door shared by two arenas, made once: a connector already made for the pair moves
+    // to the source's arena unless its own is live. "NONE" makes nothing.
+    void SpawnConnector(const QelObject& source, const std::string& type, Engine::Vector3 position, float yaw,
+                        std::int32_t instance, const std::string& other, std::int32_t restart);
+
+    // The player character as the objects meet him.
+    // Vuzo takes the damage, or the walker or bomber he rides does.
+    void HurtVuzo(std::int32_t damage);
+    // His box for every contact test: 1.2 wide and 5 high over his feet.
+    Formats::Box GetVuzoBox() const;
+    // The object he stands on, or none.
+    QelObject* GetVuzoPlatform() const;
+    // Targets bit 0 hurts Vuzo once per touching part, bit 1 damages the objects the
+    // toucher's box meets; options bit 0 kills the toucher after a touch. Whether anything
+    // was touched.
+    bool TouchDamage(QelObject& toucher, std::int32_t targets, std::int32_t damage, std::int32_t options);
+    // Knocks Vuzo down with a push away from the source ([1, strength, lift]) or along its
+    // yaw ([0, a, b, lift]).
+    void PushVuzo(const QelObject& source, const Formats::OperandGroup& arguments);
+    // The cow of "SW_ZUB", dropped over the best target.
+    void DropCow();
+    // The nearest live target ahead of Vuzo within 600 that no cow aims at yet, or none.
+    QelObject* CowTarget();
+
+    // Sounds (PlayOn above).
+    // A script's sound on the object; the mode's bits choose how and where (0-1 the start
+    // mode, 3 stopping the sound; 0x04 attached and tracked, 0x10 at an offset, 0x20 at a
+    // reference point, 0x40 at a world point, 0x80 heard everywhere).
+    void PlaySound(QelObject& obj, const std::string& sound, std::int32_t mode, const Formats::Operand& where);
+    void PlaySoundAt(const std::string& sound, Engine::Vector3 position);
+    // Replaces the object's loop sound; an empty name only stops it.
+    void SetLoopSound(QelObject& obj, const std::string& sound);
+
+    // Lookups.
+    // The first live object of the type, front to back; none when there is none.
+    QelObject* FindObjectNamed(const std::string& type) const;
+    // The live objects of obj's arena other than obj, in list order.
+    std::vector<QelObject*> GetArenaObjects(const QelObject& obj) const;
+    // The program's model of that name, else the arena's own; none when neither has it.
+    std::shared_ptr<const Formats::Model> FindModel(const std::string& arena, const std::string& name);
+    // The arena's own texture of that name, else the level's; none when neither has it.
+    Formats::Texture* FindTexture(const std::string& arena, const std::string& name) const;
 
     // Animations.
     // The animation an operand of the object's script names: none for 0; in a 1996 demo
@@ -410,6 +479,22 @@ public:
     // parse, so that it is reported once).
     std::unordered_map<std::int32_t, QelObject::AnimationRef> ScriptAnimations;
 
+    // The box models made so far, by name and size.
+    struct BoxKey {
+        std::string Name;
+        Engine::Vector3 Size;
+        bool operator==(const BoxKey& o) const { return Name == o.Name && Size == o.Size; }
+    };
+    struct BoxKeyHash {
+        std::size_t operator()(const BoxKey& k) const { return Engine::HashAll(k.Name, k.Size.X, k.Size.Y, k.Size.Z); }
+    };
+    std::unordered_map<BoxKey, std::shared_ptr<const Formats::Model>, BoxKeyHash> BoxModels;
+    // The live objects made by SpawnBox (the level snapshot writes their sizes).
+    std::vector<QelObject*> SpawnedBoxes;
+    // The voices started on each object; emptied lists wait in the pool for reuse.
+    std::unordered_map<const QelObject*, std::vector<std::int32_t>> ObjectVoices;
+    std::vector<std::vector<std::int32_t>> VoiceListPool;
+
     // Set by the play screen: the head-up display's message queue (none until then) and the
     // eye of the last drawn frame.
     Hud::Messages* Messages = nullptr;
@@ -429,6 +514,9 @@ public:
 private:
     void FindConnections();
     bool IsBetaProgram() const;
+    // The program's model of that name; a model the program's bytes cannot hold is none,
+    // reported once.
+    std::shared_ptr<const Formats::Model> ProgramModel(const std::string& name);
 
     // Every object of the level, in the order made.
     std::vector<std::unique_ptr<QelObject>> storage_;
@@ -437,6 +525,7 @@ private:
     std::vector<Player::Vuzo::Contact> contacts_;
     std::vector<Collision::Solid> solidsBuffer_;
     std::vector<std::string> boardArenas_;
+    std::unordered_set<std::string> refusedModels_;
 };
 
 } // namespace Qel::Game::Scripts

@@ -31,6 +31,7 @@
 #include "tests/fixtures/MveFiles.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/WavFiles.h"
+#include "tests/fixtures/ZipFiles.h"
 
 namespace {
 
@@ -370,6 +371,35 @@ void Saves(Corpus& c) {
     c.AddText("SaveGame", "refused", "{\"level\":961,\"snapshot\":\"text\"}");
 }
 
+void Mods(Corpus& c) {
+    c.Add("ZipFiles", "top-folder", ZipBytes({{"Pack/", {}},
+                                              {"Pack/mod.txt", TextBytes("name=Pack\npriority=3\n")},
+                                              {"Pack/textures/A.png", Indices(300, 7), true},
+                                              {"Pack/b.bin", TextBytes("bbbbbbbb")}}));
+    c.Add("ZipFiles", "drops", ZipBytes({{"mod.txt", TextBytes("name=x\n")},
+                                         {"../evil.txt", TextBytes("x")},
+                                         {"a//b.png", TextBytes("x")},
+                                         {"c:/x.png", TextBytes("x")},
+                                         {"big.bin", {}, false, 268435457u, 0u},
+                                         {"bomb.bin", {}, false, 1048577u, 10u},
+                                         {"more.bin", TextBytes("0123456789"), false, 3u},
+                                         {"less.bin", TextBytes("0123456789"), true, 20u}}));
+    ByteList badCrc = ZipBytes({{"mod.txt", TextBytes("name=Broken\n")}});
+    badCrc[37] ^= 0x20;
+    c.Add("ZipFiles", "bad-checksum", badCrc);
+
+    c.AddText("ModInfo", "all-keys", "name = My Mod\nauthor=Ann\nversion=1.2\ndescription=a=b\n#priority=9\npriority= -3 \nabc\n");
+    c.AddText("ModInfo", "bom-crlf", "\xEF\xBB\xBFNAME=x\r\nname=\r\npriority=99999999999\r\n");
+    const std::u16string wide = u"name=\u00DCber \U0001F600\r\npriority=12\r\n";
+    ByteList utf16{0xFF, 0xFE};
+    for (char16_t u : wide) {
+        utf16.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    c.Add("ModInfo", "utf16", utf16);
+    c.Add("ModInfo", "utf32-be-broken", ByteList{0, 0, 0xFE, 0xFF, 0, 0, 0, 'n', 0, 0x11, 0, 0, 0, 0, 0, '=', 0xD8});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -382,6 +412,7 @@ int main(int argc, char** argv) {
         Models(corpus);
         Levels(corpus);
         Saves(corpus);
+        Mods(corpus);
         std::cout << corpus.Written() << " files written below " << root.string() << "\n";
         return 0;
     } catch (const std::exception& e) {

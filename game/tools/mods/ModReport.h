@@ -24,6 +24,19 @@ struct ModReport {
         return Engine::Cat("mods ", Mods, ": ", Images.size(), " images, ", Models.size(), " models");
     }
 
+    // Summary, then "images: " and "models: " with the names joined by spaces when there are
+    // any: what the console's "mods" prints.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines{Summary()};
+        const auto joined = [](std::string lead, const std::vector<std::string>& names) {
+            for (std::size_t i = 0; i < names.size(); ++i) lead += (i ? " " : "") + names[i];
+            return lead;
+        };
+        if (!Images.empty()) lines.push_back(joined("images: ", Images));
+        if (!Models.empty()) lines.push_back(joined("models: ", Models));
+        return lines;
+    }
+
     bool operator==(const ModReport&) const = default;
     std::string ToString() const {
         return Engine::Cat("ModReport { Mods = ", Mods, ", Images = ", Engine::ListText(Images),

@@ -29,10 +29,13 @@
 #include "game/menu/PauseMenu.h"
 #include "game/menu/Ui.h"
 #include "game/play/hud/HudView.h"
+#include "game/play/player/FollowCamera.h"
 #include "game/play/player/Vuzo.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/tools/FrameDump.h"
+#include "game/tools/LevelCommands.h"
 #include "game/world/audio/LevelMusic.h"
+#include "game/world/level/ArenaStops.h"
 #include "game/world/level/LevelData.h"
 #include "game/world/level/LevelView.h"
 #include "tests/fixtures/InputDriver.h"
@@ -91,10 +94,15 @@ struct PlayScreen {
     Tests::InputDriver Keys{Input};
     Game::Flow::Settings Settings;
     Tests::TempDir User;
-    Game::Menu::Ui Ui{Formats::QelData{Game.Root().string()}, Engine.Window, *Engine.Renderer, Engine.Audio, Input,
-                      Settings, User.Path()};
+    Game::Menu::Ui Ui{DataOf(Game), Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
     Game::Flow::GameState State;
     Game::Flow::LoadProgress Progress;
+
+    static Formats::QelData DataOf(const SyntheticGame& game) {
+        Formats::QelData data;
+        data.Root = game.Root().string();
+        return data;
+    }
 
     static ViewerOptions Options() {
         ViewerOptions options;
@@ -163,6 +171,15 @@ TEST(Viewer, RefusesADemoLevelWithoutTheDemoAndAMissingLevel) {
     ViewerOptions missing = PlayScreen::Options();
     missing.Level = 5;
     EXPECT_THROW(play.Make(missing), IoError);
+    EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+
+    // A level program cut short is the program reader's error.
+    const std::string program =
+        Formats::CaseInsensitivePath::Resolve(play.Game.Root().string(), "TRAVERSE/LEVEL7/LEVEL7.CMI");
+    std::vector<std::uint8_t> bytes = Qel::Engine::ReadAllBytes(program);
+    bytes.resize(30);
+    Qel::Engine::WriteFileAtomic(program, bytes);
+    EXPECT_THROW(play.Make(), std::out_of_range);
     EXPECT_FALSE(play.Engine.Window.MouseCaptured());
 }
 
@@ -427,6 +444,15 @@ TEST(Viewer, StartsWhereTheOptionsSayAndReportsAStartArenaWithoutAPlace) {
     EXPECT_EQ(inRoom2->Music->CurrentArena(), "ROOM2");
     inRoom2.reset();
 
+    // A start arena with a place puts him there.
+    play.State.StartArena = "ROOM2";
+    auto started = play.Make();
+    const auto place = Game::Level::ArenaStops::Find(*started->Level, *started->Space, "ROOM2");
+    ASSERT_TRUE(place);
+    EXPECT_EQ(started->Vuzo->Position, *place);
+    EXPECT_EQ(started->Runtime->CurrentArena, "ROOM2");
+    started.reset();
+
     play.State.StartArena = "NOWHERE";
     CaptureOutput out;
     Viewer viewer(play.Ui, PlayScreen::Options(), play.State, play.Progress);
@@ -535,4 +561,141 @@ TEST(Viewer, StatusListsTheLevelLinesAndDisposeGivesTheEngineBack) {
     EXPECT_EQ(play.Engine.Audio.PlayingCount(), 0u);
     EXPECT_EQ(play.Engine.Renderer->Backdrop, Qel::Engine::Render::Backdrop::Sky);
     EXPECT_FALSE(play.Engine.Window.MouseCaptured());
+}
+
+TEST(Viewer, TheEnhancedLookLightsTheLevelAndFiltersTheSky) {
+    PlayScreen play;
+    play.Settings.graphics = Game::Flow::Graphics::Enhanced;
+    auto viewer = play.Make();
+    ASSERT_TRUE(viewer->Light);
+    EXPECT_EQ(viewer->Light->Renderer, play.Engine.Renderer.get());
+    EXPECT_EQ(viewer->Light->Light.ByArena.size(), viewer->Level->Arenas.size());
+    ASSERT_TRUE(play.Engine.Renderer->Panorama);
+    EXPECT_EQ(play.Engine.Renderer->Panorama->Sampling, Qel::Engine::Render::Sampling::Linear);
+    EXPECT_EQ(play.Engine.Renderer->Panorama->TopColour, static_cast<std::int32_t>(viewer->Level->Dti.TopColour));
+    EXPECT_FALSE(play.Engine.Renderer->Lighting);
+    EXPECT_EQ(play.Frame(*viewer, Step), Event::None);
+}
+
+TEST(Viewer, APlayingStrikeSceneKeepsThePauseMenuShut) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    viewer->Runtime->CurrentStrikeScene = std::make_unique<Game::Scripts::StrikeScene>();
+    viewer->Runtime->CurrentStrikeScene->Playing = true;
+    play.Keys.Press(Qel::Engine::MenuKey::Back);
+    viewer->Frame(Step, std::nullopt);
+    EXPECT_FALSE(viewer->Pause->Open);
+    // A scene that has ended no longer does.
+    viewer->Runtime->CurrentStrikeScene->Playing = false;
+    play.Keys.Press(Qel::Engine::MenuKey::Back);
+    viewer->Frame(Step, std::nullopt);
+    EXPECT_TRUE(viewer->Pause->Open);
+}
+
+TEST(Viewer, FlyAndAlwaysRunToggleAndTheFreeCameraStartsAtTheFollowCamera) {
+    PlayScreen play;
+    ViewerOptions options = PlayScreen::Options();
+    options.Pitch = 15;
+    options.Yaw = 70;
+    auto viewer = play.Make(options);
+    EXPECT_FALSE(viewer->Flying);
+    EXPECT_EQ(viewer->FreeCam.Pitch, 15.0f);
+    viewer->FollowCam->CameraPosition = {1, 2, 3};
+    play.Keys.Press(Key::Fly);
+    viewer->Frame(Step, std::nullopt);
+    EXPECT_TRUE(viewer->Flying);
+    EXPECT_EQ(viewer->FreeCam.Position, Vector3(1, 2, 3));
+    EXPECT_EQ(viewer->FreeCam.Yaw, 70.0f);
+    EXPECT_EQ(viewer->FreeCam.Pitch, 15.0f);
+    play.Keys.Press(Key::Fly);
+    viewer->Frame(Step, std::nullopt);
+    EXPECT_FALSE(viewer->Flying);
+
+    // The action's default key is Caps Lock, which the driver does not press: the pump's press.
+    for (bool expected : {true, false}) {
+        play.Keys.BeginFrame();
+        play.Input.Pressed.insert(Key::AlwaysRun);
+        viewer->Frame(Step, std::nullopt);
+        EXPECT_EQ(play.Input.AlwaysRun, expected);
+    }
+
+    ViewerOptions flying = PlayScreen::Options();
+    flying.Fly = true;
+    EXPECT_TRUE(play.Make(flying)->Flying);
+}
+
+TEST(Viewer, EachStepAdvancesTheHudClockAtThirtyHertzAndASoakKeepsThePlayerAlive) {
+    PlayScreen play;
+    ViewerOptions options = PlayScreen::Options();
+    options.Soak = 1;
+    auto viewer = play.Make(options);
+    ASSERT_TRUE(viewer->Soak);
+    ASSERT_EQ(viewer->Hud->FrameCounter, 0);
+    // One count per whole thirtieth of played time, wrapping at 32: 35 thirtieths in 70 steps,
+    // give or take the rounding of the last one.
+    for (int i = 0; i < 7; ++i) play.Frame(*viewer, 1.0f / 6);
+    const int ticks = static_cast<int>(std::floor(viewer->PlayTime * 30.0f));
+    EXPECT_TRUE(ticks == 34 || ticks == 35) << ticks;
+    EXPECT_EQ(viewer->Hud->FrameCounter, ticks % 32);
+
+    viewer->Vuzo->Health = 49;
+    play.Frame(*viewer, Step);
+    EXPECT_EQ(viewer->Vuzo->Health, 100);
+    EXPECT_EQ(viewer->Soak->Heals, 1);
+    EXPECT_TRUE(viewer->Soak->Visited.contains(viewer->Runtime->CurrentArena));
+    // Not once he is dead, and not at 50.
+    viewer->Vuzo->Health = 50;
+    play.Frame(*viewer, Step);
+    viewer->Vuzo->Health = 10;
+    viewer->Vuzo->CurrentState = Game::Player::Vuzo::State::Dead;
+    play.Frame(*viewer, Step);
+    EXPECT_EQ(viewer->Soak->Heals, 1);
+    EXPECT_FALSE(play.Make()->Soak);
+}
+
+TEST(Viewer, TheCarrierIsTheScriptObjectUnderThePlayerOnTheGround) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    Game::Objects::QelObject floor;
+    viewer->Vuzo->StandingOn = &floor;
+    viewer->Vuzo->OnGround = false;
+    EXPECT_EQ(viewer->Carrier(), nullptr);
+    viewer->Vuzo->OnGround = true;
+    EXPECT_EQ(viewer->Carrier(), &floor);
+    viewer->Vuzo->StandingOn = nullptr;
+    EXPECT_EQ(viewer->Carrier(), nullptr);
+}
+
+TEST(Viewer, TheReportLineOfACaptureRun) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    auto& vuzo = *viewer->Vuzo;
+    struct Case {
+        Vector3 Position;
+        float Yaw;
+        bool OnGround;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {{20.004f, 19.996f, 1.5f}, 89.6f, true, "Vuzo at 20.00 20.00 1.50 yaw 90 Still floor True arena ROOM1 health 7\n"},
+        {{500, -3.125f, 0}, -0.4f, false, "Vuzo at 500.00 -3.13 0.00 yaw 0 Still floor False arena  health 7\n"},
+    };
+    for (const Case& c : cases) {
+        vuzo.Position = c.Position;
+        vuzo.Yaw = c.Yaw;
+        vuzo.OnGround = c.OnGround;
+        vuzo.Health = 7;
+        CaptureOutput out;
+        Viewer::Report(vuzo, *viewer->Space);
+        EXPECT_EQ(out.Text(), c.Line);
+    }
+}
+
+TEST(LevelCommands, WhereIsTheLevelTheRuntimesArenaAndThePlayersPlace) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    viewer->Runtime->CurrentArena = "HALL1";
+    viewer->Vuzo->Position = {1, 2, 3};
+    viewer->Vuzo->Yaw = 45;
+    EXPECT_EQ(viewer->Commands->Where(), (Game::Tools::Placement{7, "HALL1", {1, 2, 3}, 45}));
 }
