@@ -101,21 +101,7 @@ void FallHud::DrawImage(const Image& image, Vector2 position, Vector2 size) {
 }
 
 void FallHud::DrawNumber(std::int32_t value, Vector2 centre) {
-    // The strip has no minus sign: a value below 0 shows as 0.
-    char text[4];
-    const char* end = std::to_chars(text, text + sizeof text, std::clamp(value, 0, MaxShown)).ptr;
-    Engine::Render::Material m;
-    m.Texture = Digits.Texture;
-    m.Palette = PaletteTexture;
-    m.Colour = White;
-    m.FrameCount = 1;
-    m.Pass = Engine::Render::Pass::Overlay;
-    float x = centre.X - DigitWidth / 2 * static_cast<float>(end - text);
-    for (const char* c = text; c != end; ++c, x += DigitWidth) {
-        const auto d = static_cast<float>(*c - '0');
-        Renderer->AddQuad({x, centre.Y, DigitWidth, Digits.Size.Y}, {d * DigitWidth / Digits.Size.X, 0},
-                          {(d * DigitWidth + DigitWidth) / Digits.Size.X, 1}, m);
-    }
+    Hud::HudView::DrawDigits(*Renderer, Digits.Texture, Digits.Size, PaletteTexture, std::min(value, MaxShown), centre);
 }
 
 } // namespace Qel::Game::Flow

@@ -186,18 +186,23 @@ void HudView::DrawInventory(const HudState& state) {
 }
 
 void HudView::DrawNumber(std::int32_t value, Vector2 position) {
+    DrawDigits(*Renderer, Digits.Texture, Digits.Size, PaletteTexture, value, position);
+}
+
+void HudView::DrawDigits(Engine::Render::Renderer& renderer, int digits, Vector2 size, int palette, std::int32_t value,
+                         Vector2 position) {
     // A value below 0 has no digits in the image: it shows as 0.
     char text[4];
     const auto end = std::to_chars(text, text + sizeof text, std::clamp(value, 0, 999)).ptr;
     const auto length = static_cast<float>(end - text);
     Material m = Plain(White);
-    m.Texture = Digits.Texture;
-    m.Palette = PaletteTexture;
+    m.Texture = digits;
+    m.Palette = palette;
     float x = position.X - DigitWidth / 2 * length;
     for (const char* c = text; c != end; ++c, x += DigitWidth) {
         const auto d = static_cast<float>(*c - '0');
-        Renderer->AddQuad({x, position.Y, DigitWidth, Digits.Size.Y}, {DigitWidth * d / Digits.Size.X, 0},
-                          {(DigitWidth * d + DigitWidth) / Digits.Size.X, 1}, m);
+        renderer.AddQuad({x, position.Y, DigitWidth, size.Y}, {DigitWidth * d / size.X, 0},
+                         {(DigitWidth * d + DigitWidth) / size.X, 1}, m);
     }
 }
 

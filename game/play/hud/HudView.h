@@ -127,6 +127,10 @@ public:
     // The canvas images this display draws, for export: SC_STAT, SKULL, SNIP_TXT and each
     // PICKUPS frame under its frame name. An entry the archive lacks fails with its error.
     static std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>> Images(Formats::Bni& sprites);
+    // The number (0 to 999, a negative one as 0) in the digit strip's 8-unit cells, centred on
+    // the position's x.
+    static void DrawDigits(Engine::Render::Renderer& renderer, int digits, Engine::Vector2 size, int palette,
+                           std::int32_t value, Engine::Vector2 position);
 
     Image Load(const std::string& name, const Formats::Texture& texture, std::int32_t hotspotX, std::int32_t hotspotY);
     void DrawImage(const Image& image, Engine::Vector2 position, Engine::Vector4 colour);
