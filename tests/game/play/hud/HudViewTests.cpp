@@ -16,6 +16,7 @@
 #include "formats/Fti.h"
 #include "game/play/hud/TimerRing.h"
 #include "game/tools/mods/ModImages.h"
+#include "tests/fixtures/CanvasQuads.h"
 #include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/ImageFiles.h"
 #include "tests/fixtures/NullRenderer.h"
@@ -40,31 +41,11 @@ using Qel::Tests::SyntheticGame;
 using Item = Inventory::Item;
 using Bytes = std::vector<std::uint8_t>;
 
-// One canvas quad: its rectangle, texture corners and material.
-struct Quad {
-    float X, Y, W, H;
-    Vector2 Uv0, Uv1;
-    Qel::Engine::Render::Material Material;
-};
+using Quad = Qel::Tests::CanvasQuad;
+using Qel::Tests::WithTexture;
 
 std::vector<Quad> Quads(const Renderer& renderer) {
-    std::vector<Quad> quads;
-    const auto& v = renderer.CanvasVertices();
-    for (const auto& b : renderer.CanvasBatches())
-        for (int i = b.First; i < b.First + b.Count; i += 6) {
-            const auto& a = v[static_cast<std::size_t>(i)];
-            const auto& c = v[static_cast<std::size_t>(i + 2)];
-            quads.push_back({a.Position.X, a.Position.Y, c.Position.X - a.Position.X, c.Position.Y - a.Position.Y,
-                             {a.TexCoord.X, a.TexCoord.Y}, {c.TexCoord.X, c.TexCoord.Y}, b.Material});
-        }
-    return quads;
-}
-
-std::vector<Quad> WithTexture(const std::vector<Quad>& quads, int texture) {
-    std::vector<Quad> out;
-    std::copy_if(quads.begin(), quads.end(), std::back_inserter(out),
-                 [&](const Quad& q) { return q.Material.Texture == texture; });
-    return out;
+    return Qel::Tests::CanvasQuads(renderer);
 }
 
 std::vector<Quad> WithColour(const std::vector<Quad>& quads, Vector4 colour) {
