@@ -78,6 +78,7 @@ class ScriptRuntime;
 }
 namespace Qel::Game::Hud {
 class HudView;
+struct HudState;
 class SniperView;
 } // namespace Qel::Game::Hud
 namespace Qel::Game::Objects {
@@ -210,8 +211,38 @@ public:
     void EnterStartArena();
 
     // Scene drawing.
+    // The eye of a frame for the sound listener and the player's sprite.
+    struct FrameEye {
+        Engine::Vector3 Forward;
+        Engine::Vector3 Up;
+        Engine::Vector3 Right;
+        float FieldOfView = 0; // vertical, degrees
+    };
+    // The whole scene of the frame, drawn between the last two steps; the view it was drawn
+    // with. Changes no game state but the sound listener, the runtime's camera position, the
+    // looks, the HUD's slot list and the renderer's backdrop.
     Engine::Render::View DrawScene(float seconds);
+    // Updates the frame blending and the cameras' blends for the time into the current step.
+    void BlendFrame();
+    // The camera of the frame: the free camera, the sniper scope, the cutscene camera, else
+    // the follow camera.
     Engine::Render::View SceneView();
+    // The sniper view of the blended scope.
+    Engine::Render::View ScopeView(float aspect) const;
+    FrameEye Eye() const;
+    // The script objects but the ridden board, those of other arenas than the camera's in the
+    // Back band; Front again afterwards.
+    void DrawObjects(const std::string& cameraArena);
+    // The board of a snowboard ride, kept above the floor.
+    void DrawBoard(Engine::Vector3 viewPosition, Engine::Vector3 forward);
+    bool IsBoard(const Objects::QelObject& object) const;
+    // The look of an arena's objects: its palette and archives; the level's palette and
+    // archive for a name no arena has. Cached.
+    const Objects::Look& ObjectLook(const std::string& arena);
+    // The head-up display's state of the frame; slots is refilled with the inventory's slots.
+    static Hud::HudState HudStateOf(const Player::Vuzo& vuzo, const Scripts::ScriptRuntime& runtime,
+                                    std::vector<Player::Inventory::Slot>& slots);
+    // Sets the renderer's backdrop for the runtime's sky mode and gives the frame's clear colour.
     Engine::Vector4 Background();
     void Preload(Level::MaterialResolver& resolver, Level::LevelData& level);
     void PreloadModels(Level::LevelData& level);
