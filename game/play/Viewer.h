@@ -159,6 +159,8 @@ public:
     Play::FreeCamera FreeCam;
     FrameBlend Blend;
     std::unique_ptr<Menu::PauseMenu> Pause;
+    std::unique_ptr<Menu::Fonts> PromptFonts;       // the prompt's fonts and store, while it is open
+    std::unique_ptr<Flow::SaveGames> PromptSaves;
     std::unique_ptr<Menu::SavePrompt> Prompt; // the quick-save prompt while it is open
     const Formats::BetaDemo* Beta = nullptr;  // only for levels above 960
     std::optional<LevelLightState> Light;     // only in the enhanced look
@@ -249,6 +251,10 @@ public:
     static Engine::Render::Panorama CreatePanorama(Engine::Render::Renderer& renderer, const Formats::Dti& dti);
 
     // Quick save, quick load and death.
+    // The quick save's suggested name: the level's 1-based place in the campaign order, "0"
+    // for a level outside it.
+    static std::string QuickSaveName(std::int32_t level);
+    Flow::SaveGame SnapshotSave(const std::string& snapshot);
     void OnDied();
     void RestoreSnapshot(Flow::GameState& state);
     void Notify(const std::string& text);
