@@ -537,22 +537,6 @@ void Vuzo::Restore(const Json& snapshot) {
     Scope.ClipTime = saved.ClipTime;
 }
 
-// --- Combat, damage and sniper mode: not handled here ---
-
-void Vuzo::UpdateKnockDamage(float) {}
-void Vuzo::UpdateItems(const Input&) {}
-void Vuzo::UpdateFiring(const Input&) {}
-void Vuzo::UpdateMuzzle(float) {}
-bool Vuzo::UpdateSniper(const Input&, bool, float) { return false; }
-bool Vuzo::UpdateCombatState(float) { return false; }
-void Vuzo::UpdateDeath(float) {}
-void Vuzo::Hurt(std::int32_t) {}
-void Vuzo::Damage(std::int32_t) {}
-std::string Vuzo::Collect(const std::string&) { return {}; }
-void Vuzo::StopFiring() {}
-void Vuzo::EnterSniper() {}
-void Vuzo::LeaveSniper(SniperExit) {}
-
 // --- Slides, ledges and special moves: not handled here ---
 
 bool Vuzo::UpdateNoclip(const Input&, float) { return false; }
