@@ -1,8 +1,7 @@
 // What the play screen draws each frame and prepares for drawing while it loads.
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 
-#include "engine/audio/AudioDevice.h"
 #include "engine/core/Numbers.h"
 #include "engine/diagnostics/Profiler.h"
 #include "engine/render/Renderer.h"

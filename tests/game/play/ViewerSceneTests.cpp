@@ -26,6 +26,7 @@
 #include "game/play/player/FollowCamera.h"
 #include "game/play/player/Scope.h"
 #include "game/play/player/Vuzo.h"
+#include "game/play/player/VuzoSprite.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/world/audio/SoundMixer.h"
 #include "game/world/level/LevelData.h"
@@ -195,6 +196,13 @@ TEST(ViewerScene, QueuesTheLevelThenTheObjectsInListOrderWithOtherArenasBehind) 
     EXPECT_EQ(ObjectDraws(queue), (std::vector<Placed>{{first.Position, Front},
                                                        {beyond.Position, Back},
                                                        {last.Position, Front}}));
+    // The player's sprite comes after them.
+    std::size_t lastObject = 0, sprite = 0;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        if (queue[i].Mesh == Renderer::StreamMesh) lastObject = i;
+        if (queue[i].Mesh == viewer.Sprite->BodyMesh) sprite = i;
+    }
+    EXPECT_GT(sprite, lastObject);
 }
 
 TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirTicks) {
