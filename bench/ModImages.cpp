@@ -31,6 +31,8 @@ void OpenOf200LevelPngs(benchmark::State& state) {
 }
 BENCHMARK(OpenOf200LevelPngs)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Arg(tbb::info::default_concurrency())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
