@@ -1,5 +1,6 @@
 #include "game/tools/mods/PartFit.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -7,6 +8,29 @@ namespace Qel::Game::Mods {
 
 using Engine::Matrix4x4;
 using Engine::Vector3;
+
+namespace {
+
+// Adds the outer product u^T v to the 3 x 3 sums, row by row: the same sums, in the same
+// order, as adding Outer(u, v) matrices, without building them.
+inline void AddOuter(std::array<float, 9>& sums, Vector3 u, Vector3 v) {
+    sums[0] += u.X * v.X;
+    sums[1] += u.X * v.Y;
+    sums[2] += u.X * v.Z;
+    sums[3] += u.Y * v.X;
+    sums[4] += u.Y * v.Y;
+    sums[5] += u.Y * v.Z;
+    sums[6] += u.Z * v.X;
+    sums[7] += u.Z * v.Y;
+    sums[8] += u.Z * v.Z;
+}
+
+// The sums in the upper 3 x 3 block, 1 in row 3, column 3, zeros elsewhere.
+Matrix4x4 Upper(const std::array<float, 9>& s) {
+    return {s[0], s[1], s[2], 0, s[3], s[4], s[5], 0, s[6], s[7], s[8], 0, 0, 0, 0, 1};
+}
+
+} // namespace
 
 void PartFit::Points(std::span<const Vector3> vertices, std::span<const std::int32_t> triangles,
                      std::vector<Vector3>& points) {
@@ -45,12 +69,12 @@ PartFit::PartFit(Formats::SharedVertices rest, std::span<const std::int32_t> tri
     Points(*Rest, Triangles, RestPoints);
     RestCentre = Centre(RestPoints);
     Posed.reserve(RestPoints.size());
-    Matrix4x4 scatter = Matrix4x4::Identity() * 0.0f;
+    std::array<float, 9> sums{};
     for (Vector3& p : RestPoints) {
         p -= RestCentre;
-        scatter = scatter + Outer(p, p);
+        AddOuter(sums, p, p);
     }
-    scatter.M44 = 1;
+    Matrix4x4 scatter = Upper(sums);
     if (RestPoints.empty()) return;
     float trace = scatter.M11 + scatter.M22 + scatter.M33;
     if (!(std::fabs(scatter.Determinant()) > 1e-6f * trace * trace * trace)) return;
@@ -66,10 +90,9 @@ Matrix4x4 PartFit::Fit(const Formats::VertexArray& vertices) {
     Points(vertices, Triangles, Posed);
     Vector3 c = Centre(Posed);
     if (!Valid) return Matrix4x4::CreateTranslation(c - RestCentre);
-    Matrix4x4 t = Matrix4x4::Identity() * 0.0f;
-    for (std::size_t i = 0; i < RestPoints.size(); ++i) t = t + Outer(RestPoints[i], Posed[i] - c);
-    t.M44 = 1;
-    Matrix4x4 r = Inverse * t;
+    std::array<float, 9> sums{};
+    for (std::size_t i = 0; i < RestPoints.size(); ++i) AddOuter(sums, RestPoints[i], Posed[i] - c);
+    Matrix4x4 r = Inverse * Upper(sums);
     Vector3 shift = c - Engine::TransformNormal(RestCentre, r);
     r.M14 = r.M24 = r.M34 = 0;
     r.M41 = shift.X;

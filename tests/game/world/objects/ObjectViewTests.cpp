@@ -13,6 +13,8 @@
 #include "game/world/objects/ObjectView.h"
 #include "game/world/objects/QelObject.h"
 #include "tests/fixtures/LevelTree.h"
+#include "tests/fixtures/MemoryMod.h"
+#include "tests/fixtures/ModModelFiles.h"
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -254,6 +256,28 @@ TEST_F(ObjectViewTest, ModPartsSortWhereTheModelPartsFirstTriangleWould) {
     EXPECT_EQ(queue[0].Material.Colour, (Engine::Vector4{0.5f, 0.25f, 1, 1}));
     EXPECT_EQ(queue[1].Material.Colour, (Engine::Vector4{1, 1, 1, 1}));
     EXPECT_EQ(queue[2].Count, 3);
+}
+
+TEST_F(ObjectViewTest, AModPrimitiveWithoutMaterialDrawsWhite) {
+    ObjectView view(renderer_, Resolver(Shading::Original));
+    auto model = Indexed({-1, -1}, {});
+    model->Name = "THING";
+    model->Parts[1].Name = "LID";
+    auto mod = Tests::MemoryMod::Make("a");
+    mod->Add("models/THING.glb",
+             Tests::GlbOf({Tests::TriangleMesh("lid", {-1, 0})}, {{"red", {1, 0, 0, 1}, std::nullopt}}));
+    auto swap = Game::Mods::ModModels::Read({mod, "models/THING.glb"}, *model);
+    ASSERT_TRUE(swap);
+    Game::Mods::ModModels mods;
+    mods.Swaps.emplace(model.get(), std::move(*swap));
+    view.ModModels = &mods;
+
+    ObjectView::Layout* layout = view.LayoutOf(*model, look_);
+    ASSERT_NE(layout, nullptr);
+    std::vector<Engine::Vector4> colours;
+    for (const auto& batch : layout->Batches)
+        if (batch.Source == ObjectView::Source::Mod) colours.push_back(batch.Material.Colour);
+    EXPECT_EQ(colours, (std::vector<Engine::Vector4>{{1, 1, 1, 1}, {1, 0, 0, 1}}));
 }
 
 } // namespace
