@@ -20,7 +20,7 @@ void FakeScreen::Dispose() {
     Run.Disposed.push_back(Kind);
 }
 
-GameRun::GameRun() {
+GameRun::GameRun(SyntheticGameSize size) : Data(size) {
     // The log capture wraps the real streams once, before any test replaces them.
     Engine::Diagnostics::Log::Capture(Engine::Diagnostics::Log::Capacity);
     Folders.ProgramFolder = User.Path() / "program";

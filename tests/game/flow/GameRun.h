@@ -97,7 +97,7 @@ struct GameRun {
     Game::Flow::UserFolders Folders;
     std::unique_ptr<Game::Flow::Game> Game;
 
-    GameRun();
+    explicit GameRun(SyntheticGameSize size = SyntheticGameSize::Small());
     // The factory table of fakes.
     Game::Flow::ScreenFactories Factories();
     Game::Flow::Game::Services Services();
