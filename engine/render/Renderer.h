@@ -235,6 +235,10 @@ public:
     static int AutoPercent(int width, int height);
     static int Scaled(int length, int percent);
 
+    // How many Present calls have written their screenshot: a Present that was given a path
+    // and saved it counts one; a failed write (IoError) or a discarded frame counts none.
+    std::int64_t ScreenshotsWritten() const { return screenshotsWritten_; }
+
     // Called at the start of Present with Present's arguments.
     std::function<void(const View&, Vector4, const std::optional<std::filesystem::path>&)> BeforePresent;
     Render::Backdrop Backdrop = Render::Backdrop::Sky;
@@ -591,6 +595,7 @@ private:
     ColourTables colours_;
 
     Render::EffectQuality quality_ = Render::EffectQuality::Full;
+    std::int64_t screenshotsWritten_ = 0;
     Sdl::SDL_GPUTexture* shadowMap_ = nullptr;
     Sdl::SDL_GPUTexture* occlusionTarget_ = nullptr;
     Sdl::SDL_GPUTexture* litColour_ = nullptr;

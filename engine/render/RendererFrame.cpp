@@ -139,6 +139,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     if (screenshot) {
         try {
             Save(commands, *screenshot);
+            ++screenshotsWritten_;
         } catch (...) {
             finish();
             throw;

@@ -43,7 +43,7 @@ TestPresses TestPresses::Parse(std::string_view text) {
         const std::size_t at = entry.find('@');
         Press press{std::string(entry.substr(0, at)), 0};
         if (at != std::string_view::npos) {
-            const std::optional<double> time = Engine::ParseDouble(entry.substr(at + 1));
+            const std::optional<float> time = Engine::ParseFloat(entry.substr(at + 1));
             if (!time) throw std::invalid_argument(Engine::Cat("not a time in seconds: ", entry));
             press.Time = *time;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Format.h"
+#include "engine/core/Records.h"
 
 namespace Qel::Engine {
 class Input;
@@ -17,10 +18,10 @@ namespace Qel::Game::Flow {
 class TestPresses {
 public:
     struct Press {
-        std::string Name;
-        double Time = 0; // seconds of run time
+        std::string Name{};
+        float Time = 0; // seconds of run time
 
-        bool operator==(const Press&) const = default;
+        bool operator==(const Press& o) const { return Name == o.Name && Engine::FloatEq(Time, o.Time); }
         std::string ToString() const { return Engine::Cat("Press { Name = ", Name, ", Time = ", Time, " }"); }
     };
 
@@ -35,7 +36,7 @@ public:
     // AnyPressed. A name that names neither is dropped.
     void Apply(Engine::Input& input, double t);
 
-    std::vector<Press> Presses;
+    std::vector<Press> Presses{};
 
     bool operator==(const TestPresses&) const = default;
     std::string ToString() const {

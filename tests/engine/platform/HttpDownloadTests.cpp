@@ -2,7 +2,7 @@
 #include "engine/core/Errors.h"
 #include "engine/platform/Curl.h"
 #include "engine/platform/HttpDownload.h"
-#include "tests/engine/platform/TestHttpServer.h"
+#include "tests/fixtures/TestHttpServer.h"
 #include "tests/fixtures/TempDir.h"
 
 #include <filesystem>
