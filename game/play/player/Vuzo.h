@@ -276,6 +276,8 @@ public:
     // throws FormatError naming the key and changes nothing).
     nlohmann::ordered_json Snapshot() const;
     void Restore(const nlohmann::ordered_json& snapshot);
+    // Every check of Restore, with its errors, changing nothing.
+    static void CheckRestore(const nlohmann::ordered_json& snapshot);
 
     // --- Combat, damage and sniper mode ---
     // Enough damage in a short time knocks him down (in the air only above a near floor);
