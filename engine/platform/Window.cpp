@@ -232,8 +232,14 @@ Resolution Window::Size() const {
     return {w, h};
 }
 
+void Window::SetHeadlessTouch(TouchControls* touch, float unitsPerMm) {
+    if (!Headless()) return;
+    touch_ = touch;
+    headlessUnitsPerMm_ = unitsPerMm;
+}
+
 float Window::UnitsPerMm() const {
-    if (!window_) return 0;
+    if (!window_) return headlessUnitsPerMm_;
     float s = sdl_->SDL_GetWindowDisplayScale(window_);
     float d = sdl_->SDL_GetWindowPixelDensity(window_);
     if (!(s > 0) || !(d > 0)) return 0;

@@ -82,8 +82,12 @@ public:
     // Records the flag and switches relative mouse mode.
     void CaptureMouse(bool captured);
     bool MouseCaptured() const { return captured_; }
-    // The on-screen touch controls in use: always none.
-    TouchControls* Touch() const { return nullptr; }
+    // The on-screen touch controls in use: always none, unless a test handed a headless
+    // window a touch state.
+    TouchControls* Touch() const { return touch_; }
+    // Test seam of a headless window: the touch state it reports and its window units per
+    // millimetre (a window on SDL ignores both).
+    void SetHeadlessTouch(TouchControls* touch, float unitsPerMm);
     // On-screen keyboard control for touch use (without touch controls SetTyping does nothing).
     void SetTyping(bool typing);
     void StartTyping();
@@ -120,6 +124,8 @@ private:
     bool typing_ = false;
     bool started_ = false;
     std::optional<DisplaySetup> applied_;
+    TouchControls* touch_ = nullptr;
+    float headlessUnitsPerMm_ = 0;
 };
 
 } // namespace Qel::Engine
