@@ -227,6 +227,11 @@ public:
     // Puts the player character at the position in the arena ("" keeps the arenas and
     // flashes the screen).
     void TeleportVuzo(const std::string& arena, Engine::Vector3 position, float yaw);
+    // Runs the script special event of the code for the source object (until the special
+    // events are built, nothing).
+    void SpecialEvent(QelObject& /*source*/, std::int32_t /*code*/) {}
+    // Starts the air-strike cockpit scene (until the scene is built, nothing).
+    void PlayStrikeScene(StrikeScene::Kind /*kind*/, StrikeScene::Plane /*plane*/) {}
     // Whether a move from `from` to `to` passes the doorway record in its direction.
     static bool CrossesDoorway(const Formats::Dti::Record& doorway, Engine::Vector3 from, Engine::Vector3 to);
     // The arena reached when a move from `from` to `to` passes one of the arena's doorways;

@@ -8,6 +8,8 @@ class StrikeScene {
 public:
     // Which plane flies: the plane with its pilot, or the plane alone (the dive).
     enum class Plane { WithPilot = 0, Only = 1 };
+    // Who starts the scene: the air strike, or a script's special event.
+    enum class Kind { Called = 0, Scripted = 1 };
 
     // The scene is being shown.
     bool Playing = false;

@@ -1,14 +1,8 @@
-// The test harnesses' steps: they act once the level play screen, the player character and the
+// The soak run's steps: they act once the level play screen, the player character and the
 // script runtime give them something to act on.
-#include "game/tools/RideTest.h"
-#include "game/tools/SniperTest.h"
 #include "game/tools/SoakTest.h"
 
 namespace Qel::Game::Tools {
-
-void SniperTest::Step(Player::Vuzo&, Scripts::ScriptRuntime&, Engine::Input&, float) {}
-
-void RideTest::Step(Player::Vuzo&, Scripts::ScriptRuntime&, Engine::Input&, float) {}
 
 SoakTest::SoakTest(const Level::LevelData&, const Collision::ArenaSpace&, Play::SoakRoute route, float length)
     : Route(route), Length(length) {}

@@ -21,8 +21,21 @@ class RideTest {
 public:
     explicit RideTest(Play::ViewerOptions options) : Options(std::move(options)) {}
 
-    // One step at play time t.
+    // One step at play time t: nothing before the delay, then the set-up once and the bomber
+    // test every step.
     void Step(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Engine::Input& input, float t);
+    // The set-up: the teleport, the kill and the walker mount of the options.
+    void Start(Scripts::ScriptRuntime& runtime);
+    // The bomber test: the hit on the bomber's shed, the placement on the bomber once it is
+    // ridden, and for the drop test the held fire of the first two unlocked steps.
+    void StepBomber(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Engine::Input& input, float t,
+                    Play::BomberTest test);
+    // The ride lines of the profile block.
+    void Report(const Scripts::ScriptRuntime& runtime) const;
+
+    // The object bit that marks a ridden walker or bomber, and the one that locks a bomber.
+    static constexpr std::int32_t RiddenFlag = 0x2000000;
+    static constexpr std::int32_t LockedFlag = 0x4000000;
 
     Play::ViewerOptions Options;
     std::int32_t FireCountdown = -1; // the drop test's bomb-release countdown

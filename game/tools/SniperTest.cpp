@@ -6,6 +6,9 @@
 #include "engine/core/Format.h"
 #include "engine/core/Numbers.h"
 #include "engine/core/Text.h"
+#include "engine/platform/Input.h"
+#include "game/play/player/Vuzo.h"
+#include "game/scripts/ScriptRuntime.h"
 
 namespace Qel::Game::Tools {
 
@@ -18,6 +21,28 @@ Play::SniperSetup SniperTest::Setup(std::string_view text) {
         numbers.push_back(*v);
     }
     return {numbers.empty() ? 1.0f : numbers[0], numbers.size() < 2 ? 0.0f : numbers[1]};
+}
+
+void SniperTest::Step(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Engine::Input& input, float t) {
+    if (Options.Strike && !StrikePlayed && t >= 1) {
+        StrikePlayed = true;
+        runtime.PlayStrikeScene(Scripts::StrikeScene::Kind::Called, *Options.Strike);
+    }
+    if (!Options.Sniper) return;
+    if (!SniperSince) {
+        if (!vuzo.OnGround || t < 0.5f) return;
+        vuzo.EnterSniper();
+        vuzo.Scope.Zoom = Options.Sniper->first;
+        vuzo.Scope.Pitch = Options.Sniper->second;
+        SniperSince = t;
+    }
+    const float s = t - *SniperSince;
+    auto hold = [&](Engine::Key key, bool on) {
+        if (on) input.TestHeld.insert(key);
+        else input.TestHeld.erase(key);
+    };
+    hold(Engine::Key::ZoomIn, Options.Zoom > s);
+    hold(Engine::Key::Fire, Options.Fire || (Options.SniperFire && 1 <= s && s < 1.1f));
 }
 
 } // namespace Qel::Game::Tools

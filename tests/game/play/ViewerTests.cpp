@@ -38,6 +38,8 @@
 #include "game/world/level/ArenaStops.h"
 #include "game/world/level/LevelData.h"
 #include "game/world/level/LevelView.h"
+#include "formats/BetaDemo.h"
+#include "tests/fixtures/BetaFiles.h"
 #include "tests/fixtures/InputDriver.h"
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
@@ -698,4 +700,151 @@ TEST(LevelCommands, WhereIsTheLevelTheRuntimesArenaAndThePlayersPlace) {
     viewer->Vuzo->Position = {1, 2, 3};
     viewer->Vuzo->Yaw = 45;
     EXPECT_EQ(viewer->Commands->Where(), (Game::Tools::Placement{7, "HALL1", {1, 2, 3}, 45}));
+}
+
+TEST(Viewer, TestKeysFollowTheirOptionsOnThePlayClock) {
+    PlayScreen play;
+    ViewerOptions options = PlayScreen::Options();
+    options.Walk = 2;
+    options.Delay = 1;
+    options.Use = true;
+    options.Jump = true;
+    options.Roll = Game::Play::BetaRoll::Left;
+    auto viewer = play.Make(options);
+    CaptureOutput quiet;
+    int forwardSteps = 0, useSteps = 0;
+    for (int i = 0; i < 240; ++i) {
+        play.Frame(*viewer, Step);
+        const float t = viewer->PlayTime; // as the screen sums its steps
+        const auto& held = play.Input.TestHeld;
+        EXPECT_EQ(held.contains(Key::Forward), options.Delay <= t && t <= options.Delay + options.Walk) << t;
+        EXPECT_EQ(held.contains(Key::UseItem), 1 <= t && t <= 1.1f) << t;
+        EXPECT_EQ(held.contains(Key::Jump), t >= options.Delay) << t;
+        EXPECT_EQ(held.contains(Key::RollLeft), t >= options.Delay) << t;
+        EXPECT_FALSE(held.contains(Key::RollRight));
+        EXPECT_FALSE(held.contains(Key::Fire));
+        forwardSteps += held.contains(Key::Forward);
+        useSteps += held.contains(Key::UseItem);
+    }
+    // Two seconds of steps, both ends included as the clock allows; a tenth of a second.
+    EXPECT_GE(forwardSteps, 120);
+    EXPECT_LE(forwardSteps, 121);
+    EXPECT_GE(useSteps, 6);
+    EXPECT_LE(useSteps, 7);
+    EXPECT_FALSE(play.Input.TestHeld.contains(Key::Forward)); // released after t = 3
+}
+
+TEST(Viewer, RollRightAndFireAreHeldFromTheDelay) {
+    PlayScreen play;
+    ViewerOptions options = PlayScreen::Options();
+    options.Delay = 0.5f;
+    options.Fire = true;
+    options.Roll = Game::Play::BetaRoll::Right;
+    auto viewer = play.Make(options);
+    CaptureOutput quiet;
+    for (int i = 0; i < 60; ++i) {
+        play.Frame(*viewer, Step);
+        const float t = viewer->PlayTime;
+        EXPECT_EQ(play.Input.TestHeld.contains(Key::Fire), t >= options.Delay) << t;
+        EXPECT_EQ(play.Input.TestHeld.contains(Key::RollRight), t >= options.Delay) << t;
+        EXPECT_FALSE(play.Input.TestHeld.contains(Key::RollLeft));
+        EXPECT_FALSE(play.Input.TestHeld.contains(Key::Forward)); // no walk: never held
+    }
+}
+
+// The play layout's level with a beta demo whose place list holds two of its arenas, a name
+// that is none and a duplicate.
+struct BetaPlaces {
+    PlayScreen Play;
+    Tests::TempDir Folder;
+    Formats::BetaDemo Beta;
+    std::unique_ptr<Viewer> Screen;
+
+    explicit BetaPlaces(ViewerOptions options = PlayScreen::Options()) {
+        Tests::BetaDemoFiles demo;
+        demo.Teleports = "room2 1.5 2 -3\nnowhere 4 5 6\nHALL1 0.1 1e6 7\nROOM2 10 11 12\n";
+        Tests::WriteBetaDemo(Folder, demo);
+        Beta.Root = Folder.Path().string();
+        Screen = Play.Make(options);
+    }
+};
+
+TEST(Viewer, BetaTeleportGoesToTheKeptPlacesInFileOrder) {
+    BetaPlaces level;
+    Viewer& viewer = *level.Screen;
+    CaptureOutput retail;
+    viewer.BetaTeleport(0);
+    EXPECT_EQ(retail.Text(), ""); // a retail level has no places
+    viewer.Beta = &level.Beta;
+
+    struct Case {
+        int Number;
+        std::string Arena;
+        Vector3 Position;
+        std::string Line;
+    };
+    const std::vector<Case> cases = {
+        {0, "ROOM2", {1.5f, 2, -3}, "Teleport 0: ROOM2 1.5 2 -3\n"},
+        {1, "HALL1", {0.1f, 1e6f, 7}, "Teleport 1: HALL1 0.1 1000000 7\n"},
+        {2, "ROOM2", {10, 11, 12}, "Teleport 2: ROOM2 10 11 12\n"}, // the duplicate is kept
+    };
+    for (const auto& c : cases) {
+        CaptureOutput out;
+        viewer.Vuzo->Yaw = 45;
+        viewer.BetaTeleport(c.Number);
+        EXPECT_EQ(out.Text(), c.Line);
+        EXPECT_EQ(viewer.Runtime->CurrentArena, c.Arena);
+        EXPECT_EQ(viewer.Vuzo->Position, c.Position);
+        EXPECT_EQ(viewer.Vuzo->Yaw, 45);
+    }
+    const Vector3 before = viewer.Vuzo->Position;
+    for (int n : {3, 9}) {
+        CaptureOutput out;
+        viewer.BetaTeleport(n);
+        EXPECT_EQ(out.Text(), "") << n;
+        EXPECT_EQ(viewer.Vuzo->Position, before);
+    }
+}
+
+TEST(Viewer, TheBetaTeleportOptionActsOnceAtTheDelay) {
+    ViewerOptions options = PlayScreen::Options();
+    options.Delay = 0.25f;
+    options.BetaTeleport = 1;
+    BetaPlaces level(options);
+    level.Screen->Beta = &level.Beta;
+    CaptureOutput out;
+    for (int i = 0; i < 60; ++i)
+        level.Play.Frame(*level.Screen, Step);
+    const std::string text = out.Text();
+    const std::size_t first = text.find("Teleport ");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.substr(first, text.find('\n', first) + 1 - first), "Teleport 1: HALL1 0.1 1000000 7\n");
+    EXPECT_EQ(text.find("Teleport ", first + 1), std::string::npos) << text; // once
+    EXPECT_EQ(level.Screen->Runtime->CurrentArena, "HALL1");
+}
+
+TEST(Viewer, AParsedFrameDumpWritesEveryFourthFrameAtTheRenderSize) {
+    PlayScreen play;
+    Tests::TempDir out;
+    ViewerOptions options = PlayScreen::Options();
+    options.Frames = Game::Tools::FrameDump::Parse(out.Path().string() + ",3");
+    auto viewer = play.Make(options);
+    CaptureOutput quiet;
+    Event result = Event::None;
+    int frames = 0;
+    while (result == Event::None && frames < 20) {
+        result = play.Frame(*viewer, Step);
+        ++frames;
+    }
+    EXPECT_EQ(result, Event::Quit);
+    EXPECT_EQ(frames, 9); // frames 0, 4 and 8, then the run ends
+    const int width = play.Engine.Renderer->RenderWidth();
+    const int height = play.Engine.Renderer->RenderHeight();
+    for (const char* name : {"frame000.bmp", "frame001.bmp", "frame002.bmp"}) {
+        const auto path = out.Path() / name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << name;
+        // A 32-bit BMP: 54 header bytes and four bytes a pixel.
+        EXPECT_EQ(std::filesystem::file_size(path), 54u + 4u * static_cast<std::uintmax_t>(width) * height) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out.Path() / "frame003.bmp"));
 }

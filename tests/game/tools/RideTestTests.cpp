@@ -1,0 +1,184 @@
+// The ride and bomber test on the play layout's runtime.
+#include "game/tools/RideTest.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/Input.h"
+#include "game/play/player/Vuzo.h"
+#include "game/scripts/ScriptRuntime.h"
+#include "tests/fixtures/PlayRuntime.h"
+
+namespace Qel::Game::Tools {
+namespace {
+
+using Engine::Key;
+using Play::BomberTest;
+using Play::ViewerOptions;
+using Tests::PlayRuntime;
+
+constexpr float Step = 1.0f / 60.0f;
+
+TEST(RideTest, WaitsForTheDelayThenTeleportsKillsAndMountsOnce) {
+    PlayRuntime level;
+    Scripts::ScriptRuntime& r = level.Start();
+    Objects::QelObject& guard = level.Add("ROOM1", 0, "GUARD");
+    Objects::QelObject& walker = level.Add("ROOM1", 0, "WALKER");
+    ViewerOptions o;
+    o.Delay = 0.5f;
+    o.Teleport = TeleportTarget{"ROOM2", {1, 2, 3}};
+    o.Kill = "GUARD";
+    o.Ride = "WALKER";
+    RideTest test(o);
+    Engine::Input& input = level.Play.Input;
+
+    float t = 0;
+    for (; t + Step < o.Delay; t += Step) {
+        test.Step(level.Player, r, input, t);
+        EXPECT_FALSE(test.Started);
+    }
+    EXPECT_EQ(guard.Health, 100);
+    const int teleports = level.Player.Teleports;
+    for (int i = 0; i < 3; ++i, t += Step)
+        test.Step(level.Player, r, input, t);
+    EXPECT_TRUE(test.Started);
+    EXPECT_EQ(r.CurrentArena, "ROOM2");
+    EXPECT_EQ(level.Player.Position, (Engine::Vector3{1, 2, 3}));
+    EXPECT_EQ(level.Player.Yaw, 90);
+    EXPECT_EQ(level.Player.Teleports, teleports + 1); // once
+    EXPECT_EQ(guard.Health, 0);
+    EXPECT_NE(walker.Flags & RideTest::RiddenFlag, 0);
+    EXPECT_EQ(r.Rides.Ridden(), &walker);
+    EXPECT_FALSE(test.StrikeHit); // no bomber test asked
+}
+
+TEST(RideTest, ARideNameThatNoObjectHasStillTeleportsAndKills) {
+    PlayRuntime level;
+    Scripts::ScriptRuntime& r = level.Start();
+    Objects::QelObject& guard = level.Add("ROOM1", 0, "GUARD");
+    ViewerOptions o;
+    o.Teleport = TeleportTarget{"HALL1", {5, 6, 7}};
+    o.Kill = "GUARD";
+    o.Ride = "NOBODY";
+    RideTest test(o);
+    test.Step(level.Player, r, level.Play.Input, Step);
+    EXPECT_EQ(r.CurrentArena, "HALL1");
+    EXPECT_EQ(guard.Health, 0);
+    EXPECT_EQ(r.Rides.Ridden(), nullptr);
+    // And nothing at all for names and places that are not there.
+    ViewerOptions none;
+    none.Kill = "NOBODY";
+    RideTest quiet(none);
+    quiet.Step(level.Player, r, level.Play.Input, Step);
+    EXPECT_TRUE(quiet.Started);
+}
+
+TEST(RideTest, TheBomberTestPutsThePlayerOnTheRiddenBomberOnce) {
+    PlayRuntime level;
+    Scripts::ScriptRuntime& r = level.Start();
+    Objects::QelObject& idle = level.Add("ROOM1", 0, "XE"); // not ridden: not a place
+    Objects::QelObject& bomber = level.Add("ROOM1", 0, "XE");
+    bomber.Position = {40, 50, 60};
+    ViewerOptions o;
+    o.Delay = 0.25f;
+    o.Bomber = BomberTest::Ride;
+    RideTest test(o);
+    Player::Vuzo& vuzo = level.Player;
+    vuzo.ChuteOpen = true;
+    vuzo.ForwardSpeed = vuzo.StrafeSpeed = vuzo.VerticalSpeed = 7;
+    vuzo.Yaw = 33;
+    Engine::Input& input = level.Play.Input;
+
+    float t = 0;
+    for (; t < o.Delay + 1; t += Step) {
+        test.Step(vuzo, r, input, t);
+        EXPECT_FALSE(test.StrikeHit) << t;
+    }
+    // The hit comes first; the placement waits for a ridden bomber.
+    test.Step(vuzo, r, input, t);
+    EXPECT_TRUE(test.StrikeHit);
+    EXPECT_FALSE(test.Placed);
+    (void)idle;
+
+    bomber.Flags |= RideTest::RiddenFlag;
+    const int teleports = vuzo.Teleports;
+    test.Step(vuzo, r, input, t += Step);
+    ASSERT_TRUE(test.Placed);
+    const Formats::Box box = r.GetWorldBounds(bomber);
+    EXPECT_EQ(vuzo.Position, (Engine::Vector3{40, 50, box.Max.Z + 1}));
+    EXPECT_EQ(vuzo.Yaw, 33);
+    EXPECT_FALSE(vuzo.ChuteOpen);
+    EXPECT_EQ(vuzo.StandingOn, nullptr);
+    EXPECT_EQ(vuzo.ForwardSpeed, 0);
+    EXPECT_EQ(vuzo.StrafeSpeed, 0);
+    EXPECT_EQ(vuzo.VerticalSpeed, 0);
+    EXPECT_EQ(vuzo.Teleports, teleports + 1);
+
+    bomber.Position = {0, 0, 0};
+    test.Step(vuzo, r, input, t += Step);
+    EXPECT_EQ(vuzo.Teleports, teleports + 1); // once
+    EXPECT_FALSE(input.TestHeld.contains(Key::Fire)); // the ride test never fires
+}
+
+TEST(RideTest, TheDropTestHoldsFireOnTheFirstTwoUnlockedSteps) {
+    PlayRuntime level;
+    Scripts::ScriptRuntime& r = level.Start();
+    Objects::QelObject& bomber = level.Add("ROOM1", 0, "XE");
+    ViewerOptions o;
+    o.Bomber = BomberTest::Drop;
+    RideTest test(o);
+    Engine::Input& input = level.Play.Input;
+    auto step = [&] { test.StepBomber(level.Player, r, input, 0, BomberTest::Drop); };
+
+    // No bomber flown: the countdown does not start.
+    step();
+    EXPECT_EQ(test.FireCountdown, -1);
+    r.Rides.MountWalker(bomber);
+    r.Rides.Bomber = std::make_unique<Scripts::Bomber>();
+    // Locked: fire is left as it is.
+    bomber.Flags |= RideTest::LockedFlag;
+    input.TestHeld.insert(Key::Fire);
+    step();
+    EXPECT_EQ(test.FireCountdown, -1);
+    EXPECT_TRUE(input.TestHeld.contains(Key::Fire));
+    input.TestHeld.erase(Key::Fire);
+
+    bomber.Flags &= ~RideTest::LockedFlag;
+    std::vector<bool> held;
+    for (int i = 0; i < 5; ++i) {
+        step();
+        held.push_back(input.TestHeld.contains(Key::Fire));
+    }
+    EXPECT_EQ(held, (std::vector<bool>{true, true, false, false, false}));
+    EXPECT_EQ(test.FireCountdown, 0);
+}
+
+TEST(RideTest, ReportNamesTheRideAndTheBomber) {
+    PlayRuntime level;
+    Scripts::ScriptRuntime& r = level.Start();
+    RideTest test(ViewerOptions{});
+    auto report = [&] {
+        std::ostringstream text;
+        std::streambuf* old = std::cout.rdbuf(text.rdbuf());
+        test.Report(r);
+        std::cout.rdbuf(old);
+        return text.str();
+    };
+    EXPECT_EQ(report(), "");
+    Objects::QelObject& bomber = level.Add("ROOM1", 0, "XE");
+    r.Rides.MountWalker(bomber);
+    EXPECT_EQ(report(), "riding XE\n");
+    r.Rides.Bomber = std::make_unique<Scripts::Bomber>();
+    r.Rides.Bomber->Bombs = 7;
+    EXPECT_EQ(report(), "riding XE\nbomber view 0.0, locked false, bombs 7\n");
+    bomber.Flags |= RideTest::LockedFlag;
+    r.Rides.Bomber->ViewHeight = 12.25f;
+    EXPECT_EQ(report(), "riding XE\nbomber view 12.3, locked true, bombs 7\n");
+}
+
+} // namespace
+} // namespace Qel::Game::Tools
