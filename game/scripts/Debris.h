@@ -4,11 +4,14 @@
 // previous and current poses.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "game/scripts/RayHit.h"
 
 namespace Qel::Engine {
 class Random;
@@ -81,6 +84,10 @@ public:
     // Count sparks of the size in the palette colours from colourBase over colourRange.
     void Spark(const std::string& arena, Engine::Vector3 position, std::int32_t count, float size,
                std::int32_t colourBase, std::int32_t colourRange, float speed, Launch launch);
+
+    // The first crossing of a segment with an arena's world, none when it is clear; set by
+    // the runtime (its RayIn).
+    std::function<std::optional<RayHit>(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to)> RayIn;
 
     // The live pieces.
     std::vector<std::unique_ptr<Piece>> Pieces;

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "game/scripts/RayHit.h"
 
 namespace Qel::Engine {
 class Random;
@@ -62,6 +64,9 @@ public:
     // The frame count of a sprite in an arena, 0 when the arena has none of that name (then
     // no effect of it is made); set by the runtime.
     std::function<std::int32_t(const std::string& arena, const std::string& name)> FrameCount;
+    // The first crossing of a segment with an arena's world, none when it is clear; set by
+    // the runtime (its RayIn).
+    std::function<std::optional<RayHit>(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to)> RayIn;
 
     // The live effects in creation order.
     std::vector<std::unique_ptr<Effect>> Live;

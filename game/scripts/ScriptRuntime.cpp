@@ -117,6 +117,8 @@ ScriptRuntime::ScriptRuntime(Game::Level::LevelData& level, Formats::Cmi& progra
     Effects.FrameCount = [this](const std::string& arena, const std::string& name) {
         return TextureFrames(arena, name);
     };
+    Effects.RayIn = [this](const std::string& arena, Vector3 from, Vector3 to) { return RayIn(arena, from, to); };
+    Debris.RayIn = [this](const std::string& arena, Vector3 from, Vector3 to) { return RayIn(arena, from, to); };
 
     // Decoding ahead is only a head start: a damaged instruction is met again by Run, which
     // stops the script that reaches it.

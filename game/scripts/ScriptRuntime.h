@@ -44,6 +44,7 @@
 #include "game/scripts/Items.h"
 #include "game/scripts/ObjectBehaviors.h"
 #include "game/scripts/ObjectMotion.h"
+#include "game/scripts/RayHit.h"
 #include "game/scripts/Rides.h"
 #include "game/scripts/ScriptVm.h"
 #include "game/scripts/Snapshot.h"
@@ -83,15 +84,10 @@ public:
     // How Spawn makes an object.
     enum class Spawning : std::int32_t { Plain = 0, Pickup = 1 };
 
-    // What a ray or a swept box hit: where it stopped, the hit triangle's normal, the arena
-    // and the triangle's group (0 for none).
-    struct RayHit {
-        Engine::Vector3 Point;
-        Engine::Vector3 Normal{0, 0, 1};
-        std::string Arena;
-        std::int32_t Group = 0;
-        bool operator==(const RayHit&) const = default;
-    };
+    // What a ray or a swept box hit (RayHit.h).
+    using RayHit = Scripts::RayHit;
+    // WindZone: 0 stops the wind's slide, any other value blows.
+    enum class Wind : std::int32_t { Off = 0, On = 1 };
 
     // The script state of one arena. Its controller and its group-hit script object are its
     // own; it lives behind a pointer of its own, so that neither ever moves. The fields marked
@@ -155,7 +151,8 @@ public:
     static constexpr std::array<std::string_view, 3> RicochetSounds{"RICO1", "RICO2", "RICO3"};
     // The two numbers shared by the sparks and the object sounds.
     static constexpr std::array<std::int32_t, 2> SparkSoundInts{13, 3};
-    // Weights of the cover spots by kind.
+    // FindCoverSpot's choice among three or more spots, by a draw of 6: the nearest spot
+    // with 1/2, the second with 1/3, the third with 1/6.
     static constexpr std::array<std::int32_t, 6> CoverWeights{0, 0, 0, 1, 1, 2};
     // Pickups spawned as plain boxes, with the box's size.
     static constexpr std::array<std::pair<std::string_view, Engine::Vector3>, 2> BoxPickups{
@@ -364,9 +361,60 @@ public:
     // owner's arena's animation of that name, else the item animation of that name.
     QelObject::AnimationRef FindAnimationNamed(QelObject* owner, const std::string& name);
 
-    // Rays.
+    // Rays, sight, wind zones and AI spots. Rays and sweeps go through RayBsps; a ray or a
+    // sweep with a coordinate that is not finite hits nothing.
+    // The arenas rays test: the pair (CurrentArena, SecondArena) while the player character
+    // is in an arena, else every arena of the level (a shared buffer). An empty name in the
+    // pair has no world and is skipped.
+    std::span<const std::string> RayArenas();
+    // The crossing nearest to `from` over the arenas of RayArenas; none when nothing is hit.
     std::optional<RayHit> Raycast(Engine::Vector3 from, Engine::Vector3 to);
+    // The first crossing in the one arena; none for an arena the level does not have.
     std::optional<RayHit> RayIn(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to);
+    // Whether the segment crosses a floor of the arena; false for an arena the level lacks.
+    bool CrossesFloor(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to);
+    // A box of the half size swept from `from` to `to` without slides, arena by arena of
+    // RayArenas: the first arena that stops it gives the result (not the nearest stop).
+    std::optional<RayHit> Sweep(Engine::Vector3 from, Engine::Vector3 to, Engine::Vector3 halfSize);
+    // The unit normal (B - A) x (C - A) of the triangle; (0, 0, 1) when the cross product is
+    // zero or the triangle is not in the arena.
+    static Engine::Vector3 TriangleNormal(const Formats::Arena& arena, std::int32_t triangle);
+    // Whether the object sees the player character: he is within range, within the angle
+    // (at least 10 degrees; 180 or more ignores the facing) of the object's yaw, and a ray
+    // between them is clear.
+    bool CanSeeVuzo(const QelObject& obj, float range, float angle);
+    // Whether the player character looks at the object: it lies between the near and far
+    // distances, within a tolerance of his heading that grows from 90 degrees at distance 0
+    // to farAngle at the far distance, and a ray between them is clear.
+    bool VuzoLooksAt(const QelObject& obj, float nearLimit, float farLimit, float farAngle);
+    // The wind of a type-9 box of the arena that holds the player character: in the air he
+    // sinks, on the ground or sliding his slide turns toward the wind. Off stops his slide.
+    void WindZone(const std::string& arena, Wind mode, float yaw, float speed);
+    // The records of that type, in order (a shared buffer).
+    const std::vector<Formats::Dti::Record>& OfType(std::span<const Formats::Dti::Record> records,
+                                                    std::uint32_t type);
+    // A weighted random waypoint (type 8) of the object's arena: mode 1 keeps near the
+    // route's nearest waypoint, other modes take those 50 to 500 away. MoveCommand 221 when
+    // one was chosen, else 0.
+    void PickWaypoint8(QelObject& obj, std::int32_t mode);
+    // A random AI spot (type 5) of the object's arena that brings it nearer to the player
+    // character: MoveCommand 197 when one was found, else 0.
+    void FindAdvanceSpot(QelObject& obj);
+    // An AI spot nearer to the player character that he cannot see and the object can walk
+    // to straight, the nearest ones likelier: MoveCommand 43 when one was found, else 0.
+    void FindCoverSpot(QelObject& obj);
+    // The target raised by the object's HeightOffset and moved by (a, b) per cent of the
+    // distance, in the frame of the line from the object to the target.
+    Engine::Vector3 NearTargetDestination(const QelObject& obj, float a, float b);
+    // Gives the command to the objects the selector chooses among the live others of the
+    // commander's arena (selector 9: its Linked object alone; 4: the first only).
+    void CommandObjects(QelObject& commander, std::int32_t command, std::int32_t argument, Engine::Vector3 point,
+                        std::int32_t selector, const std::string& type, float range, std::int32_t instance);
+    // One command to one object: 1 formation place `index`, 7 restart at the label
+    // `argument`, 43 go to the point, 252 gosub to the label. True when it took a formation
+    // place.
+    bool CommandObject(QelObject& commander, QelObject& obj, std::int32_t command, std::int32_t argument,
+                       Engine::Vector3 point, std::int32_t index);
 
     // Triangle groups, the chain gun and the boss bar.
     // Bit 0: a group-hit script ran; 2: the group's flags have 0x20.
@@ -489,6 +537,10 @@ public:
     std::bitset<256> TouchedGroups;
     std::unordered_map<std::string, float> ArenaBottoms;
     std::unordered_map<std::string, std::unique_ptr<Collision::Bsp>> RayBsps;
+    // RayArenas' answers: the live pair, and every arena with a world in the level's order
+    // (rebuilt when the number of worlds changes).
+    std::array<std::string, 2> RayArenaPair;
+    std::vector<std::string> AllArenaNames;
     // The running cutscene; 0 for none.
     std::int32_t CutsceneKind = 0;
     // A (arena, doorway number) pair: the key of Connections.
@@ -558,6 +610,11 @@ private:
     std::vector<Collision::Solid> solidsBuffer_;
     std::vector<std::string> boardArenas_;
     std::unordered_set<std::string> refusedModels_;
+    // Reused by the rays and the spot searches.
+    std::size_t allArenaCount_ = 0;
+    std::vector<Formats::Dti::Record> recordBuffer_;
+    std::vector<std::pair<float, Engine::Vector3>> spotBuffer_;
+    std::vector<std::int32_t> weightBuffer_;
 };
 
 } // namespace Qel::Game::Scripts
