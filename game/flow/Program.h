@@ -101,7 +101,7 @@ public:
 
     // The whole run with a game type G (the Game, or a test's stand-in): an ending is printed,
     // a job runs and gives its code, a game is created, run and disposed (also when Run fails)
-    // and gives 0. Every error that escapes prints the one "Unhandled exception: " line and
+    // and gives 0, or 1 when its run could not start (a "--load" that finds no save). Every error that escapes prints the one "Unhandled exception: " line and
     // gives 1.
     template <class G> static int Main(const std::vector<std::string>& arguments, const Surroundings& surroundings) {
         try {
@@ -116,14 +116,15 @@ public:
             if (auto* job = std::get_if<ExportJob>(&plan)) return G::ExportAssets(job->Data, job->Folder);
             auto& launch = std::get<Launch>(plan);
             G game(std::move(launch.Data), std::move(launch.Options));
+            bool started = false;
             try {
-                game.Run();
+                started = game.Run();
             } catch (...) {
                 game.Dispose();
                 throw;
             }
             game.Dispose();
-            return 0;
+            return started ? 0 : 1;
         } catch (...) {
             Engine::Diagnostics::Log::ReportUnhandled(std::current_exception());
             return 1;

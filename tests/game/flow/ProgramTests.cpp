@@ -355,6 +355,7 @@ struct FakeGame {
     static inline std::vector<std::string> Steps;
     static inline bool ThrowInConstructor = false;
     static inline bool ThrowInRun = false;
+    static inline bool RunStarts = true;
     static inline int JobCode = 0;
     static inline bool JobThrows = false;
     static inline GameOptions Seen;
@@ -364,9 +365,10 @@ struct FakeGame {
         Steps.push_back("create " + data.Root);
         Seen = std::move(options);
     }
-    void Run() {
+    bool Run() {
         Steps.push_back("run");
         if (ThrowInRun) throw std::runtime_error("the loop broke");
+        return RunStarts;
     }
     void Dispose() { Steps.push_back("dispose"); }
     static int Job(const std::string& step) {
@@ -389,6 +391,7 @@ struct RunHarness {
         FakeGame::Steps.clear();
         FakeGame::ThrowInConstructor = FakeGame::ThrowInRun = FakeGame::JobThrows = false;
         FakeGame::JobCode = 0;
+        FakeGame::RunStarts = true;
         oldOut_ = std::cout.rdbuf(Out.rdbuf());
         oldErr_ = std::cerr.rdbuf(Err.rdbuf());
     }
@@ -426,6 +429,13 @@ TEST(Program, AnErrorOfRunIsReportedAfterDisposeWithCodeOne) {
     EXPECT_EQ(err.rfind("Unhandled exception: ", 0), 0u) << err;
     EXPECT_NE(err.find("the loop broke"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+TEST(Program, AGameThatCouldNotStartIsDisposedAndEndsWithCodeOne) {
+    RunHarness h;
+    FakeGame::RunStarts = false;
+    EXPECT_EQ(h.Main({"--load=nothing"}), 1);
+    EXPECT_EQ(FakeGame::Steps, (std::vector<std::string>{"create /data", "run", "dispose"}));
 }
 
 TEST(Program, AGameThatCannotBeCreatedIsReportedWithCodeOne) {
