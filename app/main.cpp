@@ -1,10 +1,12 @@
-// The program's entry point. The command line, the data search and the game loop arrive with
-// the game flow; until then the program only says what it is.
-#include <iostream>
+// The program's entry point: start-up decides from the command line what runs.
+#include <string>
+#include <vector>
+
+#include "game/flow/Program.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::cerr << "qel: the game loop is not built yet; this binary only links the engine libraries.\n";
-    return 1;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return Qel::Game::Flow::Program::Main(arguments);
 }

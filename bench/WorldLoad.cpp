@@ -146,6 +146,7 @@ void DrawFrame(benchmark::State& state) {
     Game::Level::LightSources::Scene lights;
     lights.PlayerPosition = view.Position;
     lights.MuzzleFlash = true;
+    lights.Objects = world.ThingPointers;
     auto frame = [&] {
         world.Queue(view, shown, SyntheticGame::RoomName(1), scene);
         if (world.Light)

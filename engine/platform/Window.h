@@ -42,7 +42,8 @@ struct WindowHeadless {
     int Height = 960;
 };
 
-// On-screen touch controls; none exist in this build.
+// The state of on-screen touch controls (engine/platform/TouchControls.h); Touch() gives none
+// in this build.
 class TouchControls;
 
 class Window {

@@ -5,7 +5,8 @@
 
 namespace Qel::Game::Flow {
 
-static_assert(Cheats::GoreWord.size() == 13 && Cheats::DebugWord.size() == 15);
+static_assert(Cheats::GoreWord.size() == 13 && Cheats::DebugWord.size() == 15,
+              "QEL_GORE_WORD has 13 letters and QEL_DEBUG_WORD 15");
 
 Cheats::Cheats(Flow::Settings& settings, Flow::GameState& state, std::string initial)
     : settings_(&settings), state_(&state), typed_(std::move(initial)) {

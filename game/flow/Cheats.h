@@ -14,10 +14,12 @@ class Cheats {
 public:
     enum class Cheat { None = 0, Gore = 1, DebugKeys = 2 };
 
-    // The word that flips the gore setting (matched at the end of what was typed).
-    static constexpr std::string_view GoreWord = "CRIMSONSHOWER";
-    // The word that flips the debug keys (matched only as the whole 15-character buffer).
-    static constexpr std::string_view DebugWord = "WRENCHANDHAMMER";
+    // The word that flips the gore setting (matched at the end of what was typed); a setting of
+    // the build.
+    static constexpr std::string_view GoreWord = QEL_GORE_WORD;
+    // The word that flips the debug keys (matched only as the whole 15-character buffer); a
+    // setting of the build.
+    static constexpr std::string_view DebugWord = QEL_DEBUG_WORD;
     static constexpr std::size_t Keep = 15;
 
     Cheats(Flow::Settings& settings, Flow::GameState& state, std::string initial = {});

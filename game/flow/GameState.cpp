@@ -1,7 +1,6 @@
 #include "game/flow/GameState.h"
 
-#include <cstdio>
-#include <ctime>
+#include "game/flow/LevelFlow.h"
 
 namespace Qel::Game::Flow {
 
@@ -20,18 +19,13 @@ SaveGame GameState::Save(SaveKind kind) const {
     save.Health = 100;
     save.Deaths = Deaths;
     save.StrikeUsed = StrikeUsed;
-    save.Time = LocalTimeNow();
+    save.Time = clock_->LocalNow().Sortable();
     return save;
 }
 
-std::string GameState::LocalTimeNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+void GameState::EnterLastLevel(std::int32_t health) {
+    Level = LevelFlow::Next(Level);
+    Carry = FallCarry{health, {}};
 }
 
 } // namespace Qel::Game::Flow

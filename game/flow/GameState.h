@@ -1,16 +1,23 @@
 #pragma once
-// The campaign state, one object for the whole run, shared by every screen.
+// The campaign state, one object for the whole run, created by the game and shared by every
+// screen.
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "engine/core/Clock.h"
 #include "game/flow/FallCarry.h"
 #include "game/flow/SaveGame.h"
+#include "game/scripts/GameStats.h"
 
 namespace Qel::Game::Flow {
 
 class GameState {
 public:
+    // Saves take their time from the clock.
+    explicit GameState(const Engine::Clock& clock = Engine::Clock::System()) : clock_(&clock) {}
+
+    Scripts::GameStats Stats;               // the statistics of the last finished level
     std::optional<FallCarry> Carry;         // handed from the fall to the next level
     std::optional<std::string> Snapshot;    // the level snapshot of a loaded mid-level save
     std::optional<std::string> QuickSlot;   // the save name the quick load prefers
@@ -19,17 +26,22 @@ public:
     std::int32_t Level = 7;                 // the first level of the campaign
     std::int32_t Deaths = 0;
     bool StrikeUsed = false;
+    bool Splash = true;                     // the main menu plays its intro picture
     bool DebugKeys = false;
 
     // Level, Deaths and StrikeUsed from the save; the snapshot text only for a Snapshot save,
     // else none. Carry and the save's health are left alone.
     void Load(const SaveGame& save);
-    // A save of this kind: the level, health 100, the deaths, the strike mark, the local time
-    // now and no snapshot.
+    // A save of this kind: the level, health 100, the deaths, the strike mark, the clock's
+    // local time now and no snapshot.
     SaveGame Save(SaveKind kind) const;
+    // Moves on to the level after this one, carrying the health in with no pickups.
+    void EnterLastLevel(std::int32_t health);
 
-    // The local time in the sortable form "2024-05-01T13:45:00".
-    static std::string LocalTimeNow();
+    const Engine::Clock& Clock() const { return *clock_; }
+
+private:
+    const Engine::Clock* clock_;
 };
 
 } // namespace Qel::Game::Flow

@@ -1,12 +1,32 @@
 #include "game/flow/ScreenFactories.h"
 
+#include "game/flow/SavePromptScreen.h"
 #include "game/menu/EndMovie.h"
+#include "game/play/Viewer.h"
+#include "game/play/player/Vuzo.h"
+#include "game/scripts/ScriptRuntime.h"
 
 namespace Qel::Game::Flow {
 
 ScreenFactories ScreenFactories::Standard() {
     ScreenFactories factories;
     factories.EndMovie = [](Menu::Ui& ui) -> Screen { return std::make_unique<Menu::EndMovie>(ui); };
+    factories.SavePromptScreen = [](Menu::Ui& ui, SaveGames& saves, SaveGame save, const std::string& name) -> Screen {
+        return std::make_unique<Flow::SavePromptScreen>(ui, saves, std::move(save), name);
+    };
+    factories.Viewer = [](Menu::Ui& ui, const Play::ViewerOptions& options, GameState& state,
+                          LoadProgress& progress) -> Screen {
+        return std::make_unique<Play::Viewer>(ui, options, state, progress);
+    };
+    factories.LevelOf = [](const IScreen& screen) -> std::optional<LevelResult> {
+        const auto* viewer = dynamic_cast<const Play::Viewer*>(&screen);
+        if (!viewer) return std::nullopt;
+        LevelResult result;
+        if (viewer->Runtime) result.Stats = viewer->Runtime->Stats;
+        if (viewer->Vuzo) result.Health = viewer->Vuzo->Health;
+        return result;
+    };
+    factories.StreamHealthOf = [](const IScreen&) -> std::optional<std::int32_t> { return std::nullopt; };
     return factories;
 }
 

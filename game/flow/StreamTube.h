@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <ranges>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,36 @@ struct TubeVertex {
     int Colour = 0; // 0..63
     int Level = 0;  // 0..5
     bool operator==(const TubeVertex&) const = default;
+};
+
+// Segment numbers from High down to Low, both included; empty when High < Low.
+struct SegmentsDown {
+    int High = -1;
+    int Low = 0;
+
+    struct iterator {
+        using iterator_category = std::input_iterator_tag;
+        using value_type = int;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = int;
+
+        int Value = 0;
+        int operator*() const { return Value; }
+        iterator& operator++() {
+            --Value;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            --Value;
+            return before;
+        }
+        bool operator==(const iterator&) const = default;
+    };
+
+    iterator begin() const { return {std::max(High, Low - 1)}; }
+    iterator end() const { return {Low - 1}; }
 };
 
 class StreamTube {
@@ -109,9 +140,7 @@ public:
     // 0 for rings up to five ahead of First, then one level per five rings, at most 5.
     int LevelOf(int ring) const;
     // The segments to draw, far to near: End - 2 down to First.
-    auto DrawnSegments() const {
-        return std::views::iota(First, std::max(First, End - 1)) | std::views::reverse;
-    }
+    SegmentsDown DrawnSegments() const { return {End - 2, First}; }
 
     // The steps of building the tube.
     void BuildRamp();

@@ -78,6 +78,7 @@ class ScriptRuntime;
 }
 namespace Qel::Game::Hud {
 class HudView;
+struct HudState;
 class SniperView;
 } // namespace Qel::Game::Hud
 namespace Qel::Game::Objects {
@@ -158,6 +159,8 @@ public:
     Play::FreeCamera FreeCam;
     FrameBlend Blend;
     std::unique_ptr<Menu::PauseMenu> Pause;
+    std::unique_ptr<Menu::Fonts> PromptFonts;       // the prompt's fonts and store, while it is open
+    std::unique_ptr<Flow::SaveGames> PromptSaves;
     std::unique_ptr<Menu::SavePrompt> Prompt; // the quick-save prompt while it is open
     const Formats::BetaDemo* Beta = nullptr;  // only for levels above 960
     std::optional<LevelLightState> Light;     // only in the enhanced look
@@ -210,14 +213,48 @@ public:
     void EnterStartArena();
 
     // Scene drawing.
+    // The eye of a frame for the sound listener and the player's sprite.
+    struct FrameEye {
+        Engine::Vector3 Forward;
+        Engine::Vector3 Up;
+        Engine::Vector3 Right;
+        float FieldOfView = 0; // vertical, degrees
+    };
+    // The whole scene of the frame, drawn between the last two steps; the view it was drawn
+    // with. Changes no game state but the sound listener, the runtime's camera position, the
+    // looks, the HUD's slot list and the renderer's backdrop.
     Engine::Render::View DrawScene(float seconds);
+    // Updates the frame blending and the cameras' blends for the time into the current step.
+    void BlendFrame();
+    // The camera of the frame: the free camera, the sniper scope, the cutscene camera, else
+    // the follow camera.
     Engine::Render::View SceneView();
+    // The sniper view of the blended scope.
+    Engine::Render::View ScopeView(float aspect) const;
+    FrameEye Eye() const;
+    // The script objects but the ridden board, those of other arenas than the camera's in the
+    // Back band; Front again afterwards.
+    void DrawObjects(const std::string& cameraArena);
+    // The board of a snowboard ride, kept above the floor.
+    void DrawBoard(Engine::Vector3 viewPosition, Engine::Vector3 forward);
+    bool IsBoard(const Objects::QelObject& object) const;
+    // The look of an arena's objects: its palette and archives; the level's palette and
+    // archive for a name no arena has. Cached.
+    const Objects::Look& ObjectLook(const std::string& arena);
+    // The head-up display's state of the frame; slots is refilled with the inventory's slots.
+    static Hud::HudState HudStateOf(const Player::Vuzo& vuzo, const Scripts::ScriptRuntime& runtime,
+                                    std::vector<Player::Inventory::Slot>& slots);
+    // Sets the renderer's backdrop for the runtime's sky mode and gives the frame's clear colour.
     Engine::Vector4 Background();
     void Preload(Level::MaterialResolver& resolver, Level::LevelData& level);
     void PreloadModels(Level::LevelData& level);
     static Engine::Render::Panorama CreatePanorama(Engine::Render::Renderer& renderer, const Formats::Dti& dti);
 
     // Quick save, quick load and death.
+    // The quick save's suggested name: the level's 1-based place in the campaign order, "0"
+    // for a level outside it.
+    static std::string QuickSaveName(std::int32_t level);
+    Flow::SaveGame SnapshotSave(const std::string& snapshot);
     void OnDied();
     void RestoreSnapshot(Flow::GameState& state);
     void Notify(const std::string& text);

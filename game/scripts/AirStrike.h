@@ -1,5 +1,7 @@
 #pragma once
 // The air strike: the plane called in once a level, its run and its bombs.
+#include "game/world/objects/QelObject.h"
+
 namespace Qel::Game::Scripts {
 
 class ScriptRuntime;
@@ -10,6 +12,11 @@ public:
 
     // Moves the strike on by the given number of ticks.
     void Update(float ticks);
+    // A plane exists and is not dead: the strike is under way.
+    bool IsActive() const { return Plane != nullptr && !Plane->Dead; }
+
+    // The plane of the strike under way, or none.
+    Objects::QelObject* Plane = nullptr;
 
     // The strike is used up for this level (and, through the campaign, after a death).
     bool Used = false;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Math.h"
 #include "formats/Dti.h"
 
@@ -33,6 +35,11 @@ public:
     // seconds; NaN when no fan of that arena and mask holds the position.
     float Query(const std::string& arena, Engine::Vector3 position, float verticalSpeed, std::int32_t mask,
                 float dt);
+
+    // The fans as the level snapshot's "fans" array, and its restore (the list of fans is not
+    // kept yet: the array is empty and a restore keeps nothing).
+    nlohmann::ordered_json Snapshot() const;
+    void Restore(const nlohmann::ordered_json& fans);
 
 private:
     const std::vector<Formats::Dti::ArenaEntry>* entries_;

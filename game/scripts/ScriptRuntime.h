@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/FieldTable.h"
 #include "engine/core/ListCopy.h"
 #include "engine/core/Math.h"
@@ -45,6 +47,7 @@
 #include "game/scripts/RayHit.h"
 #include "game/scripts/Rides.h"
 #include "game/scripts/ScriptVm.h"
+#include "game/scripts/Snapshot.h"
 #include "game/scripts/SniperRounds.h"
 #include "game/scripts/StrikeScene.h"
 #include "game/world/audio/SoundMixer.h"
@@ -433,6 +436,35 @@ public:
 
     // The cutscene tick, in place of the whole tick while CutsceneKind is not 0.
     void CutsceneTick();
+
+    // The level snapshot: {"vuzo": the player character's object, "level": the level object}.
+    // Whether one may be taken now: never in a cutscene, once the end of the level started,
+    // during an air strike or a ride; otherwise while the player lives in an arena.
+    bool CanSnapshot() const;
+    // The document as compact JSON text. Changes nothing.
+    std::string Capture();
+    // Continues the level from a captured text, right after it was built. The whole text is
+    // read and checked first (every required key and its kind, every arena and object entry
+    // unpacked into scratch records, the player's object, the fans, the groups); any fault is
+    // one FormatError "Bad snapshot: <what and where>" and the level stays exactly as it was.
+    // Then the level object is restored, then the player character (one teleport), and
+    // VuzoPreviousPosition becomes his restored position.
+    void Load(const std::string& text);
+    // The level object, and its two-pass restore (which assumes a checked object).
+    nlohmann::ordered_json Snapshot();
+    void Restore(const nlohmann::ordered_json& level);
+    // "arena:" + name for each arena state's controller and "hits:" + name for its group-hit
+    // object, in the order of ArenaStates.
+    Scripts::Snapshot::FixedObjects FixedObjects() const;
+    // An object's entry: "type", "arena", "box" (the model's size) for a spawned box with a
+    // model, then "variables".
+    nlohmann::ordered_json PackObject(const QelObject& obj, const Scripts::Snapshot& codec,
+                                      bool spawnedBox) const;
+    // The object of an entry, none when its type has no model: a box through SpawnBox (taken
+    // out of Objects again), else a new object of the model.
+    QelObject* Recreate(const nlohmann::ordered_json& entry);
+    // The scalar keys of the level object.
+    void RestoreFields(const nlohmann::ordered_json& level, const Scripts::Snapshot& codec);
 
     // References kept for the level's lifetime.
     Game::Level::LevelData& Level;

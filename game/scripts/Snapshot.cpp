@@ -12,6 +12,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
 #include "engine/core/Numbers.h"
+#include "engine/platform/Sha256.h"
 #include "formats/ModelAnimation.h"
 #include "game/scripts/GameStats.h"
 #include "game/scripts/ScriptRuntime.h"
@@ -140,6 +141,10 @@ QelObject* Snapshot::Reference(const Json& node, std::string_view what) const {
         return found == fixed_.end() ? nullptr : found->second;
     }
     return nullptr;
+}
+
+std::string Snapshot::Hash(std::string_view text) {
+    return Engine::Sha256::HexOf(text).substr(0, 16);
 }
 
 template <class V> Json Snapshot::Encode(const V& value) const {

@@ -97,6 +97,10 @@ public:
 
     static constexpr std::size_t MaxGosubDepth = 4;
 
+    // The first 16 lower-case hex digits of the SHA-256 digest of the text's UTF-8 bytes: the
+    // short name of a snapshot that the play screen logs after saving and restoring.
+    static std::string Hash(std::string_view text);
+
 private:
     std::vector<QelObject*> objects_;
     std::unordered_map<const QelObject*, std::int64_t> indexes_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Format.h"
 #include "engine/core/Records.h"
@@ -20,6 +21,11 @@ struct FrameDump {
     std::string ToString() const {
         return Engine::Cat("FrameDump { Folder = ", Folder, ", Count = ", Count, ", Every = ", Every, " }");
     }
+
+    // Reads "folder,count[,every]": count and every are whole numbers of at least 1 (every 4 when
+    // left out); parts after the third are ignored. Throws std::invalid_argument naming what is
+    // wrong and the text.
+    static FrameDump Parse(std::string_view text);
 
     // The file of frame n: none unless n is a multiple of Every and n / Every is below Count.
     // Every below 1 counts as 1.

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "formats/Glb.h"
 #include "formats/Model.h"
 #include "formats/Png.h"
+#include "game/scripts/ScriptRuntime.h"
 #include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/BetaFiles.h"
 #include "tests/fixtures/ByteWriter.h"
@@ -29,6 +32,7 @@
 #include "tests/fixtures/ImageFiles.h"
 #include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/MveFiles.h"
+#include "tests/fixtures/PlayRuntime.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/WavFiles.h"
 #include "tests/fixtures/ZipFiles.h"
@@ -371,6 +375,27 @@ void Saves(Corpus& c) {
     c.AddText("SaveGame", "refused", "{\"level\":961,\"snapshot\":\"text\"}");
 }
 
+// Level snapshots of the play layout: a level without objects, the same with one object whose
+// variables keep only a few keys (a self link, an arena animation), and one whose groups name
+// a texture the arena does not have.
+void Snapshots(Corpus& c) {
+    PlayRuntime play;
+    Game::Scripts::ScriptRuntime& runtime = play.Start();
+    runtime.CurrentArena = "ROOM1";
+    runtime.SecondArena = "HALL1";
+    const std::string empty = runtime.Capture();
+    c.AddText("SnapshotLoad", "no-objects", empty);
+    auto document = nlohmann::ordered_json::parse(empty);
+    document["level"]["objects"] = nlohmann::ordered_json::parse(
+        R"([{"type":"CRATE","arena":"ROOM1","variables":{"Position":[10,12,0],"Linked":{"#obj":0},)"
+        R"("Yaw":"Infinity","Animation":{"#anim":"OPEN"}}},{"type":"BOXY","arena":"ROOM1","box":[2,3,4],)"
+        R"("variables":{"Leader":{"#fixed":"arena:ROOM1"}}}])");
+    document["level"]["alien_target"] = nlohmann::ordered_json::parse(R"({"#obj":1})");
+    c.AddText("SnapshotLoad", "two-objects", document.dump());
+    document["level"]["groups"] = nlohmann::ordered_json::parse(R"({"ROOM1":{"1":[48,99999]}})");
+    c.AddText("SnapshotLoad", "bad-group", document.dump());
+}
+
 void Mods(Corpus& c) {
     c.Add("ZipFiles", "top-folder", ZipBytes({{"Pack/", {}},
                                               {"Pack/mod.txt", TextBytes("name=Pack\npriority=3\n")},
@@ -412,6 +437,7 @@ int main(int argc, char** argv) {
         Models(corpus);
         Levels(corpus);
         Saves(corpus);
+        Snapshots(corpus);
         Mods(corpus);
         std::cout << corpus.Written() << " files written below " << root.string() << "\n";
         return 0;

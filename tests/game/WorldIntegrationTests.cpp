@@ -266,7 +266,7 @@ TEST_F(WorldIntegration, PosesAndDrawsTheObjectsAndPresentsAFrameInTheOriginalLo
     Game::Level::LightSources::Scene lightScene;
     lightScene.PlayerPosition = eye;
     lightScene.MuzzleFlash = true;
-    lightScene.Objects = w.Things;
+    lightScene.Objects = w.ThingPointers;
     w.Light->Update(lights, lighting, "ROOM1", lightScene);
     ASSERT_TRUE(lighting);
     EXPECT_EQ(*lighting, w.Light->ByArena.at("ROOM1"));

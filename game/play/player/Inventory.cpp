@@ -193,9 +193,8 @@ void Inventory::RemoveSlot(std::int32_t index) {
     Selected = std::clamp(Selected, 0, std::max(0, static_cast<std::int32_t>(slots_.size()) - 1));
 }
 
-void Inventory::Restore(std::span<const Slot> slots, std::int32_t selected,
-                        std::span<const std::int32_t> ammo, std::int32_t selectedAmmo,
-                        std::int32_t superChainGun) {
+void Inventory::Check(std::span<const Slot> slots, std::int32_t selected, std::span<const std::int32_t> ammo,
+                      std::int32_t selectedAmmo, std::int32_t superChainGun) {
     auto refuse = [](const std::string& what, std::int64_t value) {
         throw Engine::FormatError("Inventory: " + what + " " + Engine::FormatInt(value) + " is out of range");
     };
@@ -208,11 +207,15 @@ void Inventory::Restore(std::span<const Slot> slots, std::int32_t selected,
     if (selected < 0 || selected > std::max<std::int64_t>(0, static_cast<std::int64_t>(slots.size()) - 1))
         refuse("selected slot", selected);
     if (selectedAmmo < 0 || selectedAmmo > AmmoKinds) refuse("selected ammunition kind", selectedAmmo);
-    const std::size_t copied = std::min<std::size_t>(AmmoKinds, ammo.size());
-    for (std::size_t i = 0; i < copied; ++i)
+    for (std::size_t i = 0; i < std::min<std::size_t>(AmmoKinds, ammo.size()); ++i)
         if (ammo[i] < 0) refuse("ammunition count", ammo[i]);
     if (superChainGun < 0) refuse("super chain gun rounds", superChainGun);
+}
 
+void Inventory::Restore(std::span<const Slot> slots, std::int32_t selected, std::span<const std::int32_t> ammo,
+                        std::int32_t selectedAmmo, std::int32_t superChainGun) {
+    Check(slots, selected, ammo, selectedAmmo, superChainGun);
+    const std::size_t copied = std::min<std::size_t>(AmmoKinds, ammo.size());
     slots_.assign(slots.begin(), slots.end());
     Selected = selected;
     std::copy_n(ammo.begin(), copied, ammo_.begin());

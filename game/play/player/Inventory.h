@@ -83,6 +83,9 @@ public:
     // throws FormatError naming it and leaves the inventory as it was.
     void Restore(std::span<const Slot> slots, std::int32_t selected, std::span<const std::int32_t> ammo,
                  std::int32_t selectedAmmo, std::int32_t superChainGun);
+    // The checks of Restore alone.
+    static void Check(std::span<const Slot> slots, std::int32_t selected, std::span<const std::int32_t> ammo,
+                      std::int32_t selectedAmmo, std::int32_t superChainGun);
 
 private:
     std::vector<Slot> slots_;

@@ -459,70 +459,83 @@ Json Vuzo::Snapshot() const {
     return out;
 }
 
-void Vuzo::Restore(const Json& snapshot) {
+namespace {
+
+// The "vuzo" object read and checked whole, before anything changes.
+struct SavedVuzo {
+    Vector3 Place;
+    float Yaw = 0;
+    std::int32_t Health = 0;
+    float Invulnerable = 0;
+    std::int32_t ClipRounds = 0;
+    float ClipTime = 0;
+    std::array<Inventory::Slot, Inventory::MaxSlots> Slots{};
+    std::size_t SlotCount = 0;
+    std::int32_t Selected = 0;
+    std::array<std::int32_t, Inventory::AmmoKinds> Ammo{};
+    std::int32_t SelectedAmmo = 0;
+    std::int32_t SuperChainGun = 0;
+
+    std::span<const Inventory::Slot> SlotList() const { return std::span(Slots.data(), SlotCount); }
+};
+
+SavedVuzo ReadSaved(const Json& snapshot) {
+    SavedVuzo saved;
     if (!snapshot.is_object()) Refuse("vuzo", "is not an object");
     const Json& position = Member(snapshot, "position");
     if (!position.is_array() || position.size() != 3) Refuse("position", "is not an array of 3 numbers");
-    const Vector3 place{Number(position[0], "position"), Number(position[1], "position"),
-                        Number(position[2], "position")};
-    const float yaw = Number(Member(snapshot, "yaw"), "yaw");
-    const std::int32_t health = Integer(Member(snapshot, "health"), "health");
-    const float invulnerable = Number(Member(snapshot, "invulnerable"), "invulnerable");
-    const std::int32_t clipRounds = Integer(Member(snapshot, "clip_rounds"), "clip_rounds");
-    const float clipTime = Number(Member(snapshot, "clip_time"), "clip_time");
+    saved.Place = {Number(position[0], "position"), Number(position[1], "position"), Number(position[2], "position")};
+    saved.Yaw = Number(Member(snapshot, "yaw"), "yaw");
+    saved.Health = Integer(Member(snapshot, "health"), "health");
+    saved.Invulnerable = Number(Member(snapshot, "invulnerable"), "invulnerable");
+    saved.ClipRounds = Integer(Member(snapshot, "clip_rounds"), "clip_rounds");
+    saved.ClipTime = Number(Member(snapshot, "clip_time"), "clip_time");
 
     const Json& inventory = Member(snapshot, "inventory");
     if (!inventory.is_object()) Refuse("inventory", "is not an object");
     const Json& slotList = Member(inventory, "slots");
     if (!slotList.is_array()) Refuse("slots", "is not an array");
     if (slotList.size() > Inventory::MaxSlots) Refuse("slots", "holds more than 5 slots");
-    std::array<Inventory::Slot, Inventory::MaxSlots> slots{};
-    std::size_t slotCount = 0;
     for (const Json& pair : slotList) {
         if (!pair.is_array() || pair.size() != 2) Refuse("slots", "holds an entry that is not an [item, count] pair");
-        slots[slotCount++] = {static_cast<Inventory::Item>(Integer(pair[0], "slots")), Integer(pair[1], "slots")};
+        saved.Slots[saved.SlotCount++] = {static_cast<Inventory::Item>(Integer(pair[0], "slots")),
+                                          Integer(pair[1], "slots")};
     }
-    const std::int32_t selected = Integer(Member(inventory, "selected"), "selected");
+    saved.Selected = Integer(Member(inventory, "selected"), "selected");
     const Json& ammoList = Member(inventory, "ammo");
     if (!ammoList.is_array() || ammoList.size() != static_cast<std::size_t>(Inventory::AmmoKinds))
         Refuse("ammo", "is not an array of 5 integers");
-    std::array<std::int32_t, Inventory::AmmoKinds> ammo{};
-    for (std::size_t i = 0; i < ammo.size(); ++i) ammo[i] = Integer(ammoList[i], "ammo");
-    const std::int32_t selectedAmmo = Integer(Member(inventory, "selected_ammo"), "selected_ammo");
-    const std::int32_t superChainGun = Integer(Member(inventory, "super_chain_gun"), "super_chain_gun");
+    for (std::size_t i = 0; i < saved.Ammo.size(); ++i) saved.Ammo[i] = Integer(ammoList[i], "ammo");
+    saved.SelectedAmmo = Integer(Member(inventory, "selected_ammo"), "selected_ammo");
+    saved.SuperChainGun = Integer(Member(inventory, "super_chain_gun"), "super_chain_gun");
+    return saved;
+}
 
+} // namespace
+
+void Vuzo::CheckRestore(const Json& snapshot) {
+    const SavedVuzo saved = ReadSaved(snapshot);
+    Inventory::Check(saved.SlotList(), saved.Selected, saved.Ammo, saved.SelectedAmmo, saved.SuperChainGun);
+}
+
+void Vuzo::Restore(const Json& snapshot) {
+    const SavedVuzo saved = ReadSaved(snapshot);
     // The inventory checks its values and throws before it changes anything; everything else
-    // has been checked above.
-    Inventory.Restore(std::span(slots.data(), slotCount), selected, ammo, selectedAmmo, superChainGun);
+    // has been checked by ReadSaved.
+    Inventory.Restore(saved.SlotList(), saved.Selected, saved.Ammo, saved.SelectedAmmo, saved.SuperChainGun);
 
     ChuteOpen = false;
     StopChuteSound();
     Keeper = nullptr;
-    Position = place;
-    Yaw = yaw;
+    Position = saved.Place;
+    Yaw = saved.Yaw;
     ForwardSpeed = StrafeSpeed = VerticalSpeed = 0;
     Teleports += 1;
-    Health = health;
-    Invulnerable = invulnerable;
-    Scope.Rounds = clipRounds;
-    Scope.ClipTime = clipTime;
+    Health = saved.Health;
+    Invulnerable = saved.Invulnerable;
+    Scope.Rounds = saved.ClipRounds;
+    Scope.ClipTime = saved.ClipTime;
 }
-
-// --- Combat, damage and sniper mode: not handled here ---
-
-void Vuzo::UpdateKnockDamage(float) {}
-void Vuzo::UpdateItems(const Input&) {}
-void Vuzo::UpdateFiring(const Input&) {}
-void Vuzo::UpdateMuzzle(float) {}
-bool Vuzo::UpdateSniper(const Input&, bool, float) { return false; }
-bool Vuzo::UpdateCombatState(float) { return false; }
-void Vuzo::UpdateDeath(float) {}
-void Vuzo::Hurt(std::int32_t) {}
-void Vuzo::Damage(std::int32_t) {}
-std::string Vuzo::Collect(const std::string&) { return {}; }
-void Vuzo::StopFiring() {}
-void Vuzo::EnterSniper() {}
-void Vuzo::LeaveSniper(SniperExit) {}
 
 // --- Slides, ledges and special moves: not handled here ---
 

@@ -74,6 +74,13 @@ public:
         bool operator==(const Pose&) const = default;
     };
 
+    // Where the muzzle flash sits on his sprite in a pose, in sprite pixels.
+    struct Offset {
+        std::int32_t X = 0;
+        std::int32_t Y = 0;
+        bool operator==(const Offset&) const = default;
+    };
+
     // The muzzle flash drawn over his sprite.
     struct MuzzleFlash {
         bool Shown = false;
@@ -269,24 +276,50 @@ public:
     // throws FormatError naming the key and changes nothing).
     nlohmann::ordered_json Snapshot() const;
     void Restore(const nlohmann::ordered_json& snapshot);
+    // Every check of Restore, with its errors, changing nothing.
+    static void CheckRestore(const nlohmann::ordered_json& snapshot);
 
     // --- Combat, damage and sniper mode ---
+    // Enough damage in a short time knocks him down (in the air only above a near floor);
+    // otherwise the damage taken decays by 2 a second.
     void UpdateKnockDamage(float dt);
+    // The item keys: selection, and Use, which throws on the ground, uses at once in a jump
+    // or fall, or sets off a waiting bomb when the item may not be used now.
     void UpdateItems(const Engine::Input& input);
+    // The chain gun follows the Fire key; its loop restarts when the super rounds run out or
+    // come back.
     void UpdateFiring(const Engine::Input& input);
+    // The muzzle flash flickers at 15 Hz while firing in a pose that shows one.
     void UpdateMuzzle(float dt);
     // True when the sniper step took the step.
     bool UpdateSniper(const Engine::Input& input, bool turbo, float dt);
+    // The scope's turning, zoom and ammunition kind.
+    void SniperControls(const Engine::Input& input, bool turbo, float dt);
+    // The slow side-step of sniper mode, then gravity and the fall.
+    void SniperMove(const Engine::Input& input, bool turbo, float dt);
     // True when a combat state took the state selection.
     bool UpdateCombatState(float dt);
+    // The death step: he sinks to the floor while the screen fades, then Died is raised once.
     void UpdateDeath(float dt);
+    // Damage from the world: nothing while dead, only resets the accumulated damage while
+    // invulnerable, knocked, crash-landed or dying; a negative amount does nothing.
     void Hurt(std::int32_t n);
-    // Health lost to a hit, a fall or a blast.
+    // Health lost to a hit, a fall or a blast, scaled by the difficulty; nothing in god mode
+    // or for a negative amount.
     void Damage(std::int32_t n);
+    // A damage scaled by the difficulty (two thirds but at least 1 on Easy, double on Hard),
+    // saturated to the int range.
+    static std::int32_t Scaled(std::int32_t n, Flow::Difficulty difficulty);
+    // The muzzle flash's place in his current pose; none in the poses whose animation carries
+    // its own flash.
+    std::optional<Offset> MuzzleOffset() const;
     // The sound to play for the pickup, "" when nothing was taken.
     std::string Collect(const std::string& name);
+    // Leaves sniper mode silently, stops the chain gun and hides the muzzle flash.
     void StopFiring();
+    // Nothing unless CanSnipe.
     void EnterSniper();
+    // Nothing outside sniper mode.
     void LeaveSniper(SniperExit exit);
 
     // --- Vertical motion ---
@@ -354,6 +387,8 @@ private:
     void UpdateSpecial(float dt);
     void StopChuteSound();
     void Launch(const std::string& name);
+    std::int32_t Loop(const std::string& name);
+    void StopVoice(std::int32_t& voice);
 
     Collision::ArenaSpace* space_;
     Audio::SoundMixer* mixer_;

@@ -3,7 +3,6 @@
 // in flight, the countdown objects and the fires, in that order (the order decides which
 // survive when there are more than the renderer holds).
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "engine/core/Math.h"
@@ -18,7 +17,7 @@ namespace Qel::Game::Level {
 namespace LightSources {
 
 // A list of the script runtime's objects.
-using ObjectList = std::span<const std::shared_ptr<Objects::QelObject>>;
+using ObjectList = std::span<Objects::QelObject* const>;
 
 // What the gatherer reads of one frame: the player's position and muzzle flash, and of the
 // script runtime its sniper rounds' visual objects, its level objects, its spawned box objects

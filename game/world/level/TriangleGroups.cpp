@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -38,8 +40,12 @@ void TriangleGroups::Disable(Formats::Arena& arena, std::int32_t triangle) {
 }
 
 TriangleGroups::Group* TriangleGroups::Find(const std::string& arena, std::int32_t group) {
+    return const_cast<Group*>(std::as_const(*this).Find(arena, group));
+}
+
+const TriangleGroups::Group* TriangleGroups::Find(const std::string& arena, std::int32_t group) const {
     if (group == 0) return nullptr;
-    auto* groups = Groups.find(arena);
+    const auto* groups = Groups.find(arena);
     return groups ? groups->find(group) : nullptr;
 }
 
@@ -111,25 +117,37 @@ std::int32_t Int32Of(const nlohmann::ordered_json& value, const char* what) {
 } // namespace
 
 void TriangleGroups::Restore(const nlohmann::ordered_json& snapshot) {
+    Read(*this, snapshot);
+}
+
+void TriangleGroups::Check(const nlohmann::ordered_json& snapshot) const {
+    Read(*this, snapshot);
+}
+
+template <class Self> void TriangleGroups::Read(Self& self, const nlohmann::ordered_json& snapshot) {
+    constexpr bool apply = !std::is_const_v<Self>;
     for (const auto& [name, groups] : snapshot.items()) {
         for (const auto& [key, state] : groups.items()) {
             const std::int32_t number = GroupNumber(key);
-            Group* group = Find(name, number);
+            auto* group = self.Find(name, number);
             if (!group) continue;
             const auto& material = state.at(1);
-            if (material.is_null()) {
-                group->Material.reset();
-            } else {
+            std::optional<std::int32_t> texture;
+            if (!material.is_null()) {
                 // A texture index outside the arena's names would be drawn as nothing at best;
                 // from a save it means the file is not ours.
                 const std::int32_t index = Int32Of(material, "material");
-                const auto names = static_cast<std::int64_t>(Arenas.at(name)->MaterialNames.size());
+                const auto names = static_cast<std::int64_t>(self.Arenas.at(name)->MaterialNames.size());
                 if (index >= names)
                     throw Engine::FormatError(Cat("Group ", number, " of \"", name, "\" has texture index ", index,
                                           " beyond its ", names, " material names"));
-                group->Material = index;
+                texture = index;
             }
-            SetFlags(name, *group, Int32Of(state.at(0), "flags"));
+            const std::int32_t flags = Int32Of(state.at(0), "flags");
+            if constexpr (apply) {
+                group->Material = texture;
+                self.SetFlags(name, *group, flags);
+            }
         }
     }
 }

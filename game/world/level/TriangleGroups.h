@@ -57,9 +57,14 @@ public:
     // FormatError, one out of range std::overflow_error; a material that is not a texture
     // index of the arena throws FormatError; a malformed array the JSON reader's errors.
     void Restore(const nlohmann::ordered_json& snapshot);
+    // Makes every check of Restore, group by group, with the same errors, and changes nothing.
+    void Check(const nlohmann::ordered_json& snapshot) const;
 
 private:
+    // Restore over a TriangleGroups, or only its checks over a const one.
+    template <class Self> static void Read(Self& self, const nlohmann::ordered_json& snapshot);
     Group* Find(const std::string& arena, std::int32_t group);
+    const Group* Find(const std::string& arena, std::int32_t group) const;
 };
 
 } // namespace Qel::Game::Level

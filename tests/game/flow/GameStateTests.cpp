@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/ManualClock.h"
+
 namespace Qel::Game::Flow {
 namespace {
 
@@ -15,6 +17,30 @@ TEST(GameState, StartsAtTheFirstLevelOfTheCampaign) {
     EXPECT_EQ(state.Deaths, 0);
     EXPECT_FALSE(state.StrikeUsed || state.DebugKeys);
     EXPECT_FALSE(state.Carry || state.Snapshot || state.QuickSlot || state.Notice || state.StartArena);
+    EXPECT_TRUE(state.Splash) << "the first main menu plays its intro picture";
+    EXPECT_EQ(state.Stats.Shots + state.Stats.Kills + state.Stats.TownFlags, 0);
+}
+
+TEST(GameState, SaveTakesItsTimeFromTheClock) {
+    Tests::ManualClock clock;
+    clock.Local = {2024, 5, 1, 13, 45, 0};
+    GameState state(clock);
+    EXPECT_EQ(state.Save(SaveKind::LevelStart).Time, "2024-05-01T13:45:00");
+    clock.Local = {1999, 12, 31, 23, 59, 7};
+    EXPECT_EQ(state.Save(SaveKind::BeforeLevel).Time, "1999-12-31T23:59:07");
+}
+
+TEST(GameState, EnterLastLevelMovesOnAndCarriesTheHealthWithoutPickups) {
+    GameState state;
+    state.Level = 8;
+    state.Carry = FallCarry{12, {"AMMO"}};
+    state.EnterLastLevel(37);
+    EXPECT_EQ(state.Level, 5);
+    EXPECT_EQ(state.Carry, (FallCarry{37, {}}));
+    // The save made next is the start of the last level.
+    const SaveGame save = state.Save(SaveKind::LevelStart);
+    EXPECT_EQ(save.Level, 5);
+    EXPECT_EQ(save.Health, 100);
 }
 
 TEST(GameState, SaveCopiesTheCampaignWithFullHealthTheTimeAndNoSnapshot) {

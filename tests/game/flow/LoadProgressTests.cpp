@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/ManualClock.h"
+
 namespace Qel::Game::Flow {
 namespace {
 
@@ -39,6 +41,22 @@ TEST(LoadProgress, ShowsAtMostOneReportATenthOfASecond) {
     EXPECT_EQ(progress.Fractions(), expected);
     EXPECT_TRUE(progress.Reported);
     EXPECT_DOUBLE_EQ(progress.Last, 9.0);
+}
+
+TEST(LoadProgress, ThreeReportsWithinATenthShowOnceAndALaterOneIsClamped) {
+    Tests::ManualClock clock;
+    Engine::Stopwatch watch(clock);
+    std::vector<float> shown;
+    LoadProgress progress([&](float f) { shown.push_back(f); }, [&] { return watch.Seconds(); });
+    progress.Report(0.0f);
+    clock.AdvanceMilliseconds(40);
+    progress.Report(0.05f);
+    clock.AdvanceMilliseconds(50);
+    progress.Report(0.3f);
+    EXPECT_EQ(shown, std::vector<float>{0.0f});
+    clock.AdvanceMilliseconds(200);
+    progress.Report(1.4f);
+    EXPECT_EQ(shown, (std::vector<float>{0.0f, 1.0f}));
 }
 
 } // namespace

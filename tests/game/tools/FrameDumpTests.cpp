@@ -2,6 +2,7 @@
 #include "game/tools/TeleportTarget.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,55 @@ TEST(FrameDump, IsLastFromTheFrameOfTheLastImageOn) {
     EXPECT_TRUE((FrameDump{"out", 3, 0}).IsLast(2));
     EXPECT_FALSE((FrameDump{"out", 3, 0}).IsLast(1));
     EXPECT_TRUE((FrameDump{"out", 0, 4}).IsLast(0));
+}
+
+TEST(FrameDump, ParseReadsFolderCountAndEvery) {
+    struct Case {
+        const char* Text;
+        FrameDump Dump;
+    };
+    const std::vector<Case> cases = {
+        {"out,3", {"out", 3, 4}},
+        {"out,3,1", {"out", 3, 1}},
+        {"out, +3 ,2 ", {"out", 3, 2}},
+        {"out,3,4,extra,,", {"out", 3, 4}}, // further parts are ignored
+        {",1", {"", 1, 4}},
+        {"a b/c,10,100", {"a b/c", 10, 100}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameDump::Parse(c.Text), c.Dump) << c.Text;
+}
+
+TEST(FrameDump, ParseRefusesMissingNonNumericAndNonPositiveParts) {
+    // Every 0 would divide by zero, a negative Every give negative frame numbers and Count 0
+    // never write the last frame that ends the run.
+    for (const char* text : {"out", "", "out,", "out,x", "out,3,y", "out,3,", "out,3.5", "out,99999999999", "out,3,0",
+                             "out,0", "out,-2,4", "out,3,-1"}) {
+        try {
+            FrameDump::Parse(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(FrameDump, ParsedDumpsNameTheFramesOfTheirCount) {
+    const FrameDump every4 = FrameDump::Parse("out,3");
+    const FrameDump every1 = FrameDump::Parse("out,3,1");
+    std::vector<int> written4, written1;
+    int last4 = -1, last1 = -1;
+    for (int n = 0; n < 20; ++n) {
+        if (every4.PathOf(n)) written4.push_back(n);
+        if (every1.PathOf(n)) written1.push_back(n);
+        if (last4 < 0 && every4.IsLast(n)) last4 = n;
+        if (last1 < 0 && every1.IsLast(n)) last1 = n;
+    }
+    EXPECT_EQ(written4, (std::vector<int>{0, 4, 8}));
+    EXPECT_EQ(written1, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(last4, 8);
+    EXPECT_EQ(last1, 2);
+    EXPECT_EQ(*every4.PathOf(8), std::filesystem::path("out") / "frame002.bmp");
 }
 
 TEST(FrameDump, RecordsPrintAndCompareByTheirFields) {

@@ -369,12 +369,15 @@ TEST(Vuzo, GroundSelectionByMotionTurnAndFiring) {
         w.vuzo.ForwardSpeed = c.forward;
         w.vuzo.StrafeSpeed = c.strafe;
         w.vuzo.TurnRate = c.turn;
-        w.vuzo.Firing = c.firing;
+        if (c.firing) w.play.Keys.Hold(Key::Fire);
         for (Key k : c.keys) w.play.Keys.Hold(k);
         w.Steps(1);
         EXPECT_EQ(Vuzo::StateName(w.vuzo.CurrentState), Vuzo::StateName(c.expected)) << c.name;
         const bool landed = c.expected == State::Land && c.from != State::Land;
-        EXPECT_EQ(w.sounds, landed ? std::vector<std::string>{"LAND"} : std::vector<std::string>{}) << c.name;
+        std::vector<std::string> sounds;
+        if (c.firing) sounds.push_back("MULTIFIRE");
+        if (landed) sounds.push_back("LAND");
+        EXPECT_EQ(w.sounds, sounds) << c.name;
     }
 }
 
@@ -432,12 +435,12 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
 
 TEST(Vuzo, FootstepsAlternateAtTheContactFramesOfTheRun) {
     Walk w;
-    w.vuzo.Firing = true;
+    w.play.Keys.Hold(Key::Fire);
     w.play.Keys.Hold(Key::Forward);
     while (w.vuzo.Frame < 52) w.Steps(1);
     EXPECT_EQ(w.vuzo.CurrentState, State::RunFire);
-    EXPECT_EQ(w.sounds, (std::vector<std::string>{"FOOT3", "FOOT4", "FOOT1", "FOOT2"}));
-    EXPECT_EQ(w.soundFrames, (std::vector<int>{4, 17, 26 + 4, 26 + 17}));
+    EXPECT_EQ(w.sounds, (std::vector<std::string>{"MULTIFIRE", "FOOT3", "FOOT4", "FOOT1", "FOOT2"}));
+    EXPECT_EQ(w.soundFrames, (std::vector<int>{0, 4, 17, 26 + 4, 26 + 17}));
 
     // Without firing the contact frames are 0 and 13.
     Walk run;

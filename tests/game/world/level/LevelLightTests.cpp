@@ -233,6 +233,13 @@ std::shared_ptr<QelObject> Fire(Vector3 position, const std::string& modelName =
     return o;
 }
 
+// The plain pointers of the owned objects, as the script runtime lists its objects.
+std::vector<QelObject*> PointersOf(const std::vector<std::shared_ptr<QelObject>>& owned) {
+    std::vector<QelObject*> pointers;
+    for (const auto& o : owned) pointers.push_back(o.get());
+    return pointers;
+}
+
 } // namespace
 
 TEST(LightSources, GathersFlashRoundsCountdownsAndFiresInOrder) {
@@ -270,9 +277,10 @@ TEST(LightSources, GathersFlashRoundsCountdownsAndFiresInOrder) {
     Sources::Scene scene;
     scene.PlayerPosition = {5, 6, 7};
     scene.MuzzleFlash = true;
-    scene.SniperVisuals = rounds;
-    scene.Objects = objects;
-    scene.BoxObjects = boxes;
+    const auto roundList = PointersOf(rounds), objectList = PointersOf(objects), boxList = PointersOf(boxes);
+    scene.SniperVisuals = roundList;
+    scene.Objects = objectList;
+    scene.BoxObjects = boxList;
     scene.Tick = 17;
     Sources::Gather(lights, scene);
 
@@ -305,9 +313,10 @@ TEST(LightSources, UnderTheCapTheEarlierSourcesSurvive) {
     PointLights lights;
     Sources::Scene scene;
     scene.MuzzleFlash = true;
-    scene.SniperVisuals = rounds;
-    scene.Objects = objects;
-    scene.BoxObjects = boxes;
+    const auto roundList = PointersOf(rounds), objectList = PointersOf(objects), boxList = PointersOf(boxes);
+    scene.SniperVisuals = roundList;
+    scene.Objects = objectList;
+    scene.BoxObjects = boxList;
     Sources::Gather(lights, scene);
     ASSERT_EQ(lights.Count, 64);
     EXPECT_EQ(lights.Items[0].Radius, 30.0f);
