@@ -1,14 +1,20 @@
 // The script runtime's hot paths: one tick of a level with 200 waiting objects in its two live
-// arenas, and the interpreter's dispatch loop (instructions a second through Run).
+// arenas, the interpreter's dispatch loop (instructions a second through Run), and one tick of
+// object motion for 200 falling, bouncing objects in a hall of 4,000 triangles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Random.h"
 
 #include "formats/scripts/Instruction.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptVm.h"
+#include "tests/fixtures/CollisionWorlds.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/ScriptLevel.h"
 #include "tests/fixtures/SyntheticGame.h"
@@ -79,5 +85,33 @@ void InstructionsThroughRun(benchmark::State& state) {
     state.SetItemsProcessed(instructions);
 }
 BENCHMARK(InstructionsThroughRun);
+
+void MotionOfCollidingObjects(benchmark::State& state) {
+    Qel::Tests::ScriptLevel level;
+    level.Level->Arenas.push_back(
+        std::make_shared<Qel::Formats::Arena>(Qel::Tests::AutoWorld("PILLARS", Qel::Tests::PillarHall(20, 20))));
+    ScriptRuntime& runtime = level.Start();
+    Qel::Engine::Random random(11);
+    std::vector<QelObject*> objects;
+    for (int i = 0; i < 200; ++i) {
+        QelObject& o = level.Add("PILLARS");
+        o.Position = o.PreviousPosition = {4 + random.NextSingle() * 152, 4 + random.NextSingle() * 152, 14};
+        o.Flags = QelObject::FlagGravity | QelObject::FlagCollides | QelObject::FlagBounces;
+        o.Velocity = {random.NextSingle() * 120 - 60, random.NextSingle() * 120 - 60, 0};
+        o.Friction = 0;
+        o.Yaw = random.NextSingle() * 360;
+        objects.push_back(&o);
+    }
+    std::int64_t moving = 0;
+    for (auto _ : state) {
+        for (QelObject* o : objects)
+            if (!o->Dead) runtime.Motion.Update(*o);
+    }
+    for (const QelObject* o : objects) moving += o->Dead ? 0 : 1;
+    state.SetItemsProcessed(state.iterations() * 200);
+    state.counters["objects left"] = static_cast<double>(moving);
+    state.counters["triangles"] = static_cast<double>(level.Level->Arenas.back()->TriangleCount());
+}
+BENCHMARK(MotionOfCollidingObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,6 +21,8 @@ void Items::TriggerBomb() {}
 
 void Items::UpdateTwisters() {}
 
+void Items::UpdateThrown(Objects::QelObject&) {}
+
 std::vector<Items::AnimationRef> Items::Animations() {
     return {};
 }

@@ -38,6 +38,8 @@ public:
     void TriggerBomb();
     // Once a tick: moves the twisters.
     void UpdateTwisters();
+    // Once a tick for a thrown item (ThrownKind above 0), after its move.
+    void UpdateThrown(Objects::QelObject& item);
 
     // The model animation of that name in the sprite archive, or none. Every answer is kept,
     // none included; an entry that does not parse as an animation is reported once on the

@@ -14,4 +14,8 @@ void ObjectBehaviors::MoveDoor(Objects::QelObject&) {}
 
 void ObjectBehaviors::SetupDoor(Objects::QelObject&) {}
 
+void ObjectBehaviors::UpdatePickup(Objects::QelObject&) {}
+
+void ObjectBehaviors::UpdateCow(Objects::QelObject&) {}
+
 } // namespace Qel::Game::Scripts

@@ -22,6 +22,9 @@ public:
     void MoveDoor(Objects::QelObject& door);
     // Sets up a connector door when it is spawned.
     void SetupDoor(Objects::QelObject& door);
+    // Once a tick after its move: a pickup (FlagPickup), and a cow (FlagCow).
+    void UpdatePickup(Objects::QelObject& pickup);
+    void UpdateCow(Objects::QelObject& cow);
 
 private:
     ScriptRuntime* runtime_;

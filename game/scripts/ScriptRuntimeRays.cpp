@@ -87,8 +87,10 @@ std::optional<ScriptRuntime::RayHit> ScriptRuntime::Raycast(Vector3 from, Vector
     for (const std::string& name : RayArenas()) {
         const auto found = RayBsps.find(name);
         if (found == RayBsps.end() || !found->second) continue;
-        const Collision::Bsp::SegmentResult r =
-            found->second->Segment(from, to, Collision::SegmentMode::Any, Collision::Clip::SkipHidden);
+        // Past the best crossing so far nothing can win, so later arenas walk only up to it (a
+        // crossing at that very point would not be strictly nearer either).
+        const Collision::Bsp::SegmentResult r = found->second->Segment(
+            from, bestBsp != nullptr ? bestPoint : to, Collision::SegmentMode::Any, Collision::Clip::SkipHidden);
         if (r.Triangle < 0) continue;
         const float d = Vector3::DistanceSquared(from, r.Point);
         if (bestBsp != nullptr && !(d < bestDistance)) continue;

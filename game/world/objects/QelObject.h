@@ -209,6 +209,8 @@ public:
     static constexpr std::int32_t ContactFloor = 0x2;
     static constexpr std::int32_t ContactTouchedVuzo = 0x4;
     static constexpr std::int32_t ContactStuck = 0x8;
+    // A thrown item touched an object.
+    static constexpr std::int32_t ContactItemTouched = 0x10;
 
     // Values of AnimationEndFrame besides a hold frame (0 or more).
     static constexpr std::int32_t AnimationEnded = -256;
