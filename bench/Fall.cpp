@@ -1,13 +1,23 @@
-// The fall sequence's per-frame CPU work on its textures: the crawler's track advancing by one
-// row of the ground, and the palette rebuilt for a changed fade.
+// The fall sequence's per-frame CPU work: the crawler's track advancing by one row of the
+// ground, the palette rebuilt for a changed fade, and one whole frame of the fall view.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/AtomicFile.h"
+#include "formats/Bni.h"
+#include "formats/CaseInsensitivePath.h"
+#include "formats/Fti.h"
 #include "formats/Texture.h"
+#include "formats/TextureArchive.h"
 #include "game/flow/FallGround.h"
 #include "game/flow/FallPalette.h"
+#include "game/flow/FallView.h"
+#include "tests/fixtures/FallFiles.h"
+#include "tests/fixtures/NullRenderer.h"
+#include "tests/fixtures/ScriptedRandom.h"
+#include "tests/fixtures/SyntheticGame.h"
 
 using namespace Qel::Game::Flow;
 
@@ -56,3 +66,59 @@ static void BM_FallPaletteSetChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FallPaletteSetChanged);
+
+// One frame of the fall proper as the fall screen draws it on the headless renderer: the
+// ground, the crawler and 8 haze layers, Vuzo, 24 missiles with full trails, a few pickups and
+// explosions, the radar beam, the head-up display and the fades. Presenting is not counted.
+static void BM_FallViewFrame(benchmark::State& state) {
+    Qel::Tests::SyntheticGame game;
+    Qel::Formats::Bni archive(Qel::Tests::FallFiles::Bni());
+    const auto textures = Qel::Formats::TextureArchive::Parse(Qel::Tests::FallFiles::Mti(1), 4, 16, false, false);
+    const Qel::Formats::Fti fti(Qel::Engine::ReadAllBytes(
+        Qel::Formats::CaseInsensitivePath::Resolve(game.Root().string(), "MISC/QELFONT.FTI")));
+    Qel::Tests::NullRenderer r;
+    FallView view(*r.Renderer, archive, textures, 0, fti, nullptr);
+    Qel::Tests::ScriptedRandom random;
+    random.Otherwise(0, 0.5);
+    const struct FallSim::Setup setup {};
+    FallSim sim(setup, random);
+    sim.IntroTicks = 0;
+    sim.Time = 10;
+    sim.Camera = {4, -3, 2000};
+    sim.Wind = 3072;
+    sim.HazeFrame = 3;
+    sim.CrawlerFrame = 2;
+    sim.VuzoVisible = true;
+    sim.VuzoPosition = {0, 0, 1900};
+    sim.VuzoFrame = 1;
+    sim.RadarActive = true;
+    sim.BeamEnd = {5, 5, 1500};
+    sim.BeamWidth = 20;
+    for (int k = 0; k < 24; ++k) {
+        FallMissile m(1, random);
+        for (int o = 0; o < 32; ++o) {
+            m.Trail.push_back({static_cast<float>(k), static_cast<float>(o), 1000 + 10.0f * static_cast<float>(o)});
+            m.TrailVelocity.push_back({0.1f * static_cast<float>(k), 1, 2});
+        }
+        m.Position = m.Trail.back();
+        m.Velocity = m.TrailVelocity.back();
+        sim.Missiles.push_back(m);
+    }
+    for (int k = 0; k < 3; ++k)
+        sim.Drops.push_back({"SW_H25", 30.0f * static_cast<float>(k), 0, 0, true, {10.0f * static_cast<float>(k), 0, 1800}, {}});
+    for (int k = 0; k < 2; ++k) sim.Explosions.push_back({0.5f, 4.0f + static_cast<float>(k), {0, 0}, 1850});
+    const auto frame = [&] {
+        auto v = view.Draw(sim);
+        view.Hud.Draw(sim.Health, sim.Inventory, Qel::Game::Flow::FallHud::Life::Alive, 0);
+        view.DrawEffects(sim);
+        return v;
+    };
+    r.Renderer->Present(frame(), {0, 0, 0, 1}); // bakes the poses
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(frame());
+        state.PauseTiming();
+        r.Renderer->Present({}, {0, 0, 0, 1});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FallViewFrame)->Unit(benchmark::kMicrosecond);
