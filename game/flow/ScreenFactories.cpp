@@ -1,5 +1,6 @@
 #include "game/flow/ScreenFactories.h"
 
+#include "game/flow/FallScreen.h"
 #include "game/flow/SavePromptScreen.h"
 #include "game/menu/EndMovie.h"
 #include "game/play/Viewer.h"
@@ -11,6 +12,9 @@ namespace Qel::Game::Flow {
 ScreenFactories ScreenFactories::Standard() {
     ScreenFactories factories;
     factories.EndMovie = [](Menu::Ui& ui) -> Screen { return std::make_unique<Menu::EndMovie>(ui); };
+    factories.FallScreen = [](Menu::Ui& ui, GameState& state, const Play::ViewerOptions& options) -> Screen {
+        return std::make_unique<Flow::FallScreen>(ui, state, options);
+    };
     factories.SavePromptScreen = [](Menu::Ui& ui, SaveGames& saves, SaveGame save, const std::string& name) -> Screen {
         return std::make_unique<Flow::SavePromptScreen>(ui, saves, std::move(save), name);
     };
