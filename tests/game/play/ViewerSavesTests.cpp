@@ -35,6 +35,7 @@
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/game/play/PlayScreen.h"
 
 using namespace Qel;
 using Engine::Key;
@@ -51,63 +52,15 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    CaptureOutput(const CaptureOutput&) = delete;
-    CaptureOutput& operator=(const CaptureOutput&) = delete;
-    std::string Text() const { return text_.str(); }
-    bool Has(std::string_view piece) const { return text_.str().find(piece) != std::string::npos; }
-    // The rest of the first line that starts with the prefix; empty when none does.
-    std::string After(std::string_view prefix) const {
-        std::istringstream lines(text_.str());
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-        return {};
-    }
+using Tests::CaptureOutput;
 
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
-
-// The play layout's game with a headless menu context over it.
-struct PlayScreen {
-    SyntheticGame Game{Tests::SyntheticGameSize::Play()};
-    Tests::NullRenderer Engine;
-    Qel::Engine::Input Input;
-    Tests::InputDriver Keys{Input};
-    Game::Flow::Settings Settings;
-    Tests::TempDir User;
-    Game::Menu::Ui Ui{DataOf(Game), Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
-    Game::Flow::GameState State;
-    Game::Flow::LoadProgress Progress;
-
-    static Formats::QelData DataOf(const SyntheticGame& game) {
-        Formats::QelData data;
-        data.Root = game.Root().string();
-        return data;
-    }
-    static ViewerOptions Options() {
-        ViewerOptions options;
-        options.Level = 7;
-        return options;
-    }
-    std::unique_ptr<Viewer> Make() {
-        CaptureOutput quiet;
-        return std::make_unique<Viewer>(Ui, Options(), State, Progress);
-    }
+// The play screen with a quick look at its saves.
+struct PlayScreen : Tests::PlayScreen {
     // A screen that has run a tenth of a second, so that the player is in an arena.
     std::unique_ptr<Viewer> Playing() {
         auto viewer = Make();
         Frame(*viewer, 0.1f);
         return viewer;
-    }
-    Event Frame(Viewer& viewer, float dt) {
-        Keys.BeginFrame();
-        return viewer.Frame(dt, std::nullopt);
     }
     SaveGames Saves() const { return SaveGames::In(User.Path()); }
 };

@@ -40,6 +40,7 @@
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/game/play/PlayScreen.h"
 
 using namespace Qel;
 using Engine::Matrix4x4;
@@ -62,51 +63,14 @@ constexpr float Step = 1.0f / 60.0f;
 constexpr int Front = static_cast<int>(DepthBand::Front);
 constexpr int Back = static_cast<int>(DepthBand::Back);
 
-// Swallows std::cout while it lives.
-class Quiet {
-public:
-    Quiet() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~Quiet() { std::cout.rdbuf(old_); }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
-
 // The play layout's level on a headless play screen.
-struct PlayScreen {
-    SyntheticGame Game{Tests::SyntheticGameSize::Play()};
-    Tests::NullRenderer Engine;
-    Qel::Engine::Input Input;
-    Tests::InputDriver Keys{Input};
-    Game::Flow::Settings Settings;
-    Tests::TempDir User;
-    Game::Menu::Ui Ui{DataOf(Game), Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
-    Game::Flow::GameState State;
-    Game::Flow::LoadProgress Progress;
-    std::unique_ptr<Viewer> Screen;
+struct PlayScreen : Tests::PlayScreen {
+    std::unique_ptr<Viewer> Screen = Make();
 
-    PlayScreen() {
-        ViewerOptions options;
-        options.Level = 7;
-        Quiet quiet;
-        Screen = std::make_unique<Viewer>(Ui, options, State, Progress);
-    }
-
-    static Formats::QelData DataOf(const SyntheticGame& game) {
-        Formats::QelData data;
-        data.Root = game.Root().string();
-        return data;
-    }
     Engine::Render::Renderer& Gpu() { return *Engine.Renderer; }
     std::vector<DrawCommand>& Queue() { return Engine.Renderer->Queue(); }
     // One frame without input.
-    void Frame(float dt) {
-        Keys.BeginFrame();
-        Screen->Frame(dt, std::nullopt);
-    }
+    void Frame(float dt) { Tests::PlayScreen::Frame(*Screen, dt); }
 };
 
 // The runtime's object list replaced by the test's objects while it lives.

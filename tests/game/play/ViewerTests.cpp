@@ -44,6 +44,7 @@
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/game/play/PlayScreen.h"
 
 using namespace Qel;
 using Engine::InvalidOperationError;
@@ -59,21 +60,6 @@ using Tests::SyntheticGame;
 
 namespace {
 
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    CaptureOutput(const CaptureOutput&) = delete;
-    CaptureOutput& operator=(const CaptureOutput&) = delete;
-    std::string Text() const { return text_.str(); }
-    bool Has(std::string_view piece) const { return text_.str().find(piece) != std::string::npos; }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
-
 // Runs the test in another working folder, where relative screenshot names land.
 class WorkingFolder {
 public:
@@ -88,40 +74,8 @@ private:
     std::filesystem::path old_;
 };
 
-// The play layout's game with a headless menu context over it.
-struct PlayScreen {
-    SyntheticGame Game{Tests::SyntheticGameSize::Play()};
-    Tests::NullRenderer Engine;
-    Qel::Engine::Input Input;
-    Tests::InputDriver Keys{Input};
-    Game::Flow::Settings Settings;
-    Tests::TempDir User;
-    Game::Menu::Ui Ui{DataOf(Game), Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
-    Game::Flow::GameState State;
-    Game::Flow::LoadProgress Progress;
-
-    static Formats::QelData DataOf(const SyntheticGame& game) {
-        Formats::QelData data;
-        data.Root = game.Root().string();
-        return data;
-    }
-
-    static ViewerOptions Options() {
-        ViewerOptions options;
-        options.Level = 7;
-        return options;
-    }
-    // The screen, its load lines swallowed.
-    std::unique_ptr<Viewer> Make(const ViewerOptions& options = Options()) {
-        CaptureOutput quiet;
-        return std::make_unique<Viewer>(Ui, options, State, Progress);
-    }
-    // One frame with no input.
-    Event Frame(Viewer& viewer, float dt, const std::optional<std::filesystem::path>& shot = std::nullopt) {
-        Keys.BeginFrame();
-        return viewer.Frame(dt, shot);
-    }
-};
+using Tests::CaptureOutput;
+using Tests::PlayScreen;
 
 constexpr float Step = 1.0f / 60.0f;
 
