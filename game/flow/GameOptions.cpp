@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "engine/core/FieldText.h"
 #include "engine/core/Format.h"
 #include "engine/core/Records.h"
 
@@ -111,23 +112,11 @@ template <class T> bool Same(const T& a, const T& b) {
 } // namespace
 
 bool GameOptions::operator==(const GameOptions& o) const {
-    bool same = true;
-    VisitFields([&](const char*, auto member) { same = same && Same(this->*member, o.*member); });
-    return same;
+    return Engine::FieldsEqual(*this, o, [](const auto& a, const auto& b) { return Same(a, b); });
 }
 
 std::string GameOptions::ToString() const {
-    std::string out = "GameOptions { ";
-    bool first = true;
-    VisitFields([&](const char* name, auto member) {
-        if (!first) out += ", ";
-        first = false;
-        out += name;
-        out += " = ";
-        out += Text(this->*member);
-    });
-    out += " }";
-    return out;
+    return Engine::FieldsText(*this, "GameOptions", [](const auto& v) { return Text(v); });
 }
 
 } // namespace Qel::Game::Flow

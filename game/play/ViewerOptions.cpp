@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "engine/core/FieldText.h"
 #include "engine/core/Format.h"
 #include "engine/core/Records.h"
 #include "formats/BspNode.h"
@@ -107,23 +108,11 @@ template <class T> std::size_t HashOfField(const T& v) {
 } // namespace
 
 bool ViewerOptions::operator==(const ViewerOptions& o) const {
-    bool same = true;
-    VisitFields([&](const char*, auto member) { same = same && Same(this->*member, o.*member); });
-    return same;
+    return Engine::FieldsEqual(*this, o, [](const auto& a, const auto& b) { return Same(a, b); });
 }
 
 std::string ViewerOptions::ToString() const {
-    std::string out = "ViewerOptions { ";
-    bool first = true;
-    VisitFields([&](const char* name, auto member) {
-        if (!first) out += ", ";
-        first = false;
-        out += name;
-        out += " = ";
-        out += Text(this->*member);
-    });
-    out += " }";
-    return out;
+    return Engine::FieldsText(*this, "ViewerOptions", [](const auto& v) { return Text(v); });
 }
 
 std::size_t ViewerOptions::Hash() const {
