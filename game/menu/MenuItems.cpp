@@ -191,7 +191,10 @@ void MenuItems::Update(float dt) {
 
 void MenuItems::HandleInput(float dt) {
     // A binding capture and the touch-layout page take the whole frame.
-    if (Capturing) return;
+    if (Capturing) {
+        WaitForControl(Ui.Input);
+        return;
+    }
     if (TouchPage) {
         const std::shared_ptr<TouchLayoutPage> page = TouchPage;
         page->Update();

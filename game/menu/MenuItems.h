@@ -214,8 +214,21 @@ public:
     std::function<std::vector<Engine::Render::GpuBackend>()> BackendSource;
 
     // --- Control binding pages: Keyboard & mouse and Gamepad (MenuItemsControls.cpp) ---
+    // The look settings, one binding row per action and the row that restores the defaults;
+    // choosing a binding row starts a capture.
     void ShowControls(Callback back);
     void ShowGamepad(Callback back);
+    // Every frame while capturing, in place of the row input: the first frame only arms the
+    // capture; then the key or mouse button pressed (a pad button on the gamepad page) is
+    // stored as the action's binding, applied and saved, and the capture ends.
+    void WaitForControl(Engine::Input& input);
+    // The gamepad half: a pad button binds (unless the input refuses it), a key ends the
+    // capture without binding.
+    void WaitForButton(Engine::Input& input, Engine::Key action);
+    // The label, ": " and the action's first key or mouse button ("-" when unbound).
+    std::string BindingText(Engine::Key action, std::string_view label) const;
+    // The label, ": " and the action's first pad button ("-" when unbound).
+    std::string PadBindingText(Engine::Key action, std::string_view label) const;
 
     // The font of this frame's layout: the big one for rows of 24 units or more.
     Hud::FontView& Font() const;

@@ -120,3 +120,30 @@ TEST_F(MenuItemsSdl, TheDisplayPageDrawsEachOfItsRows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuItemsSdl, ABindingRowInCaptureShowsItsPrompt) {
+    if (IsSkipped()) return;
+    SdlMenu menu(*window_, *renderer_);
+    menu.items.ShowControls([] {});
+    int fire = -1;
+    for (std::size_t i = 0; i < menu.items.Rows.size(); ++i)
+        if (menu.items.Rows[i].Text.rfind("Fire:", 0) == 0) fire = static_cast<int>(i);
+    ASSERT_GE(fire, 0);
+    menu.items.Select(fire);
+    // The rows share the 350-unit list from y 5; the middle of the Fire row's band.
+    const float row = Game::Menu::MenuItems::RowFor(static_cast<int>(menu.items.Rows.size()));
+    const int top = static_cast<int>(5 + row * static_cast<float>(fire) + 3);
+    const int bottom = static_cast<int>(5 + row * static_cast<float>(fire + 1) - 3);
+    const auto [b0, b1] = LitSpan(menu.Shoot("bound.bmp"), top, bottom);
+    menu.items.Rows[static_cast<std::size_t>(fire)].Action(); // starts the capture
+    ASSERT_TRUE(menu.items.Capturing);
+    ASSERT_EQ(menu.items.Rows[static_cast<std::size_t>(fire)].Text, "Fire: press a key...");
+    const auto [c0, c1] = LitSpan(menu.Shoot("capture.bmp"), top, bottom);
+    ASSERT_GE(b0, 0);
+    ASSERT_GE(c0, 0);
+    EXPECT_GT(c1 - c0, b1 - b0) << "the prompt is longer than \"" << menu.input.Describe(Engine::Key::Fire) << "\"";
+}
+
+} // namespace
