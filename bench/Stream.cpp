@@ -1,9 +1,15 @@
 // The stream sequence: building its tube, listing the triangles the view draws each frame,
-// and one step of the flight.
+// one step of the flight, and one whole frame of the stream view.
 #include <benchmark/benchmark.h>
 
+#include "formats/Bni.h"
+#include "formats/Palette.h"
+#include "formats/TextureArchive.h"
 #include "game/flow/Flight.h"
 #include "game/flow/StreamTube.h"
+#include "game/flow/StreamView.h"
+#include "tests/fixtures/NullRenderer.h"
+#include "tests/fixtures/StreamFiles.h"
 
 #include <vector>
 
@@ -55,3 +61,31 @@ static void BM_FlightUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FlightUpdate);
+
+// One frame of the stream view on the headless renderer, drawn and presented: the background,
+// Vuzo, the bonus, the whole tube, 256 sprites (a planet and 255 lights), the health panel and
+// the fades.
+static void BM_StreamViewFrame(benchmark::State& state) {
+    Qel::Tests::NullRenderer r;
+    Qel::Formats::Bni archive(Qel::Tests::StreamFiles::Bni());
+    const auto palette = Qel::Formats::Palette::FromRgb(archive.Index.GetBytes("PAL"));
+    const auto textures = Qel::Formats::TextureArchive::Parse(Qel::Tests::StreamFiles::Mti(), 4, 16, false, false);
+    StreamView view(*r.Renderer, archive, palette, textures, nullptr);
+    WatcomRandom random(1);
+    Flight flight(StreamTube(2, Difficulty::Normal, StreamTube::Kind::Normal, random), StreamTube::Kind::Normal,
+                  Difficulty::Normal, random, 150, {2, 0.5f}, {2, 0.5f}, {2, 0.5f});
+    flight.Things.clear();
+    flight.Things.push_back({{StreamTube::SpawnKind::Planet, 10, 0, 0, 36, 0}, {10, 0, 0, 0, 0, 0}});
+    for (int k = 1; k < 256; ++k) {
+        const float t = 1 + static_cast<float>(k % 25);
+        flight.Things.push_back({{StreamTube::SpawnKind::Light, t, 1, 1, 4, 0}, {t, 1, -1, 0, 0, 0}});
+    }
+    flight.Fade = {0.5f, 0.5f, 0.5f};
+    const auto frame = [&] {
+        view.Draw(flight, "KURTANIM", "SWH150", "SWHANM");
+        r.Renderer->Present(view.ViewOf(flight), {0, 0, 0, 1});
+    };
+    frame(); // bakes the poses
+    for (auto _ : state) frame();
+}
+BENCHMARK(BM_StreamViewFrame)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "game/flow/FallScreen.h"
 #include "game/flow/SavePromptScreen.h"
+#include "game/flow/StreamScreen.h"
 #include "game/menu/EndMovie.h"
 #include "game/play/Viewer.h"
 #include "game/play/player/Vuzo.h"
@@ -30,7 +31,14 @@ ScreenFactories ScreenFactories::Standard() {
         if (viewer->Vuzo) result.Health = viewer->Vuzo->Health;
         return result;
     };
-    factories.StreamHealthOf = [](const IScreen&) -> std::optional<std::int32_t> { return std::nullopt; };
+    factories.StreamScreen = [](Menu::Ui& ui, std::int32_t level, std::int32_t health, WatcomRandom random) -> Screen {
+        return std::make_unique<Flow::StreamScreen>(ui, level, health, random);
+    };
+    factories.StreamHealthOf = [](const IScreen& screen) -> std::optional<std::int32_t> {
+        const auto* stream = dynamic_cast<const Flow::StreamScreen*>(&screen);
+        if (!stream) return std::nullopt;
+        return stream->Flight.Health;
+    };
     return factories;
 }
 

@@ -537,19 +537,4 @@ void Vuzo::Restore(const Json& snapshot) {
     Scope.ClipTime = saved.ClipTime;
 }
 
-// --- Slides, ledges and special moves: not handled here ---
-
-bool Vuzo::UpdateNoclip(const Input&, float) { return false; }
-void Vuzo::UpdateBetaMove(float) {}
-bool Vuzo::UpdateSlide(const Input&, float) { return false; }
-void Vuzo::UpdateClimb(float) {}
-bool Vuzo::StartRoll(const Input&) { return false; }
-void Vuzo::RideWalker(const Input&, float, float) {}
-bool Vuzo::GrabLedge(Vector3, float) { return false; }
-void Vuzo::EnterArena() {}
-void Vuzo::StartSlide() {}
-void Vuzo::StopSlide() {}
-void Vuzo::Glide(Vector3, float) {}
-void Vuzo::GetOffBoard(float, float) {}
-
 } // namespace Qel::Game::Player

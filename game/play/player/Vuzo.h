@@ -8,6 +8,7 @@
 // per drawn frame (MouseLook). A step allocates nothing in the usual case: the solids list is
 // the runtime's reused buffer, contacts are (arena, triangle) pairs kept in two lists that
 // TakeContacts swaps, and the touched objects and held keys are refilled in place.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -362,8 +363,23 @@ public:
     void UpdateHardLand(float dt);
 
     // --- Slides, ledges and special moves ---
+    // The ledge climb: how far the feet rise and how far the hands reach ahead of them at each
+    // step of the climb, in the climb's own units (ClimbScale world units each).
+    static constexpr std::array<float, 16> ClimbRise{0.374f, 0.326f, 0.292f, 0.311f, 0.677f, 1.263f,
+                                                     2.754f, 4.172f, 4.903f, 5.343f, 5.711f, 6.001f,
+                                                     6.212f, 6.345f, 6.406f, 6.417f};
+    static constexpr std::array<float, 16> ClimbReach{0.685f, 0.383f, 0.167f,  0.254f,  0.635f,  1.053f,
+                                                      0.847f, 0.514f, 0.17f,   -0.125f, -0.501f, -0.825f,
+                                                      -1.066f, -1.221f, -1.293f, -1.305f};
+    static constexpr float ClimbScale = 0.3541665f;
+    // The hands above the feet.
+    static constexpr float HandHeight = 4.6041665f;
+    // The slide's speeds: the cap it starts with, and the floor of the cap and of braking.
+    static constexpr float SlideCap = 50, SlideFloor = 15;
+
     // True when free flight took the step.
     bool UpdateNoclip(const Engine::Input& input, float dt);
+    // The rolls and helmet moves of the demo levels.
     void UpdateBetaMove(float dt);
     // True when the slide took the step.
     bool UpdateSlide(const Engine::Input& input, float dt);
@@ -374,12 +390,31 @@ public:
     void RideWalker(const Engine::Input& input, float forward, float dt);
     // True when a ledge was grabbed (start: the position before the horizontal move).
     bool GrabLedge(Engine::Vector3 start, float forward);
-    // He walked into another arena through a doorway.
+    // The runtime saw his arena change.
     void EnterArena();
     void StartSlide();
     void StopSlide();
+    // His move while the snowboard carries him at that velocity.
     void Glide(Engine::Vector3 velocity, float dt);
     void GetOffBoard(float forward, float strafe);
+    // The slide's velocity gains the slope's push (per axis).
+    void SlideAccel(float dt);
+    // The slide's speed along its heading with the forward axis; adjusts SlideTopSpeed.
+    float SlideSpeed(float forward, float dt);
+    // Turns him along the slide (and by the turn keys and the look) and points the velocity
+    // there at that speed.
+    void Steer(const Engine::Input& input, float speed, float dt);
+    // Moves the full box by the slide's velocity; a blocked move slows the slide.
+    void SlideMove(float dt);
+    // Whether a move of that size on one axis made less than half of it in its direction.
+    static bool Stopped(float step, float made);
+    // The slide's state and its looping sound.
+    void UpdateSlideState(float forward, float dt);
+    // Hangs him from the ledge crossed at that point with that reach; false when the edge or
+    // the room above it does not allow it.
+    bool HangFrom(const Collision::ArenaSpace::Surface& top, Engine::Vector3 reach);
+    // Degrees wrapped into [-180, 180).
+    static float Wrap180(float degrees);
 
 private:
     void UpdateStep(Engine::Input& input, float dt);
