@@ -4,6 +4,7 @@
 #include "game/flow/SavePromptScreen.h"
 #include "game/flow/StreamScreen.h"
 #include "game/menu/EndMovie.h"
+#include "game/menu/StatsScreen.h"
 #include "game/play/Viewer.h"
 #include "game/play/player/Vuzo.h"
 #include "game/scripts/ScriptRuntime.h"
@@ -13,6 +14,12 @@ namespace Qel::Game::Flow {
 ScreenFactories ScreenFactories::Standard() {
     ScreenFactories factories;
     factories.EndMovie = [](Menu::Ui& ui) -> Screen { return std::make_unique<Menu::EndMovie>(ui); };
+    factories.StatsScreen = [](Menu::Ui& ui, GameState& state, SaveGames& saves, Menu::StatsPages pages,
+                               std::optional<std::int32_t> firstPhase) -> Screen {
+        std::optional<Menu::StatsScreen::Phase> first;
+        if (firstPhase) first = static_cast<Menu::StatsScreen::Phase>(*firstPhase);
+        return std::make_unique<Menu::StatsScreen>(ui, state, saves, pages, first);
+    };
     factories.FallScreen = [](Menu::Ui& ui, GameState& state, const Play::ViewerOptions& options) -> Screen {
         return std::make_unique<Flow::FallScreen>(ui, state, options);
     };
