@@ -46,10 +46,13 @@ void LogRing::ReportFileFailure() {
 }
 
 void LogRing::CopyLast(std::int32_t n, std::vector<std::string>& lines) const {
-    lines.clear();
     std::lock_guard guard(lock_);
     auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(lines_.size())));
-    lines.assign(lines_.end() - static_cast<std::ptrdiff_t>(count), lines_.end());
+    // Assigned into the strings already there, so that a caller copying every frame reuses
+    // their room instead of allocating new strings.
+    lines.resize(count);
+    auto from = lines_.end() - static_cast<std::ptrdiff_t>(count);
+    for (std::size_t i = 0; i < count; ++i, ++from) lines[i].assign(*from);
 }
 
 void LogRing::Clear() {

@@ -26,7 +26,8 @@ public:
     // when one is open. A failing file write never throws: the file is switched off and the
     // failure is reported once on the error stream.
     void Add(std::string_view line);
-    // Empties `lines` and fills it with the last n kept lines, oldest first.
+    // Makes `lines` the last n kept lines, oldest first (whatever it held before is replaced;
+    // its strings are reused).
     void CopyLast(std::int32_t n, std::vector<std::string>& lines) const;
     // Forgets every kept line; the log file is left as it is.
     void Clear();

@@ -117,6 +117,7 @@ Game::Game(Formats::QelData data, GameOptions options, Services services)
     Fonts = std::make_unique<Menu::Fonts>(*Renderer, Ui->Texts, nullptr, Ui->CanvasMods().get());
     Hud::FontView& font = *Fonts->Small;
     DevView = std::make_unique<Tools::DevUiView>(*Renderer, font);
+    DevView->Clock = Host.Clock;
     DevView->Console.TouchControls = Window->Touch() != nullptr;
     Touch = std::make_unique<Hud::TouchView>(*Renderer, font);
     Renderer->BeforePresent = [this](const Engine::Render::View&, Engine::Vector4,
@@ -133,7 +134,7 @@ Game::Game(Formats::QelData data, GameOptions options, Services services)
     SoakMenus = Options.Start == Start::Menu || Options.Start == Start::Statistics ||
                 Options.Start == Start::Briefing || Options.Start == Start::EndMovie;
     if (Options.Perf) {
-        Perf.emplace(*Options.Perf);
+        Perf.emplace(*Options.Perf, *Host.Clock);
         Renderer->FrameWait = Engine::Render::Renderer::Pacing::Wait;
     }
     Presses = Options.Presses;
@@ -456,21 +457,15 @@ void Game::TouchConsole() {
 
 Tools::ScreenInfo Game::ScreenNow() const {
     Tools::ScreenInfo info;
-    const Engine::Resolution size = Window->Size();
-    info.WindowWidth = size.Width;
-    info.WindowHeight = size.Height;
-    const Engine::ScreenMode desktop = Window->Desktop();
-    info.DesktopWidth = desktop.Width;
-    info.DesktopHeight = desktop.Height;
-    info.DesktopRefresh = desktop.Refresh;
-    info.Fullscreen = static_cast<int>(Window->Fullscreen());
-    info.Visibility = static_cast<int>(Window->Visibility());
-    info.RenderWidth = Renderer->RenderWidth();
-    info.RenderHeight = Renderer->RenderHeight();
-    info.SwapchainFormat = Renderer->SwapchainFormat();
-    info.DepthFormat = Renderer->DepthFormat();
+    info.Swapchain = Renderer->SwapchainFormat();
+    info.Depth = Renderer->DepthFormat();
+    info.Fullscreen = Window->Fullscreen();
+    info.Visibility = Window->Visibility();
     info.Samples = Renderer->SceneSamples();
     info.PresentMode = Renderer->CurrentPresentMode();
+    info.Desktop = Window->Desktop();
+    info.WindowSize = Window->Size();
+    info.Target = {Renderer->RenderWidth(), Renderer->RenderHeight()};
     return info;
 }
 

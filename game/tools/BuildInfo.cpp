@@ -4,16 +4,23 @@
 
 namespace Qel::Game::Tools {
 
+std::string_view ToString(Compilation c) {
+    return c == Compilation::JustInTime ? "JustInTime" : "AheadOfTime";
+}
+
+std::string BuildInfo::VersionOf(std::string_view informational) {
+    return std::string(informational.substr(0, informational.find('+')));
+}
+
 BuildInfo BuildInfo::Current() {
     BuildInfo info;
-    std::string version = QEL_VERSION;
-    info.Version = version.substr(0, version.find('+'));
-#if defined(__GLIBCXX__)
+    info.Version = VersionOf(QEL_VERSION);
+#if defined(__GNUC__)
     info.Runtime = Engine::Cat(__GNUC__, ".", __GNUC_MINOR__, ".", __GNUC_PATCHLEVEL__);
 #else
     info.Runtime = "0.0.0";
 #endif
-    info.Compilation = "AheadOfTime";
+    info.Compilation = Compilation::AheadOfTime;
     return info;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The developer console and the overlay toggle as the game loop drives them: each frame the
-// developer UI sees the input first, and an open console withholds it from the screen. Until
-// the console's keys arrive, Update leaves the console as it is.
+// developer UI sees the input first. F3 switches the overlay; Grave opens and closes the
+// console; the frame that toggles it, and every frame that begins with it open, withhold the
+// input from the screen.
 #include <functional>
 #include <utility>
 
@@ -18,12 +19,8 @@ public:
     DevUi(DevConsole& console, std::function<void()> toggleOverlay)
         : Console(console), ToggleOverlay(std::move(toggleOverlay)) {}
 
-    // Open when the screen must not see this frame's input.
-    ConsoleState Update(Engine::Input& input, float seconds) {
-        (void)input;
-        (void)seconds;
-        return Console.State;
-    }
+    // Open when the screen must not see this frame's input (which is then withheld).
+    ConsoleState Update(Engine::Input& input, float seconds);
 
     DevConsole& Console;
     std::function<void()> ToggleOverlay;

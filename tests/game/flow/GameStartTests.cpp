@@ -193,7 +193,7 @@ TEST(Game, StartUpPrintsTheTechnicalLinesAndTheDisplayOnTheFirstFrame) {
     CaptureStreams streams;
     run.Run();
     const std::string out = streams.Out();
-    for (const char* lead : {"Build: ", "GPU: ", "Look: Original", "Display: ", "Layout: "})
+    for (const char* lead : {"QEL SDL ", "GPU: ", "Look: Original, mods: none", "Display: ", "Layout: "})
         EXPECT_TRUE(Contains(out, lead)) << lead << "\n" << out;
     EXPECT_EQ(out.find("Display: "), out.rfind("Display: ")) << "only when the display changes";
     EXPECT_EQ(run.Game->DevView->TechLines.size(), 2u);

@@ -457,7 +457,9 @@ TEST(Game, TheConsoleOptionOpensTheConsoleAndRunsItsLineOnce) {
     CaptureStreams streams;
     run.Run();
     EXPECT_TRUE(run.Game->Console->IsOpen());
-    EXPECT_EQ(run.Game->Console->LastRun, "god");
+    ASSERT_FALSE(run.Game->Ui->Dev.History.Lines().empty());
+    EXPECT_EQ(run.Game->Ui->Dev.History.Lines().back(), "god");
+    EXPECT_EQ(run.Game->Ui->Dev.History.Lines().size(), 1u) << "run once";
     EXPECT_TRUE(run.Game->DevUi->ConsoleOptionRun);
 }
 
