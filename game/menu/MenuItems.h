@@ -107,6 +107,10 @@ public:
     // The page's back action and its "Back" row; prints the page.
     void EndPage(Callback back);
 
+    // --- Options list (a page holding only "Back" until the options pages come) ---
+    // The options list; back is its back action and its "Back" row's.
+    void ShowOptions(Callback back);
+
     // --- Page control ---
     // The first selectable row at the index or after it; the selection stays without one.
     void Select(int index);
