@@ -149,13 +149,20 @@ TEST(PauseMenu, ResumeAndBackOnTheMainPageCloseIt) {
     EXPECT_TRUE(run.calls.empty());
 }
 
-TEST(PauseMenu, BackOnTheOptionsReturnsToTheMainPage) {
+TEST(PauseMenu, BackOnTheOptionsReturnsToTheListAndFromThereToTheMainPage) {
     PauseRun run;
     run.Open();
     run.Choose("Options");
     EXPECT_TRUE(run.menu.InOptions);
     EXPECT_TRUE(run.menu.Items.BackAction);
-    EXPECT_EQ(Texts(run.menu.Items), std::vector<std::string>{"Back"});
+    EXPECT_EQ(run.menu.Items.Rows.front().Text, "Display") << "the options list";
+    EXPECT_EQ(run.menu.Items.Rows.back().Text, "Back");
+    // Back on an options page returns to the options list.
+    run.Choose("Display");
+    EXPECT_TRUE(run.menu.InOptions);
+    EXPECT_EQ(run.Frame({Escape}), 0);
+    EXPECT_TRUE(run.menu.Open);
+    EXPECT_EQ(run.menu.Items.Rows.front().Text, "Display");
     EXPECT_EQ(run.Frame({Escape}), 0);
     EXPECT_TRUE(run.menu.Open) << "Back on an options page does not resume";
     EXPECT_FALSE(run.menu.InOptions);
