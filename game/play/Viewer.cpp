@@ -350,6 +350,7 @@ Flow::Event Viewer::Frame(float seconds, const std::optional<std::filesystem::pa
     // 4. Back opens the pause menu, unless a strike scene plays.
     const Scripts::StrikeScene* scene = Runtime->CurrentStrikeScene.get();
     if (input.MenuPressed.contains(Engine::MenuKey::Back) && !(scene && scene->Playing)) {
+        Pause->Open = true;
         Pause->ShowMain();
         Ui.Window.CaptureMouse(false);
         return Flow::Event::None;

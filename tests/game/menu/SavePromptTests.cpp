@@ -1,24 +1,46 @@
 #include "game/menu/SavePrompt.h"
 
+#include <cmath>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/render/Renderer.h"
 #include "game/flow/SaveGames.h"
 #include "game/menu/Fonts.h"
+#include "game/play/hud/FontView.h"
+#include "tests/fixtures/CanvasQuads.h"
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
 namespace {
 
+using Engine::Vector2;
 using Tests::Scancode::Backspace;
 using Tests::Scancode::Delete;
 using Tests::Scancode::Down;
 using Tests::Scancode::Enter;
 using Tests::Scancode::Escape;
 using Tests::Scancode::Home;
+using Tests::Scancode::Left;
+using Tests::Scancode::Up;
 
 constexpr float Dt = 1.0f / 60;
+
+// Everything written to std::cout while it lives.
+class CaptureOutput {
+public:
+    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
+    ~CaptureOutput() { std::cout.rdbuf(old_); }
+    std::string Text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* old_;
+};
 
 struct PromptRun : Tests::HeadlessUi {
     Fonts fonts{*Engine.Renderer, Ui.Texts, nullptr, nullptr};
@@ -34,6 +56,24 @@ struct PromptRun : Tests::HeadlessUi {
         prompt.Update(Input, Dt);
         prompt.Draw();
         Ui.Present();
+    }
+    // A frame with the pointer moved over the picture point (and the left button clicked).
+    void PointAt(SavePrompt& prompt, Vector2 p, bool click) {
+        Input.BeginFrame();
+        Ui.View.Layout(ScreenView::Fit::Whole);
+        const float perCanvas = static_cast<float>(Engine.Window.Size().Height) / 360.0f;
+        Input.PointerPosition = (p * Ui.View.Scale + Ui.View.Offset) * perCanvas;
+        Input.PointerMoved = true;
+        if (click) Input.SetButton(Engine::MouseButton::Left, true);
+        prompt.Update(Input, Dt);
+        if (click) Input.SetButton(Engine::MouseButton::Left, false);
+    }
+    // The glyphs of the big font that the prompt draws now.
+    std::vector<Tests::CanvasQuad> Glyphs(SavePrompt& prompt) {
+        Ui.Present();
+        Ui.View.Layout(ScreenView::Fit::Whole);
+        prompt.Draw();
+        return Tests::WithTexture(Tests::CanvasQuads(*Engine.Renderer), fonts.Big->AtlasTexture);
     }
 };
 
@@ -120,6 +160,153 @@ TEST(SavePrompt, NoOrBackEndsWithoutSaving) {
     EXPECT_TRUE(back.Done);
     EXPECT_FALSE(back.Saved);
     EXPECT_FALSE(run.saves.QuickSlot(std::nullopt));
+}
+
+TEST(SavePrompt, NameEditingTable) {
+    struct Case {
+        const char* name;
+        std::string suggested;
+        std::vector<std::pair<std::vector<int>, std::string>> frames; // keys and typed text
+        std::string expected;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"a suggested name of 11 characters", "ABCDEFGHIJK", {{{}, "Z"}}, "ABCDEFGH", 8},
+        {"typing at Home overwrites", "AB", {{{Home}, "x"}}, "XB", 1},
+        {"a space is not allowed", "", {{{}, "a b"}}, "AB", 2},
+        {"dollar and underscore", "", {{{}, "$_9"}}, "$_9", 3},
+        {"other punctuation", "", {{{}, "-.!/\\@"}}, "", 0},
+        {"a letter outside ASCII", "", {{{}, "a\xC3\xA9" "b"}}, "AB", 2},
+        {"a malformed byte", "", {{{}, "a\xFF" "b"}}, "AB", 2},
+        {"typing past the 8th character", "", {{{}, "abcdefghij"}}, "ABCDEFGH", 8},
+        {"overwriting the 8th character", "ABCDEFGH", {{{Left}, "zy"}}, "ABCDEFGZ", 8},
+        {"Backspace at 0", "AB", {{{Home, Backspace}, ""}}, "AB", 0},
+        {"Backspace from the typed text", "AB", {{{}, "\b"}}, "A", 1},
+        {"Delete at the end", "AB", {{{Delete}, ""}}, "AB", 2},
+        {"Delete at the cursor", "ABC", {{{Home, Delete}, ""}}, "BC", 0},
+    };
+    PromptRun run;
+    for (const Case& c : cases) {
+        SavePrompt prompt = run.Make(Flow::SaveKind::Snapshot, c.suggested);
+        for (const auto& [keys, typed] : c.frames) {
+            run.Input.BeginFrame();
+            for (int key : keys) {
+                run.Input.SetKey(key, true, false);
+                run.Input.SetKey(key, false, false);
+            }
+            run.Input.Typed += typed;
+            prompt.Update(run.Input, Dt);
+        }
+        EXPECT_EQ(prompt.Name, c.expected) << c.name;
+        EXPECT_EQ(prompt.Cursor, c.cursor) << c.name;
+        EXPECT_FALSE(prompt.Done) << c.name;
+    }
+}
+
+TEST(SavePrompt, SavingPrintsItsLineAndLastGameIsRefused) {
+    PromptRun run;
+    SavePrompt reserved = run.Make(Flow::SaveKind::Snapshot, "LASTGAME");
+    CaptureOutput out;
+    run.Frame(reserved, {Enter});
+    EXPECT_FALSE(reserved.Done) << "the game's own save is never written from the prompt";
+    EXPECT_EQ(reserved.Stage, 1);
+    EXPECT_FALSE(run.saves.Read("LASTGAME"));
+    run.Frame(reserved, {Backspace});
+    run.Frame(reserved, {Enter});
+    EXPECT_TRUE(reserved.Saved);
+    EXPECT_TRUE(reserved.Done);
+    EXPECT_EQ(out.Text(), "Saved game LASTGAM: level 5\n");
+}
+
+TEST(SavePrompt, ThePointerChoosesByRowAndAClickAnswers) {
+    PromptRun run;
+    SavePrompt prompt = run.Make(Flow::SaveKind::LevelStart, "6");
+    run.PointAt(prompt, {300, 149 + 36 + 1}, false); // row 1: no
+    EXPECT_EQ(prompt.Choice, 1);
+    EXPECT_EQ(prompt.Grow, 0);
+    run.PointAt(prompt, {300, 148}, false); // above the rows
+    EXPECT_EQ(prompt.Choice, 1);
+    run.PointAt(prompt, {300, 149 + 72}, false); // below them
+    EXPECT_EQ(prompt.Choice, 1);
+    run.PointAt(prompt, {10, 149}, false); // row 0: yes
+    EXPECT_EQ(prompt.Choice, 0);
+    EXPECT_EQ(prompt.Stage, 0);
+    run.PointAt(prompt, {300, 20}, true); // a click anywhere answers
+    EXPECT_EQ(prompt.Stage, 1);
+    EXPECT_FALSE(prompt.Done);
+
+    SavePrompt no = run.Make(Flow::SaveKind::LevelStart, "6");
+    run.PointAt(no, {300, 149 + 36}, true);
+    EXPECT_TRUE(no.Done) << "the click chooses its row, then answers it";
+    EXPECT_FALSE(no.Saved);
+
+    SavePrompt keys = run.Make(Flow::SaveKind::LevelStart, "6");
+    run.Frame(keys, {Up});
+    EXPECT_EQ(keys.Choice, 1);
+    run.Frame(keys, {Up});
+    EXPECT_EQ(keys.Choice, 0);
+    run.Frame(keys, {Enter});
+    EXPECT_EQ(keys.Stage, 1) << "yes starts typing";
+}
+
+TEST(SavePrompt, TheChosenAnswerGrowsToFullSizeInFiveThirtiethsOfASecond) {
+    PromptRun run;
+    SavePrompt prompt = run.Make(Flow::SaveKind::LevelStart, "6");
+    run.Frame(prompt, {Down}); // "NO" chosen, Grow back to 0
+    ASSERT_EQ(prompt.Choice, 1);
+    const Hud::FontView& big = *run.fonts.Big;
+    const float glyph = static_cast<float>(big.Font.Glyphs['N']->Width);
+    const float scale = run.Ui.View.Scale;
+    // SAVE GAME? (9 glyphs: a space draws none), YES (3), NO (2)
+    auto glyphs = run.Glyphs(prompt);
+    ASSERT_EQ(glyphs.size(), 14u);
+    EXPECT_NEAR(glyphs[0].W, glyph * scale * 0.65f, 1e-3f) << "the question";
+    EXPECT_NEAR(glyphs[9].W, glyph * scale * 0.65f, 1e-3f) << "YES";
+    EXPECT_NEAR(glyphs[12].W, glyph * scale * 0.65f, 1e-3f) << "NO starts small";
+    const float lineY = run.Ui.View.Offset.Y + 211 * scale;
+    EXPECT_NEAR(glyphs[12].Y + static_cast<float>(big.Font.Glyphs['N']->Ascent) * scale * 0.65f, lineY, 1e-3f);
+
+    prompt.Grow = 2.5f;
+    glyphs = run.Glyphs(prompt);
+    EXPECT_NEAR(glyphs[12].W, glyph * scale * 0.825f, 1e-3f);
+    for (int i = 0; i < 10; ++i) run.Frame(prompt, {}); // 10/60 s = 5/30 s
+    EXPECT_FLOAT_EQ(prompt.Grow, 5);
+    glyphs = run.Glyphs(prompt);
+    EXPECT_NEAR(glyphs[12].W, glyph * scale, 1e-3f) << "NO at full size";
+    EXPECT_NEAR(glyphs[9].W, glyph * scale * 0.65f, 1e-3f);
+}
+
+TEST(SavePrompt, TheTypingStageDrawsTheNameAndTheCursorEightOfSixteenThirtieths) {
+    PromptRun run;
+    SavePrompt prompt = run.Make(Flow::SaveKind::Snapshot, "AB");
+    const Hud::FontView& big = *run.fonts.Big;
+    const ScreenView& view = run.Ui.View;
+    const std::size_t title = std::string("ENTERNAME").size(); // a space draws no glyph
+    struct Case {
+        float blink;
+        bool shown;
+    };
+    const Case cases[] = {{0, false}, {7.9f, false}, {8, true}, {15.5f, true}, {16, false}, {24, true},
+                          {3e9f, true}};
+    for (const Case& c : cases) {
+        prompt.Blink = c.blink;
+        const auto glyphs = run.Glyphs(prompt);
+        ASSERT_EQ(glyphs.size(), title + 2 + (c.shown ? 1 : 0)) << c.blink;
+        const float w = static_cast<float>(big.Font.Glyphs['A']->Width);
+        EXPECT_NEAR(glyphs[title].X, view.Offset.X + (202 - w / 2) * view.Scale, 1e-3f);
+        EXPECT_NEAR(glyphs[title + 1].X, view.Offset.X + (202 + 28 - w / 2) * view.Scale, 1e-3f);
+        if (c.shown) {
+            const float u = static_cast<float>(big.Font.Glyphs['_']->Width);
+            EXPECT_NEAR(glyphs.back().X, view.Offset.X + (202 + 56 - u / 2) * view.Scale, 1e-3f) << c.blink;
+        }
+    }
+    // The black cover comes first, over the whole canvas.
+    run.Ui.Present();
+    prompt.Draw();
+    const auto quads = Tests::CanvasQuads(*run.Engine.Renderer);
+    ASSERT_FALSE(quads.empty());
+    EXPECT_EQ(quads.front().Material.Colour, Ui::Black);
+    EXPECT_FLOAT_EQ(quads.front().W, run.Engine.Renderer->AspectRatio() * 360);
 }
 
 } // namespace
