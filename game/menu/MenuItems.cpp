@@ -21,6 +21,7 @@
 #include "game/menu/TouchLayoutPage.h"
 #include "game/menu/Ui.h"
 #include "game/play/hud/FontView.h"
+#include "game/tools/hd/HdJob.h"
 
 namespace Qel::Game::Menu {
 
@@ -149,8 +150,8 @@ void MenuItems::Clear() {
 }
 
 void MenuItems::ClearPage() {
-    // The HD textures page's job is cancelled with its page once that page exists; until then
-    // none is ever held.
+    // The HD textures page's job ends with its page.
+    if (Job) Job->Cancel();
     Job.reset();
     JobRow = CancelRow = -1;
     TouchPage.reset();
@@ -172,8 +173,6 @@ void MenuItems::ClearPage() {
     DragMoved = false;
 }
 
-bool MenuItems::ShowJob() { return false; }
-
 // --- Per frame ---
 
 void MenuItems::Update(float dt) {
@@ -191,9 +190,13 @@ void MenuItems::Update(float dt) {
 }
 
 void MenuItems::HandleInput(float dt) {
-    // A binding capture and the touch-layout page take the whole frame; both come with their
-    // pages.
-    if (Capturing || TouchPage) return;
+    // A binding capture and the touch-layout page take the whole frame.
+    if (Capturing) return;
+    if (TouchPage) {
+        const std::shared_ptr<TouchLayoutPage> page = TouchPage;
+        page->Update();
+        return;
+    }
     const Engine::Input& input = Ui.Input;
     const auto& pressed = input.MenuPressed;
     if (BackAction && pressed.contains(MenuKey::Back)) {

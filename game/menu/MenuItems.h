@@ -8,20 +8,24 @@
 // A row's action, a row's step and the back action may clear and rebuild the very page they
 // belong to: the widget always calls a copy of the callback, and keeps the touch-layout page
 // alive until a call that releases it returns.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/platform/InputKeys.h"
+#include "engine/render/GpuBackend.h"
 #include "engine/render/RenderTypes.h"
 
 namespace Qel::Engine {
 struct Sound;
-}
+class Input;
+} // namespace Qel::Engine
 namespace Qel::Formats {
 class Sni;
 }
@@ -29,7 +33,7 @@ namespace Qel::Game::Hud {
 class FontView;
 class TouchView;
 } // namespace Qel::Game::Hud
-namespace Qel::Game::Tools::Hd {
+namespace Qel::Game::HdTextures {
 class HdJob;
 }
 
@@ -155,8 +159,63 @@ public:
     bool Drag();
     void HandleInput(float dt);
     void DrawScrollBar();
-    // The HD textures page's progress rows; false without a job (that page comes later).
+
+    // --- Options pages: the options list, Display, Graphics, 3D Stereo, Audio, Game, Touch,
+    // touch layout, Mods and HD textures (MenuItemsOptions.cpp) ---
+    // The Display page's rows, in order.
+    enum class DisplayItem { Mode = 0, Resolution = 1, Scale = 2, VSync = 3, FrameLimit = 4, Backend = 5, Gamma = 6 };
+
+    static constexpr std::array<float, 9> Sensitivities{0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f, 2, 2.5f, 3};
+    static constexpr std::array<std::string_view, 3> DifficultyNames{"Easy", "Normal", "Hard"};
+    static constexpr std::array<std::string_view, 3> AntiAliasingNames{"Off", "2x", "4x"};
+    static constexpr std::array<int, 4> Opacities{25, 50, 75, 100};
+    static constexpr std::array<std::string_view, 3> DisplayModeNames{"Windowed", "Fullscreen", "Exclusive"};
+    static constexpr std::array<float, 16> Gammas{0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f,
+                                                  1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
+    static constexpr int GraphicsCount = 2;
+    static constexpr int VSyncCount = 3;
+
+    // The options list; back leaves it.
+    void ShowOptions(Callback back);
+    void ShowDisplay(Callback back);
+    void ShowGraphics(Callback back);
+    void ShowStereo(Callback back);
+    void ShowAudio(Callback back);
+    void ShowGame(Callback back);
+    void ShowTouch(Callback back);
+    // The touch-layout editor inside the widget; it has no rows and prints no "Menu: " line.
+    void ShowTouchLayout(Callback back);
+    // Rescans the mods folder, then one switch row per mod.
+    void ShowMods(Callback back);
+    // Starts the HD texture job at once and shows its progress.
+    void ShowHdTextures(Callback back);
+    // The Touch page is offered: the window has a touch state, or the options were asked to
+    // open on the touch layout.
+    bool HasTouchPage() const;
+    // Every frame: the HD page's progress and cancel rows from the job; the job's finished
+    // state, false without a job.
     bool ShowJob();
+
+    // Steps and texts of the setting rows. A value outside its list takes the list's fallback
+    // position before the step.
+    static float ConvergenceStep(float value, int step);
+    static std::string ConvergenceText(float value);
+    static float GammaStep(float value, int step);
+    static float SensitivityStep(float value, int step);
+    static int OpacityStep(int value, int step);
+    std::string ResolutionText() const;
+    void ResolutionStep(int step);
+    std::string VSyncText() const;
+    std::string BackendText() const;
+    void BackendStep(int step);
+    // What the GPU row offers: Auto, then the renderer's backends of this system.
+    static std::vector<Engine::Render::GpuBackend> DefaultBackends();
+    // The GPU row's list; DefaultBackends when unset (tests give their own).
+    std::function<std::vector<Engine::Render::GpuBackend>()> BackendSource;
+
+    // --- Control binding pages: Keyboard & mouse and Gamepad (MenuItemsControls.cpp) ---
+    void ShowControls(Callback back);
+    void ShowGamepad(Callback back);
 
     // The font of this frame's layout: the big one for rows of 24 units or more.
     Hud::FontView& Font() const;
@@ -195,7 +254,7 @@ public:
 
     // --- Owned by the options and binding pages; reset with the page ---
     int SongVoice = 0; // the options song's voice, 0 for none
-    std::shared_ptr<Tools::Hd::HdJob> Job;
+    std::shared_ptr<HdTextures::HdJob> Job;
     int JobRow = -1;
     int CancelRow = -1;
     std::shared_ptr<TouchLayoutPage> TouchPage;

@@ -32,21 +32,462 @@ constexpr std::int32_t MortarKind = 4;
 // The level where rolling objects get no updraft.
 constexpr std::int32_t NoRollingUpdraftLevel = 6;
 
+// The movers.
+// The alarm keeps AlarmTicks at this while it runs and sounds every AlarmPeriod ticks.
+constexpr std::int32_t AlarmHold = 10;
+constexpr std::int32_t AlarmPeriod = 32;
+// A walk or flight ends within this (|dx| + |dy|) of its destination.
+constexpr float Arrival = 5;
+// Rays of the move planning run this far over the feet.
+constexpr Vector3 Raise{0, 0, 8};
+// The chase: its top and least speed (units per tick), and how near on both axes a point
+// behind may be to be flown past.
+constexpr float ChaseTop = 2.3333333f;
+constexpr float ChaseLeast = 0.3333333f;
+constexpr float ChaseNear = 30;
+
+float Sign(float v) {
+    return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f;
+}
+
+bool SameSpot(Vector3 a, Vector3 b) {
+    return a.X == b.X && a.Y == b.Y;
+}
+
+// The sideways of the way from c to e for the detour search: the sine of its heading for x
+// and the cosine for y.
+Vector3 DetourSide(Vector3 c, Vector3 e) {
+    const float a = std::atan2(e.Y - c.Y, e.X - c.X);
+    return {std::sin(a), std::cos(a), 0};
+}
+
+// Where the object's nose points: along the yaw, raised by the pitch.
+Vector3 Heading(const QelObject& obj) {
+    const float yaw = Engine::Radians(obj.Yaw), pitch = Engine::Radians(obj.Pitch);
+    return {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch), std::sin(pitch)};
+}
+
+// The end of a walk or flight at its destination.
+void Arrive(QelObject& obj) {
+    obj.MoveCommand = 0;
+    obj.Speed = 0;
+    obj.ContactFlags &= ~QelObject::ContactStuck;
+}
+
 } // namespace
 
 ObjectMotion::ObjectMotion(ScriptRuntime& runtime) : runtime_(&runtime), contactSink_{this} {}
 
 // The movers
 
-void ObjectMotion::UpdateCommand(QelObject&) {}
+void ObjectMotion::UpdateCommand(QelObject& obj) {
+    ScriptRuntime& r = *runtime_;
+    switch (obj.MoveCommand) {
+    case FormationMove:
+        FollowFormation(obj);
+        break;
+    case ChaseMove:
+        Chase(obj, r.TargetPosition + Vector3{0, 0, 8});
+        break;
+    case AlarmMove:
+        if (obj.Arena == r.CurrentArena) {
+            r.AlarmTicks = AlarmHold;
+            if (r.TickCount % AlarmPeriod == 0) r.PlaySoundAt("ALERT", obj.Position);
+        }
+        break;
+    case ChainMove:
+        UpdateChain(obj);
+        break;
+    case NearTargetMove:
+    case PointMove:
+    case AdvanceMove: {
+        const float yaw = obj.Yaw;
+        const bool flies = (obj.Flags & QelObject::FlagGravity) == 0;
+        if (flies)
+            Fly(obj);
+        else
+            Walk(obj);
+        if (obj.MoveCommand != 0) {
+            DetectStuck(obj, flies);
+            HandleStuck(obj, std::fabs(ScriptMath::WrapAngle(obj.Yaw - yaw)));
+        }
+        break;
+    }
+    case ProjectileMove:
+        FlyProjectile(obj);
+        break;
+    case AttachMove:
+        FollowAttachment(obj);
+        break;
+    case ForwardMove:
+        MoveForward(obj);
+        break;
+    case JumpMove:
+        obj.ParameterTimer += Tick;
+        if (obj.ParameterTimer >= obj.Parameter * 0.5f && (obj.ContactFlags & QelObject::ContactFloor) != 0) {
+            obj.MoveCommand = 0;
+            obj.Velocity = {};
+        }
+        break;
+    default: // the waypoint marker (221) and every unknown command move nothing
+        break;
+    }
+}
 
-void ObjectMotion::PlanMove(QelObject&) {}
+bool ObjectMotion::ClearWay(Vector3 c, Vector3 p, Vector3 e) {
+    return !runtime_->Raycast(c, p) && !runtime_->Raycast(p, e);
+}
+
+float ObjectMotion::TurnTowards(QelObject& obj, Vector3 point) {
+    const float wanted = SameSpot(obj.Position, point) ? obj.Yaw : obj.YawTo(point);
+    const float d = ScriptMath::WrapAngle(wanted - obj.Yaw);
+    obj.Yaw = ScriptMath::Wrap360(obj.Yaw + std::max(-MaxTurn, std::min(d, MaxTurn)));
+    return d;
+}
+
+void ObjectMotion::Accelerate(QelObject& obj, float wanted) {
+    if (obj.Speed > wanted)
+        obj.Speed = std::max(obj.Speed - obj.Deceleration / 30, wanted);
+    else if (obj.Speed < wanted)
+        obj.Speed = std::min(obj.Speed + obj.Acceleration / 30, wanted);
+}
+
+float ObjectMotion::TurnSpeedFactor(float turn) {
+    return std::fabs(turn) > 80 ? 0.5f : 1.0f;
+}
+
+void ObjectMotion::PlanMove(QelObject& obj) {
+    obj.Waypoint = obj.MoveDestination;
+    obj.StuckCount = 0;
+    obj.StuckTicks = 0;
+    obj.StuckMoved = {};
+    obj.ContactFlags &= ~QelObject::ContactStuck;
+
+    const Vector3 c = obj.Position + Raise;
+    const Vector3 e = obj.MoveDestination + Raise;
+    if (!runtime_->Raycast(c, e)) return;
+    const Vector3 side = DetourSide(c, e);
+    const float length = Vector3::Distance(c, e);
+    const Vector3 middle = (c + e) * 0.5f;
+    for (int i = 1; i <= 11; ++i)
+        for (const float s : DetourSides) {
+            const Vector3 p = middle + side * (0.1f * static_cast<float>(i) * s * length);
+            if (ClearWay(c, p, e)) {
+                obj.Waypoint = p;
+                return;
+            }
+        }
+}
+
+void ObjectMotion::Walk(QelObject& obj) {
+    if (std::fabs(obj.Waypoint.X - obj.Position.X) + std::fabs(obj.Waypoint.Y - obj.Position.Y) < Arrival) {
+        if (obj.Waypoint == obj.MoveDestination) {
+            Arrive(obj);
+            return;
+        }
+        obj.Waypoint = obj.MoveDestination;
+    }
+    const float turn = TurnTowards(obj, obj.Waypoint);
+    Accelerate(obj, obj.MaxSpeed * TurnSpeedFactor(turn));
+    const Engine::Vector2 forward = ScriptMath::FromAngle(obj.Yaw);
+    obj.Push.X += forward.X * obj.Speed;
+    obj.Push.Y += forward.Y * obj.Speed;
+}
+
+void ObjectMotion::Fly(QelObject& obj) {
+    const Vector3 d = obj.Waypoint - obj.Position;
+    const bool atDestination = obj.Waypoint == obj.MoveDestination;
+    const bool noTurning = (obj.Flags & QelObject::FlagNoTurning) != 0;
+
+    float turn = 0;
+    if (!noTurning && std::fabs(d.X) + std::fabs(d.Y) > 3) turn = TurnTowards(obj, obj.Waypoint);
+    Accelerate(obj, obj.MaxSpeed * TurnSpeedFactor(turn));
+
+    if (noTurning) {
+        const float m = std::fabs(d.X) + std::fabs(d.Y) + std::fabs(d.Z);
+        if (m < 1) {
+            if (atDestination) {
+                obj.Position = obj.Waypoint;
+                Arrive(obj);
+                return;
+            }
+            obj.Waypoint = obj.MoveDestination;
+        }
+        if (!(m > 0)) return;
+        const float k = obj.Speed / 30 / m;
+        const auto cut = [](float step, float limit) {
+            const float size = std::fabs(limit);
+            return std::max(-size, std::min(step, size));
+        };
+        const Vector3 step{cut(d.X * k, d.X), cut(d.Y * k, d.Y), cut(d.Z * k, d.Z)};
+        obj.Push += step * 30;
+        return;
+    }
+
+    const float h = Engine::Vector2{d.X, d.Y}.Length();
+    const float z = std::fabs(d.Z);
+    const float f = h + z > 0 ? z / (h + z) : 0.0f;
+    const Engine::Vector2 forward = ScriptMath::FromAngle(obj.Yaw);
+    obj.Push.X += forward.X * obj.Speed * (1 - f);
+    obj.Push.Y += forward.Y * obj.Speed * (1 - f);
+    obj.Push.Z += Sign(d.Z) * f * obj.Speed;
+    if (h < 4 && z < 3) {
+        if (atDestination)
+            Arrive(obj);
+        else
+            obj.Waypoint = obj.MoveDestination;
+    }
+}
+
+void ObjectMotion::DetectStuck(QelObject& obj, bool flies) {
+    const bool walker = !flies;
+    const bool collided = (obj.ContactFlags & QelObject::ContactCollided) != 0;
+    const auto reset = [&] {
+        obj.StuckCount = 0;
+        obj.StuckTicks = 0;
+        obj.StuckMoved = {};
+    };
+    if (walker && obj.MoveCommand == NearTargetMove) {
+        if (collided) {
+            obj.ContactFlags |= QelObject::ContactStuck;
+            obj.StuckTicks = 30;
+        } else {
+            reset();
+        }
+        return;
+    }
+    if (!collided || obj.Speed <= 2) {
+        reset();
+        return;
+    }
+    const float window = walker && obj.MoveCommand == AdvanceMove ? 9.0f : 16.0f;
+    if (obj.StuckTicks < window) {
+        obj.StuckMoved += obj.Position - obj.PreviousPosition;
+        obj.StuckTicks += 1;
+        return;
+    }
+    const Vector3 moved = obj.StuckMoved;
+    if (std::fabs(moved.X) + std::fabs(moved.Y) + std::fabs(moved.Z) >= obj.Speed * 0.5f) {
+        obj.StuckTicks = 0;
+        obj.StuckMoved = {};
+    } else {
+        obj.ContactFlags |= QelObject::ContactStuck;
+    }
+}
+
+void ObjectMotion::HandleStuck(QelObject& obj, float turn) {
+    if ((obj.ContactFlags & QelObject::ContactStuck) == 0 || !(turn < 3)) return;
+    obj.StuckCount += 1;
+    if (obj.MoveCommand == AdvanceMove) {
+        Arrive(obj);
+    } else if (obj.StuckCount < 3) {
+        Replan(obj);
+        obj.StuckCount += 1;
+    } else if (obj.MoveCommand == PointMove) {
+        const float limit = std::fabs(obj.Speed / 30);
+        const auto nudge = [limit](float v) { return std::max(-limit, std::min(v, limit)); };
+        const Vector3 d = obj.Waypoint - obj.Position;
+        obj.Position += Vector3{nudge(d.X), nudge(d.Y), nudge(d.Z)};
+    } else {
+        obj.MoveCommand = 0;
+        obj.Speed = 0;
+    }
+}
+
+void ObjectMotion::Replan(QelObject& obj) {
+    if (obj.Waypoint != obj.MoveDestination) {
+        obj.Waypoint = obj.MoveDestination;
+        obj.StuckTicks = 0;
+        obj.StuckMoved = {};
+        obj.ContactFlags &= ~QelObject::ContactStuck;
+        return;
+    }
+    const Vector3 c = obj.Position + Raise;
+    const Vector3 e = obj.MoveDestination + Raise;
+    const Vector3 side = DetourSide(c, e);
+    const float length = Vector3::Distance(c, e);
+    for (const Vector3 centre : {e * 0.75f + c * 0.25f, c})
+        for (int i = 0; i <= 6; ++i)
+            for (const float s : DetourSides) {
+                const Vector3 p = centre + side * ((0.3f * static_cast<float>(i) + 0.1f) * s * length);
+                if (ClearWay(c, p, e)) {
+                    obj.Waypoint = p;
+                    return;
+                }
+            }
+}
+
+void ObjectMotion::Chase(QelObject& obj, Vector3 point) {
+    const float wanted = SameSpot(obj.Position, point) ? obj.Yaw : obj.YawTo(point);
+    const float off = std::fabs(ScriptMath::WrapAngle(obj.Yaw - wanted));
+    const bool behindAndNear = off >= 90 && std::fabs(point.X - obj.Position.X) <= ChaseNear &&
+                               std::fabs(point.Y - obj.Position.Y) <= ChaseNear;
+    if (!behindAndNear) {
+        TurnTowards(obj, point);
+        if (off <= 22.5f)
+            obj.Speed = std::min(ChaseTop, obj.Speed + (22.5f - off) * 0.0074074f);
+        else
+            obj.Speed = std::max(ChaseLeast, obj.Speed - 0.05f);
+    }
+    const Engine::Vector2 forward = ScriptMath::FromAngle(obj.Yaw);
+    obj.Position.X += forward.X * obj.Speed;
+    obj.Position.Y += forward.Y * obj.Speed;
+    obj.Position.Z = ScriptMath::MoveToward(obj.Position.Z, point.Z, obj.Speed * 0.25f);
+}
 
 Vector3 ObjectMotion::FormationPosition(const QelObject& leader, Vector3 offset) {
     const float a = Engine::Radians(leader.Yaw);
     const float s = std::sin(a), c = std::cos(a);
     return {offset.X * s - offset.Y * c + leader.Position.X, leader.Position.Y - offset.Y * s - offset.X * c,
             leader.Position.Z + offset.Z};
+}
+
+void ObjectMotion::FollowFormation(QelObject& obj) {
+    if (obj.Leader == nullptr || obj.Leader->Dead) {
+        obj.MoveCommand = 0;
+        return;
+    }
+    const QelObject& leader = *obj.Leader;
+    const Vector3 slot = FormationPosition(leader, obj.Waypoint);
+    obj.MoveDestination = slot;
+    if (Vector3::Distance(obj.Position, slot) < obj.MaxSpeed / 30) {
+        obj.Position = slot;
+        obj.Yaw = ScriptMath::MoveToward(obj.Yaw, leader.Yaw, MaxTurn);
+        return;
+    }
+    TurnTowards(obj, slot);
+    const Engine::Vector2 forward = ScriptMath::FromAngle(obj.Yaw);
+    obj.Push.X += forward.X * obj.MaxSpeed;
+    obj.Push.Y += forward.Y * obj.MaxSpeed;
+    if (obj.Position.Z <= slot.Z - 1)
+        obj.Push.Z += 1;
+    else if (obj.Position.Z >= slot.Z + 1)
+        obj.Push.Z -= 1;
+    else
+        obj.Push.Z = slot.Z - obj.Position.Z;
+}
+
+void ObjectMotion::MoveForward(QelObject& obj) {
+    Accelerate(obj, obj.MoveParameter != 0 ? obj.MaxSpeed : 0.0f);
+    if ((obj.Flags & QelObject::FlagGravity) != 0) {
+        const Engine::Vector2 forward = ScriptMath::FromAngle(obj.Yaw);
+        obj.Push.X += forward.X * obj.Speed;
+        obj.Push.Y += forward.Y * obj.Speed;
+    } else {
+        obj.Push += Heading(obj) * obj.Speed;
+    }
+    if (obj.MoveParameter == 0 && obj.Speed == 0) obj.MoveCommand = 0;
+}
+
+void ObjectMotion::FollowAttachment(QelObject& obj) {
+    const QelObject* leader = obj.Leader;
+    if (leader == nullptr || leader->Dead || leader->Health <= 0) {
+        obj.MoveCommand = 0;
+        return;
+    }
+    obj.Position += leader->ReferencePoint(obj.AttachPoints.second) - obj.ReferencePoint(obj.AttachPoints.first);
+    obj.Yaw = leader->Yaw;
+    obj.Pitch = leader->Pitch;
+}
+
+void ObjectMotion::FlyProjectile(QelObject& obj) {
+    ScriptRuntime& r = *runtime_;
+    const Vector3 start = obj.Position;
+    obj.Position += Heading(obj) * (obj.Speed / 30);
+
+    obj.Parameter -= Tick;
+    if (obj.Parameter <= 0) {
+        r.Kill(obj, 0);
+        return;
+    }
+    if (const std::optional<RayHit> hit = r.Raycast(start, obj.Position)) {
+        obj.Position = hit->Point;
+        r.Kill(obj, 0);
+        return;
+    }
+    if (const std::optional<Vector3> entry =
+            ScriptMath::SegmentEntry(ScriptMath::Grow(r.GetVuzoBox(), 1), start, obj.Position)) {
+        obj.ContactFlags |= QelObject::ContactTouchedVuzo;
+        obj.Position = *entry;
+        if (obj.TouchDamage > 0) r.HurtVuzo(obj.TouchDamage);
+        r.Kill(obj, 0);
+        return;
+    }
+    obj.ContactFlags &= ~QelObject::ContactTouchedVuzo;
+}
+
+void ObjectMotion::TurnAndJump(QelObject& obj, float rate) {
+    const float wanted = obj.YawTo(obj.MoveDestination);
+    const float d = ScriptMath::WrapAngle(wanted - obj.Yaw);
+    const float step = rate / 30;
+    if (std::fabs(d) > step) {
+        obj.Yaw = ScriptMath::Wrap360(obj.Yaw + Sign(d) * step);
+        return;
+    }
+    obj.Yaw = wanted;
+    const float g = obj.Gravity;
+    if (!(g > 0)) {
+        // Without a pull downward the flight time divides by nothing: no jump.
+        obj.MoveCommand = 0;
+        return;
+    }
+    obj.MoveCommand = JumpMove;
+    const float z0 = obj.Position.Z, z1 = obj.MoveDestination.Z;
+    const float apex = z0 > z1 ? std::max(z0 + 10, z1 + 30) : std::max(z1 + 10, z0 + 30);
+    const float vz = std::sqrt(2 * g * (apex - z0));
+    const float t = (std::sqrt(std::max(0.0f, 2 * g * (z0 - z1) + vz * vz)) + vz) / g;
+    obj.Parameter = t;
+    obj.ParameterTimer = 0;
+
+    const Engine::Vector2 away{obj.MoveDestination.X - obj.Position.X, obj.MoveDestination.Y - obj.Position.Y};
+    const float distance = away.Length();
+    const float v = (obj.Friction * 0.5f * t * t + distance) / t;
+    const Engine::Vector2 direction = distance > 0 ? away * (1 / distance) : Engine::Vector2{};
+    obj.Velocity = {direction.X * v, direction.Y * v, vz};
+}
+
+const std::vector<QelObject*>& ObjectMotion::Links(const QelObject& head) {
+    ChainLinks.clear();
+    for (QelObject* o : runtime_->Objects)
+        if (!o->Dead && o->Leader == &head) ChainLinks.push_back(o);
+    // An insertion sort: stable, in place and quick for the few links of a chain.
+    for (std::size_t i = 1; i < ChainLinks.size(); ++i) {
+        QelObject* link = ChainLinks[i];
+        std::size_t j = i;
+        for (; j > 0 && ChainLinks[j - 1]->InstanceId > link->InstanceId; --j) ChainLinks[j] = ChainLinks[j - 1];
+        ChainLinks[j] = link;
+    }
+    return ChainLinks;
+}
+
+void ObjectMotion::UpdateChain(QelObject& obj) {
+    if (obj.Leader == nullptr || obj.Leader->Dead) {
+        obj.Leader = nullptr;
+        obj.MoveCommand = 0;
+        return;
+    }
+    const QelObject& head = *obj.Leader;
+    const std::vector<QelObject*>& links = Links(head);
+    const std::int32_t k = obj.InstanceId;
+    if (k > 0) {
+        for (std::int32_t i = 0; i < k; ++i)
+            if (static_cast<std::size_t>(i) >= links.size() || links[static_cast<std::size_t>(i)]->InstanceId != i) {
+                obj.Leader = nullptr;
+                obj.MoveCommand = 0;
+                return;
+            }
+        return;
+    }
+    if (k < 0) return;
+    const QelObject* prev = &head;
+    for (std::size_t i = 0; i < links.size() && links[i]->InstanceId == static_cast<std::int32_t>(i); ++i) {
+        QelObject& link = *links[i];
+        link.Yaw = Engine::PositiveMod(static_cast<float>(i) * 90 + head.Yaw, 360.0f);
+        const bool twoPoints = prev->Model && prev->Model->ExtraPoints.size() >= 2;
+        const Vector3 point = prev->ReferencePoint(twoPoints ? 1 : 0);
+        link.Position += point - link.ReferencePoint(0);
+        prev = &link;
+    }
 }
 
 // One tick

@@ -48,13 +48,65 @@ public:
     // One tick of the object's motion; called after its script ran.
     void Update(Objects::QelObject& obj);
 
-    // The move command's step (the movers; it does nothing yet).
+    // The move commands (MoveCommand).
+    static constexpr std::int32_t FormationMove = 1;
+    static constexpr std::int32_t ChaseMove = 6;
+    static constexpr std::int32_t AlarmMove = 15;
+    static constexpr std::int32_t ChainMove = 30;
+    static constexpr std::int32_t NearTargetMove = 43;
+    static constexpr std::int32_t ProjectileMove = 61;
+    static constexpr std::int32_t AttachMove = 74;
+    static constexpr std::int32_t PointMove = 78;
+    static constexpr std::int32_t ForwardMove = 88;
+    static constexpr std::int32_t AdvanceMove = 197;
+    static constexpr std::int32_t WaypointMarker = 221;
+    static constexpr std::int32_t JumpMove = 229;
+    // The most a mover turns in one tick: 180 degrees a second in single precision.
+    static constexpr float MaxTurn = 180.0f * (1.0f / 30.0f);
+
+    // The move command's step: runs the mover of the object's MoveCommand.
     void UpdateCommand(Objects::QelObject& obj);
-    // Starts a walk or flight to the object's MoveDestination (the movers' planning; it does
-    // nothing yet).
+    // Starts a walk or flight to the object's MoveDestination: straight when the way is
+    // clear, else by the first clear detour point beside the middle of the way.
     void PlanMove(Objects::QelObject& obj);
+    // Turns the object toward the point by at most MaxTurn; the turn that was wanted.
+    static float TurnTowards(Objects::QelObject& obj, Engine::Vector3 point);
+    // Steps Speed toward the wanted speed by Acceleration / 30 up or Deceleration / 30 down,
+    // without passing it.
+    static void Accelerate(Objects::QelObject& obj, float wanted);
+    // 0.5 for a turn of more than 80 degrees, else 1.
+    static float TurnSpeedFactor(float turn);
+    // Walks (with gravity) or flies (without) toward the Waypoint; arriving at the
+    // destination ends the command.
+    void Walk(Objects::QelObject& obj);
+    void Fly(Objects::QelObject& obj);
+    // Marks the object stuck when it collides without getting anywhere.
+    void DetectStuck(Objects::QelObject& obj, bool flies);
+    // Counts a stuck event of a tick that turned less than 3 degrees: searches a detour, then
+    // gives up (command 78 is nudged toward its waypoint instead).
+    void HandleStuck(Objects::QelObject& obj, float turn);
+    // Drops the detour being walked, else searches a new one; nothing changes when none is clear.
+    void Replan(Objects::QelObject& obj);
+    // Flies straight at the point, turning and changing speed (units per tick) as it goes.
+    void Chase(Objects::QelObject& obj, Engine::Vector3 point);
     // The formation slot of the offset, in the frame of the leader's yaw.
     static Engine::Vector3 FormationPosition(const Objects::QelObject& leader, Engine::Vector3 offset);
+    // Keeps the object at its formation slot (Waypoint is its offset) behind its Leader.
+    void FollowFormation(Objects::QelObject& obj);
+    // Drives along the yaw, or coasts to a stop while MoveParameter is 0.
+    static void MoveForward(Objects::QelObject& obj);
+    // Carries the object with its Leader by their reference points.
+    static void FollowAttachment(Objects::QelObject& obj);
+    // A straight shot that dies on the level, on the player character or at the end of its life.
+    void FlyProjectile(Objects::QelObject& obj);
+    // Turns toward MoveDestination at the rate (degrees a second); once facing it, starts a
+    // ballistic jump there (command 229). Without a positive Gravity there is no jump.
+    static void TurnAndJump(Objects::QelObject& obj, float rate);
+    // The live links of the head's chain (Leader the head) by ascending InstanceId, stable;
+    // the same list object on every call.
+    const std::vector<Objects::QelObject*>& Links(const Objects::QelObject& head);
+    // Link 0 hangs the chain from its head; a link whose predecessors are gone leaves it.
+    void UpdateChain(Objects::QelObject& obj);
 
     // Paths.
     // The key count of the path at the address; none for a refused path.
@@ -92,7 +144,7 @@ public:
     // Leans the object into its turn.
     static void Bank(Objects::QelObject& obj);
 
-    // A reused list for the movers' chain links.
+    // The reused list that Links returns.
     std::vector<Objects::QelObject*> ChainLinks;
 
 private:
@@ -101,6 +153,9 @@ private:
         ObjectMotion* Motion;
         void operator()(const Collision::Contact& contact) const { Motion->FirstContact(contact); }
     };
+
+    // Whether neither the ray from c to p nor the one from p to e hits the level.
+    bool ClearWay(Engine::Vector3 c, Engine::Vector3 p, Engine::Vector3 e);
 
     ScriptRuntime* runtime_;
     ContactSink contactSink_;

@@ -77,3 +77,46 @@ TEST_F(MenuItemsSdl, TheSelectedRowIsDrawnLargerThanTheOthers) {
 }
 
 } // namespace
+
+namespace {
+
+// A menu context and widget on the test's SDL window and GPU renderer.
+struct SdlMenu {
+    SdlMenu(Engine::Window& window, Engine::Render::Renderer& renderer)
+        : ui(Formats::QelData{game.Root().string()}, window, renderer, audio, input, settings, user.Path()),
+          fonts(renderer, ui.Texts, nullptr, nullptr), items(ui, fonts, 1) {}
+    // Draws a frame with the zoom settled and reads it back.
+    Tests::Shot Shoot(const char* name) {
+        ui.View.Layout(Game::Menu::ScreenView::Fit::Whole);
+        items.Update(1);
+        items.Draw();
+        const std::filesystem::path file = user.Path() / name;
+        ui.Present(file);
+        return Tests::Shot{Engine::ReadAllBytes(file), 640};
+    }
+
+    Tests::SyntheticGame game;
+    Tests::TempDir user;
+    Engine::AudioDevice audio{true};
+    Engine::Input input;
+    Game::Flow::Settings settings;
+    Game::Menu::Ui ui;
+    Game::Menu::Fonts fonts;
+    Game::Menu::MenuItems items;
+};
+
+TEST_F(MenuItemsSdl, TheDisplayPageDrawsEachOfItsRows) {
+    if (IsSkipped()) return;
+    SdlMenu menu(*window_, *renderer_);
+    menu.items.ShowDisplay([] {});
+    ASSERT_EQ(menu.items.Rows.size(), 8u);
+    const Tests::Shot shot = menu.Shoot("display.bmp");
+    // Eight rows of 36 units from y 5, each with its text lit.
+    for (int row = 0; row < 8; ++row) {
+        const auto [first, last] = LitSpan(shot, 5 + row * 36, 5 + (row + 1) * 36);
+        EXPECT_GE(first, 0) << menu.items.Rows[static_cast<std::size_t>(row)].Text;
+        EXPECT_GT(last - first, 20) << menu.items.Rows[static_cast<std::size_t>(row)].Text;
+    }
+}
+
+} // namespace
