@@ -439,8 +439,24 @@ public:
     bool FireSniper(std::int32_t ammunition);
     void UpdateSniperTarget();
 
-    // The cutscene tick, in place of the whole tick while CutsceneKind is not 0.
+    // Cutscenes and the end of the level.
+    // Starts cutscene `kind` about the subject: the player character stops firing and freezes.
+    // A cutscene already running is simply replaced.
+    void StartCutscene(std::int32_t kind, QelObject& subject);
+    // Ends the cutscene (also when none runs): the player character is unfrozen and shown, and
+    // so is every object of the level.
+    void EndCutscene();
+    // The cutscene tick, in place of the whole tick while CutsceneKind is not 0: the objects
+    // of the current arena that the kind lets run, then the camera.
     void CutsceneTick();
+    // Moves the cutscene camera about CutsceneObject by CutsceneCameraMode; nothing without
+    // a live subject.
+    void UpdateCutsceneCamera();
+    // Starts the end of the level, once per runtime: the statistics take the global flags,
+    // "NUKE" and "TORNADO" play, and the set piece starts; its end raises LevelEnded (No).
+    void EndTheLevel();
+    // The level's shake becomes at least the strength, and ShakeRaised is raised with it.
+    void RaiseShake(float strength);
 
     // The level snapshot: {"vuzo": the player character's object, "level": the level object}.
     // Whether one may be taken now: never in a cutscene, once the end of the level started,
@@ -546,8 +562,21 @@ public:
     // (rebuilt when the number of worlds changes).
     std::array<std::string, 2> RayArenaPair;
     std::vector<std::string> AllArenaNames;
-    // The running cutscene; 0 for none.
+    // The running cutscene (0 for none), the object its camera follows, and the camera the
+    // cutscene tick moves: its mode, yaw (the scripts' yaw, from +y toward +x), pitch
+    // (positive looks down), distance from the subject, the ticks left of its slow blend, the
+    // point kept from tick to tick, and CutsceneEye, the point of this tick that the play
+    // screen's cutscene camera shows from. None of it is saved: no snapshot is taken during a
+    // cutscene.
     std::int32_t CutsceneKind = 0;
+    QelObject* CutsceneObject = nullptr;
+    std::int32_t CutsceneCameraMode = 0;
+    float CutsceneCameraYaw = 0;
+    float CutsceneCameraPitch = 0;
+    float CutsceneCameraDistance = 0;
+    std::int32_t CutsceneCameraEase = 0;
+    Engine::Vector3 CutsceneCameraPoint;
+    Engine::Vector3 CutsceneEye;
     // A (arena, doorway number) pair: the key of Connections.
     struct Doorway {
         std::string Arena;
@@ -562,8 +591,6 @@ public:
     std::unordered_map<Doorway, std::string, DoorwayHash> Connections;
     std::unordered_map<std::string, std::span<const Formats::Dti::Record>> RecordCache;
     std::string LastLoadedArena;
-    // The camera point of this tick, which the play screen's cutscene camera shows from.
-    Engine::Vector3 CutsceneEye;
     // Offset in the level program -> the animation parsed there (none for one that does not
     // parse, so that it is reported once).
     std::unordered_map<std::int32_t, QelObject::AnimationRef> ScriptAnimations;

@@ -386,6 +386,11 @@ TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
     EXPECT_NEAR(mixer.ListenerRight.Z, 0.0f, 1e-6f);
     EXPECT_NEAR(mixer.ListenerRight.Length(), 1.0f, 1e-5f);
     ExpectNear(mixer.ListenerRight, {std::sin(30 * Engine::Pi / 180), -std::cos(30 * Engine::Pi / 180), 0});
+    // Looking almost straight down as well.
+    viewer.FreeCam.Pitch = -89;
+    view = viewer.DrawScene(0);
+    EXPECT_NEAR(mixer.ListenerRight.Z, 0.0f, 1e-6f);
+    ExpectNear(mixer.ListenerRight, {std::sin(30 * Engine::Pi / 180), -std::cos(30 * Engine::Pi / 180), 0});
     const Viewer::FrameEye eye = viewer.Eye();
     EXPECT_EQ(eye.FieldOfView, 60.0f);
     viewer.Flying = false;

@@ -239,6 +239,43 @@ TEST(Viewer, TheLevelsEndWaitsItsDelayInPlayedFrames) {
     EXPECT_EQ(play.Frame(*viewer, 0), Event::EndMovie);
 }
 
+TEST(Viewer, TheEndOfTheLevelsSetPieceLeavesTheLevelHalfASecondLater) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    viewer->Runtime->EndTheLevel();
+    ASSERT_NE(viewer->Runtime->SetPiece, nullptr);
+    EXPECT_EQ(play.Frame(*viewer, Step), Event::None);
+    viewer->Runtime->SetPiece->Finished();
+    EXPECT_EQ(play.Frame(*viewer, 0.25f), Event::None);
+    EXPECT_EQ(play.Frame(*viewer, 0.25f), Event::LevelEnded);
+}
+
+TEST(Viewer, ACutsceneShowsTheScriptCameraFromItsEye) {
+    PlayScreen play;
+    auto viewer = play.Make();
+    ScriptRuntime& r = *viewer->Runtime;
+    auto made = std::make_unique<Game::Objects::QelObject>();
+    made->Arena = r.CurrentArena;
+    made->Position = viewer->Vuzo->Position + Vector3{0, 20, 0};
+    Game::Objects::QelObject& subject = r.Adopt(std::move(made));
+    r.StartCutscene(91, subject);
+    r.CutsceneCameraMode = 11;
+    r.CutsceneCameraPoint = subject.Position + Vector3{0, -30, 10};
+    r.CutsceneCameraYaw = 0;
+    r.CutsceneCameraPitch = 15;
+    for (int i = 0; i < 3; ++i) play.Frame(*viewer, Step);
+    ASSERT_TRUE(Game::Play::CutsceneCamera::Active(r));
+    EXPECT_EQ(r.CutsceneEye, (subject.Position + Vector3{0, -30, 10}));
+    const auto view = viewer->SceneView();
+    EXPECT_NEAR(view.Position.X, r.CutsceneEye.X, 1e-3f);
+    EXPECT_NEAR(view.Position.Y, r.CutsceneEye.Y, 1e-3f);
+    EXPECT_NEAR(view.Position.Z, r.CutsceneEye.Z, 1e-3f);
+    const Vector3 forward = Game::Play::CutsceneCamera::ForwardOf(0, 15);
+    EXPECT_NEAR(view.Camera.Forward.Y, forward.Y, 1e-5f);
+    EXPECT_NEAR(view.Camera.Forward.Z, forward.Z, 1e-5f);
+    EXPECT_TRUE(viewer->Vuzo->Frozen);
+}
+
 TEST(Viewer, BackOpensThePauseMenuWhichStopsPlayAndEndsTheScreenWithItsChoice) {
     PlayScreen play;
     auto viewer = play.Make();
