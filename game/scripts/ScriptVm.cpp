@@ -69,6 +69,13 @@ void ScriptVm::RegisterRows() {
     Register(77, GoOn);
     Register(239, GoOn);
     Register(300, GoOn);
+    RegisterFlowRows();
+    RegisterCompareRows();
+    RegisterMotionRows();
+    RegisterObjectRows();
+    RegisterSetterRows();
+    RegisterWorldRows();
+    RegisterCombatRows();
 }
 
 void ScriptVm::Register(std::int32_t opcode, Row row) {

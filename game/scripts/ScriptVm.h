@@ -110,6 +110,14 @@ private:
     const Formats::Instruction* Fetch(std::int32_t pc);
     std::int32_t Default(Objects::QelObject& obj, const Formats::Instruction& instruction);
     void RegisterRows();
+    // The opcode rows, one group a source file (ScriptVm<Group>.cpp).
+    void RegisterFlowRows();
+    void RegisterCompareRows();
+    void RegisterMotionRows();
+    void RegisterObjectRows();
+    void RegisterSetterRows();
+    void RegisterWorldRows();
+    void RegisterCombatRows();
 
     ScriptRuntime* runtime_;
     Formats::ScriptDecoder* decoder_;
