@@ -113,7 +113,8 @@ void Paths(ScriptVm& vm) {
             return ins.Next;
         }
         const OperandGroup& speeds = ScriptMath::L(Ops(ins), 1);
-        for (std::size_t i = 0; i < obj.PathSpeeds.size(); ++i) obj.PathSpeeds[i] = ScriptMath::F(speeds, i);
+        for (std::size_t i = 0; i < obj.PathSpeeds.size(); ++i)
+            obj.PathSpeeds[i] = ScriptMath::F(speeds, i);
         obj.PathSpeed = obj.PathSpeeds[2];
         obj.Flags |= QelObject::FlagPathSpeedByVuzo;
         return ins.Next;
@@ -194,7 +195,8 @@ void Pushes(ScriptVm& vm) {
     });
     vm.Register(81, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
         const float k = I(ins, 0) == 1 ? Tick : 1.0f;
-        const Vector2 f = ScriptMath::FromAngle(obj.HitDirection) * (k * v.Value(obj, ScriptMath::At(Ops(ins), 1)));
+        const Vector2 f =
+            ScriptMath::FromAngle(obj.HitDirection) * (k * v.Value(obj, ScriptMath::At(Ops(ins), 1)));
         obj.Velocity.X += f.X;
         obj.Velocity.Y += f.Y;
         return ins.Next;
@@ -246,7 +248,8 @@ void Pushes(ScriptVm& vm) {
         if (sum < 0.5f) return v.Branch(obj, ins, true);
         const Vector3 s = d * ((F(ins, 0) * Tick) / std::fmax(0.1f, sum));
         // No axis steps past the point.
-        const Vector3 step{Clamped(s.X, std::fabs(d.X)), Clamped(s.Y, std::fabs(d.Y)), Clamped(s.Z, std::fabs(d.Z))};
+        const Vector3 step{Clamped(s.X, std::fabs(d.X)), Clamped(s.Y, std::fabs(d.Y)),
+                           Clamped(s.Z, std::fabs(d.Z))};
         obj.Push += step * 30.0f;
         return ins.Next;
     });
@@ -345,8 +348,8 @@ void Facing(ScriptVm& vm) {
         const QelObject* linked = obj.Linked;
         if ((mode & 0x1) == 0 || linked == nullptr || linked->Dead) return ins.Next;
         const float step = F(ins, 1) * Tick;
-        obj.Yaw = ScriptMath::Wrap360(obj.Yaw +
-                                      Clamped(ScriptMath::WrapAngle(obj.YawTo(linked->Position) - obj.Yaw), step));
+        obj.Yaw = ScriptMath::Wrap360(
+            obj.Yaw + Clamped(ScriptMath::WrapAngle(obj.YawTo(linked->Position) - obj.Yaw), step));
         if ((mode & 0x80) != 0) {
             const Vector3 d = linked->Position - obj.Position;
             const float want = Atan2(d.Z + obj.HeightOffset, Horizontal(d));
@@ -473,10 +476,14 @@ void ScriptVm::LobToVuzo(QelObject& obj, const OperandGroup& arguments) {
 
 Vector3 ScriptVm::Point(const QelObject& obj, const OperandGroup& list) {
     switch (ScriptMath::I(list, 0)) {
-    case 1: return obj.Position + ScriptMath::V(list, 1);
-    case 2: return obj.Position + ScriptMath::RotatedZ(ScriptMath::V(list, 1), obj.Yaw);
-    case 3: return obj.ReferencePoint(ScriptMath::I(list, 1));
-    default: return ScriptMath::V(list, 1);
+    case 1:
+        return obj.Position + ScriptMath::V(list, 1);
+    case 2:
+        return obj.Position + ScriptMath::RotatedZ(ScriptMath::V(list, 1), obj.Yaw);
+    case 3:
+        return obj.ReferencePoint(ScriptMath::I(list, 1));
+    default:
+        return ScriptMath::V(list, 1);
     }
 }
 

@@ -70,11 +70,14 @@ public:
         a.U32(count);
         for (const Key& k : keys) {
             a.S32(k.Frame);
-            for (const Vector3& v : {k.Position, k.In, k.Out}) a.Floats({v.X, v.Y, v.Z});
+            for (const Vector3& v : {k.Position, k.In, k.Out})
+                a.Floats({v.X, v.Y, v.Z});
         }
         return at;
     }
-    std::int32_t Path(const std::vector<Key>& keys) { return Path(keys, static_cast<std::uint32_t>(keys.size())); }
+    std::int32_t Path(const std::vector<Key>& keys) {
+        return Path(keys, static_cast<std::uint32_t>(keys.size()));
+    }
     // A data32 operand naming the absolute address (stored less 4; 0 stays 0).
     static void Data(ScriptAssembler& s, std::int32_t address) {
         s.Stored32(address == 0 ? 0u : static_cast<std::uint32_t>(address - 4));
@@ -106,7 +109,8 @@ public:
         m.Bounds = {{-1, -1, -1}, {1, 1, 1}};
         m.ExtraPoints = {{0, 0, 1}, {2, 0, 1}};
         m.Name = name;
-        play.Play.Program.ModelOffsets.set(name, static_cast<std::int32_t>(play.Play.Program.ModelOffsets.size()) + 1);
+        play.Play.Program.ModelOffsets.set(
+            name, static_cast<std::int32_t>(play.Play.Program.ModelOffsets.size()) + 1);
         play.Play.Program.Models.set(name, std::make_shared<const Formats::Model>(std::move(m)));
     }
     std::shared_ptr<const Formats::Model> Model(const std::string& name) {
@@ -155,11 +159,12 @@ TEST(ScriptVmMotion, PathRowsSetThePathFields) {
         std::int32_t stop;
     };
     const std::vector<StopCase> stops{
-        {0xFFFE, 2.5f, 3}, {0xFFFE, -2.5f, -3}, {0xFFFE, 7.4f, 7}, {0x8000, 0, -32768},
-        {0x12340005, 0, 5}, {0xFFFF, 9, -1},
+        {0xFFFE, 2.5f, 3},   {0xFFFE, -2.5f, -3}, {0xFFFE, 7.4f, 7},
+        {0x8000, 0, -32768}, {0x12340005, 0, 5},  {0xFFFF, 9, -1},
     };
     std::vector<std::int32_t> stopAt;
-    for (const StopCase& c : stops) stopAt.push_back(t.Script([&](ScriptAssembler& s) { s.Op(21).U32(c.stored); }));
+    for (const StopCase& c : stops)
+        stopAt.push_back(t.Script([&](ScriptAssembler& s) { s.Op(21).U32(c.stored); }));
     const std::int32_t stopPath = t.Script([](ScriptAssembler& s) { s.Op(20); });
     const std::int32_t speedConstant = t.Script([](ScriptAssembler& s) { s.Op(91).Value(-2.5f); });
     const std::int32_t speedVariable = t.Script([](ScriptAssembler& s) { s.Op(91).Var(2, 1); });
@@ -416,7 +421,8 @@ TEST(ScriptVmMotion, MoveToBombTakesASpotOnTheObjectsSideOfTheBomb) {
         const float side = (2 * u - 1) * std::fmin(6.0f, c.distance);
         t.Step(o, c.pc, "to the bomb");
         // The object lies west of the bomb: its spot is west too, shifted along y.
-        ExpectNear(o.MoveDestination, {20 - c.distance, 20 + side, 1 + 2.5f + 1}, "distance " + std::to_string(c.distance));
+        ExpectNear(o.MoveDestination, {20 - c.distance, 20 + side, 1 + 2.5f + 1},
+                   "distance " + std::to_string(c.distance));
         EXPECT_LE(std::fabs(o.MoveDestination.Y - 20), std::fmin(6.0f, c.distance));
         EXPECT_EQ(o.MoveCommand, 78);
         EXPECT_EQ(o.Path, 0);
@@ -445,20 +451,34 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Yaw = 90;
              o.Push = {1, 1, 7};
          },
-         [](const QelObject& o) { ExpectNear(o.Push, {1, 5, 7}, "push_forward"); }},
+         [](const QelObject& o) {
+             ExpectNear(o.Push, {1, 5, 7}, "push_forward");
+         }},
         {"push_forward from a variable", [](ScriptAssembler& a) { a.Op(39).Var(2, 0); },
          [](QelObject& o) { o.Variables[0] = -2; },
-         [](const QelObject& o) { ExpectNear(o.Push, {-2, 0, 0}, "push_forward var"); }},
-        {"set_pos", [](ScriptAssembler& a) { a.Op(79).Floats({1, 2, 3}); }, [](QelObject&) {},
-         [](const QelObject& o) { EXPECT_EQ(o.Position, (Vector3{1, 2, 3})); }},
-        {"add_vel_local", [](ScriptAssembler& a) { a.Op(80).Floats({1, 2, 3}); },
+         [](const QelObject& o) {
+             ExpectNear(o.Push, {-2, 0, 0}, "push_forward var");
+         }},
+        {"set_pos",
+         [](ScriptAssembler& a) {
+             a.Op(79).Floats({1, 2, 3});
+         },
+         [](QelObject&) {},
+         [](const QelObject& o) {
+             EXPECT_EQ(o.Position, (Vector3{1, 2, 3}));
+         }},
+        {"add_vel_local",
+         [](ScriptAssembler& a) {
+             a.Op(80).Floats({1, 2, 3});
+         },
          [](QelObject& o) {
              o.Yaw = 30;
              o.Velocity = {10, 20, 30};
          },
          [=](const QelObject& o) {
              // (-a k - b s, -b k - a s, c): not (a, b) turned by the yaw.
-             ExpectNear(o.Velocity, {static_cast<float>(10 - k - 2 * s), static_cast<float>(20 - 2 * k - s), 33},
+             ExpectNear(o.Velocity,
+                        {static_cast<float>(10 - k - 2 * s), static_cast<float>(20 - 2 * k - s), 33},
                         "add_vel_local");
          }},
         {"push_hit_dir per tick", [](ScriptAssembler& a) { a.Op(81).U8(1).Value(30); },
@@ -466,18 +486,33 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.HitDirection = 180;
              o.Velocity = {0, 0, 5};
          },
-         [](const QelObject& o) { ExpectNear(o.Velocity, {-1, 0, 5}, "push_hit_dir 1"); }},
-        {"push_hit_dir", [](ScriptAssembler& a) { a.Op(81).U8(0).Value(2); }, [](QelObject& o) { o.HitDirection = 90; },
-         [](const QelObject& o) { ExpectNear(o.Velocity, {0, 2, 0}, "push_hit_dir 0"); }},
-        {"accel_toward_point", [](ScriptAssembler& a) { a.Op(93).F32(7).Floats({3, 4, 0}); },
+         [](const QelObject& o) {
+             ExpectNear(o.Velocity, {-1, 0, 5}, "push_hit_dir 1");
+         }},
+        {"push_hit_dir", [](ScriptAssembler& a) { a.Op(81).U8(0).Value(2); },
+         [](QelObject& o) { o.HitDirection = 90; },
+         [](const QelObject& o) {
+             ExpectNear(o.Velocity, {0, 2, 0}, "push_hit_dir 0");
+         }},
+        {"accel_toward_point",
+         [](ScriptAssembler& a) {
+             a.Op(93).F32(7).Floats({3, 4, 0});
+         },
          [](QelObject& o) { o.Position = {}; },
-         [](const QelObject& o) { ExpectNear(o.Velocity, {3, 4, 0}, "accel_toward_point"); }},
-        {"accel_toward_point at the point", [](ScriptAssembler& a) { a.Op(93).F32(7).Floats({3, 4, 0}); },
+         [](const QelObject& o) {
+             ExpectNear(o.Velocity, {3, 4, 0}, "accel_toward_point");
+         }},
+        {"accel_toward_point at the point",
+         [](ScriptAssembler& a) {
+             a.Op(93).F32(7).Floats({3, 4, 0});
+         },
          [](QelObject& o) {
              o.Position = {3, 4, 0};
              o.Velocity = {1, 1, 1};
          },
-         [](const QelObject& o) { EXPECT_EQ(o.Velocity, (Vector3{1, 1, 1})); }},
+         [](const QelObject& o) {
+             EXPECT_EQ(o.Velocity, (Vector3{1, 1, 1}));
+         }},
         {"random_kick", [](ScriptAssembler& a) { a.Op(187).F32(10).F32(4); }, [](QelObject&) {},
          [](const QelObject&) {}},
         {"push_dir", [](ScriptAssembler& a) { a.Op(201).F32(2).F32(90); },
@@ -485,10 +520,18 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Yaw = 90;
              o.Push = {0, 0, 3};
          },
-         [](const QelObject& o) { ExpectNear(o.Push, {-2, 0, 3}, "push_dir"); }},
-        {"stop_velocity", [](ScriptAssembler& a) { a.Op(211); }, [](QelObject& o) { o.Velocity = {1, 2, 3}; },
+         [](const QelObject& o) {
+             ExpectNear(o.Push, {-2, 0, 3}, "push_dir");
+         }},
+        {"stop_velocity", [](ScriptAssembler& a) { a.Op(211); },
+         [](QelObject& o) {
+             o.Velocity = {1, 2, 3};
+         },
          [](const QelObject& o) { EXPECT_EQ(o.Velocity, Vector3{}); }},
-        {"jump_to", [](ScriptAssembler& a) { a.Op(226).Floats({10, 20, 30}).F32(4).F32(0.5f); },
+        {"jump_to",
+         [](ScriptAssembler& a) {
+             a.Op(226).Floats({10, 20, 30}).F32(4).F32(0.5f);
+         },
          [](QelObject& o) {
              o.Position = {5, 5, 2};
              o.Yaw = 33;
@@ -503,7 +546,8 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              EXPECT_EQ(o.Position, (Vector3{5, 5, 2}));
          }},
     };
-    for (Case& c : cases) c.pc = t.Script(c.code);
+    for (Case& c : cases)
+        c.pc = t.Script(c.code);
     t.Start();
 
     for (const Case& c : cases) {
@@ -516,8 +560,8 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
             const float u1 = copy.NextSingle(), u2 = copy.NextSingle(), u3 = copy.NextSingle();
             const float a = 360 * u1, p = u2 + 0.5f, q = u3 + 0.5f;
             ExpectNear(o.Velocity,
-                       {static_cast<float>(std::cos(Rad(a)) * 10 * p), static_cast<float>(std::sin(Rad(a)) * 10 * p),
-                        q * 4},
+                       {static_cast<float>(std::cos(Rad(a)) * 10 * p),
+                        static_cast<float>(std::sin(Rad(a)) * 10 * p), q * 4},
                        c.name);
         }
         EXPECT_EQ(t.r->Random.Next(), copy.Next()) << c.name << ": the draws";
@@ -579,7 +623,9 @@ TEST(ScriptVmMotion, MoveToPointBranchesWhenReachedAndNeverStepsPast) {
     Rows t;
     const ScriptAssembler::Label reached = t.a.NewLabel();
     const auto moveTo = [&](float speed, Vector3 p) {
-        return t.Script([=](ScriptAssembler& s) { s.Op(200).F32(speed).Floats({p.X, p.Y, p.Z}).Goto(reached); });
+        return t.Script([=](ScriptAssembler& s) {
+            s.Op(200).F32(speed).Floats({p.X, p.Y, p.Z}).Goto(reached);
+        });
     };
     const std::int32_t close = moveTo(30, {10.2f, 10.1f, 0.1f});
     const std::int32_t above = moveTo(30, {10, 10, 10});
@@ -650,8 +696,8 @@ TEST(ScriptVmMotion, LobToVuzoLandsAtHisFeet) {
         float height;
     };
     for (const Case& c : std::vector<Case>{{"to height 0", toHeight, 0, 0},
-                                          {"to height 0 thrown up", toHeight, 5, 0},
-                                          {"to Vuzo's height", toVuzo, -3, 2}}) {
+                                           {"to height 0 thrown up", toHeight, 5, 0},
+                                           {"to Vuzo's height", toVuzo, -3, 2}}) {
         QelObject& o = t.Add({10, 10, 12});
         o.Friction = 4;
         o.Velocity = {0, 0, c.vz};
@@ -693,25 +739,35 @@ TEST(ScriptVmMotion, FacingRows) {
     };
     const float rising = static_cast<float>(Deg(std::atan2(5.0, std::sqrt(50.0))));
     std::vector<Case> cases{
-        {"set_yaw -90", [](ScriptAssembler& a) { a.Op(8).S16(-90); }, [](QelObject&, ScriptRuntime&) {}, 270, 0, 0},
-        {"set_yaw 450", [](ScriptAssembler& a) { a.Op(8).S16(450); }, [](QelObject&, ScriptRuntime&) {}, 90, 0, 0},
+        {"set_yaw -90", [](ScriptAssembler& a) { a.Op(8).S16(-90); }, [](QelObject&, ScriptRuntime&) {}, 270,
+         0, 0},
+        {"set_yaw 450", [](ScriptAssembler& a) { a.Op(8).S16(450); }, [](QelObject&, ScriptRuntime&) {}, 90,
+         0, 0},
         {"turn_yaw", [](ScriptAssembler& a) { a.Op(40).Value(90); },
          [](QelObject& o, ScriptRuntime&) { o.Yaw = 359; }, 359 + 90 * Tick - 360, 0, 0},
         {"turn_roll", [](ScriptAssembler& a) { a.Op(134).Value(-60); },
          [](QelObject& o, ScriptRuntime&) { o.Roll = 1; }, 0, 0, 1 - 60 * Tick + 360},
         {"face_target", [](ScriptAssembler& a) { a.Op(60); },
-         [](QelObject& o, ScriptRuntime& r) { r.VuzoPosition = o.Position + Vector3{0, -10, 4}; }, 270, 0, 0},
-        {"turn_pitch", [](ScriptAssembler& a) { a.Op(122).F32(90).F32(10); }, [](QelObject&, ScriptRuntime&) {}, 0,
-         90 * Tick, 0},
+         [](QelObject& o, ScriptRuntime& r) {
+             r.VuzoPosition = o.Position + Vector3{0, -10, 4};
+         },
+         270, 0, 0},
+        {"turn_pitch", [](ScriptAssembler& a) { a.Op(122).F32(90).F32(10); },
+         [](QelObject&, ScriptRuntime&) {}, 0, 90 * Tick, 0},
         {"turn_pitch does not wrap", [](ScriptAssembler& a) { a.Op(122).F32(90).F32(-179); },
          [](QelObject& o, ScriptRuntime&) { o.Pitch = 179; }, 0, 181, 0},
         {"turn_pitch at a negative rate", [](ScriptAssembler& a) { a.Op(122).F32(-90).F32(10); },
          [](QelObject& o, ScriptRuntime&) { o.Pitch = 1; }, 0, 1, 0},
         {"aim_pitch_target", [](ScriptAssembler& a) { a.Op(126); },
-         [](QelObject& o, ScriptRuntime& r) { r.VuzoPosition = o.Position + Vector3{3, 4, -3}; }, 0, 0, 0},
+         [](QelObject& o, ScriptRuntime& r) {
+             r.VuzoPosition = o.Position + Vector3{3, 4, -3};
+         },
+         0, 0, 0},
         {"aim_pitch_target above", [](ScriptAssembler& a) { a.Op(126); },
-         [](QelObject& o, ScriptRuntime& r) { r.VuzoPosition = o.Position + Vector3{0, 4, 0}; }, 0,
-         static_cast<float>(Deg(std::atan2(3.0, 4.0))), 0},
+         [](QelObject& o, ScriptRuntime& r) {
+             r.VuzoPosition = o.Position + Vector3{0, 4, 0};
+         },
+         0, static_cast<float>(Deg(std::atan2(3.0, 4.0))), 0},
         {"face_mode 1 along x", [](ScriptAssembler& a) { a.Op(193).U8(1); },
          [](QelObject& o, ScriptRuntime&) {
              o.Yaw = 77;
@@ -719,11 +775,20 @@ TEST(ScriptVmMotion, FacingRows) {
          },
          77, 0, 0},
         {"face_mode 1", [](ScriptAssembler& a) { a.Op(193).U8(1); },
-         [](QelObject& o, ScriptRuntime&) { o.Velocity = {5, 5, 5}; }, 45, 0, 0},
+         [](QelObject& o, ScriptRuntime&) {
+             o.Velocity = {5, 5, 5};
+         },
+         45, 0, 0},
         {"face_mode 1 backwards", [](ScriptAssembler& a) { a.Op(193).U8(1); },
-         [](QelObject& o, ScriptRuntime&) { o.Velocity = {-5, -5, 0}; }, 225, 0, 0},
+         [](QelObject& o, ScriptRuntime&) {
+             o.Velocity = {-5, -5, 0};
+         },
+         225, 0, 0},
         {"face_mode 2", [](ScriptAssembler& a) { a.Op(193).U8(2); },
-         [](QelObject& o, ScriptRuntime&) { o.Velocity = {5, 5, 5}; }, 45, rising, 0},
+         [](QelObject& o, ScriptRuntime&) {
+             o.Velocity = {5, 5, 5};
+         },
+         45, rising, 0},
         {"face_mode 2 level", [](ScriptAssembler& a) { a.Op(193).U8(2); },
          [](QelObject& o, ScriptRuntime&) {
              o.Pitch = 12;
@@ -744,7 +809,8 @@ TEST(ScriptVmMotion, FacingRows) {
          },
          5, 0, 0},
     };
-    for (Case& c : cases) c.pc = t.Script(c.code);
+    for (Case& c : cases)
+        c.pc = t.Script(c.code);
     t.Start();
 
     for (const Case& c : cases) {
@@ -787,9 +853,10 @@ TEST(ScriptVmMotion, AimLooksThreeUnitsAboveTheTarget) {
         float yaw;      // before
         bool turns;
     };
-    for (const Case& c : std::vector<Case>{{"aim_target 1.5 away", aim, {0, 1.5f, 2}, 10, false},
-                                          {"aim_target 10 away", aim, {0, 10, 2}, 10, true},
-                                          {"aim_target_inaccurate 100, 1.5 away", aimAt100, {0, 1.5f, 2}, 10, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"aim_target 1.5 away", aim, {0, 1.5f, 2}, 10, false},
+                           {"aim_target 10 away", aim, {0, 10, 2}, 10, true},
+                           {"aim_target_inaccurate 100, 1.5 away", aimAt100, {0, 1.5f, 2}, 10, true}}) {
         QelObject& o = t.Add({10, 10, 1});
         o.Yaw = c.yaw;
         t.r->VuzoPosition = o.Position + c.offset;
@@ -820,14 +887,19 @@ TEST(ScriptVmMotion, TurnToTargetTurnsAtMostItsRateWithoutOvershoot) {
     const std::int32_t turn = t.Script([](ScriptAssembler& s) { s.Op(235).Floats({90, 100, 0, 0}); });
     const std::int32_t turn3d = t.Script([](ScriptAssembler& s) { s.Op(105).Floats({90, 100, 0, 0, 5}); });
     const std::int32_t backwards = t.Script([](ScriptAssembler& s) { s.Op(235).Floats({-90, 100, 0, 0}); });
-    const std::int32_t backwards3d = t.Script([](ScriptAssembler& s) { s.Op(105).Floats({-90, 100, 0, 0, 5}); });
+    const std::int32_t backwards3d = t.Script([](ScriptAssembler& s) {
+        s.Op(105).Floats({-90, 100, 0, 0, 5});
+    });
     const std::int32_t offset = t.Script([](ScriptAssembler& s) { s.Op(235).Floats({1e6f, 100, 4, 3}); });
-    const std::int32_t inaccurate = t.Script([](ScriptAssembler& s) { s.Op(105).Floats({1e6f, 50, 0, 0, 0}); });
+    const std::int32_t inaccurate = t.Script([](ScriptAssembler& s) {
+        s.Op(105).Floats({1e6f, 50, 0, 0, 0});
+    });
     t.Start();
 
     // The target 10 due north (yaw 10 wanted from yaw 0 means four turns: 3, 6, 9, 10).
     const Vector3 at{10, 10, 0};
-    const Vector3 wanted = at + Vector3{static_cast<float>(10 * std::cos(Rad(10))), static_cast<float>(10 * std::sin(Rad(10))), 0};
+    const Vector3 wanted = at + Vector3{static_cast<float>(10 * std::cos(Rad(10))),
+                                        static_cast<float>(10 * std::sin(Rad(10))), 0};
     {
         QelObject& o = t.Add(at);
         t.r->VuzoPosition = wanted;
@@ -837,7 +909,8 @@ TEST(ScriptVmMotion, TurnToTargetTurnsAtMostItsRateWithoutOvershoot) {
             yaws.push_back(o.Yaw);
         }
         const std::vector<float> expected{3, 6, 9, 10, 10, 10};
-        for (std::size_t i = 0; i < yaws.size(); ++i) EXPECT_NEAR(yaws[i], expected[i], 1e-3f) << i;
+        for (std::size_t i = 0; i < yaws.size(); ++i)
+            EXPECT_NEAR(yaws[i], expected[i], 1e-3f) << i;
         EXPECT_EQ(o.Pitch, 0);
     }
     {
@@ -905,9 +978,9 @@ TEST(ScriptVmMotion, TurnToLinked) {
         float yaw, pitch;
     };
     for (const Case& c : std::vector<Case>{{"bit 0", yawOnly, 3, 0},
-                                          {"bits 0 and 7", withPitch, 3, 3},
-                                          {"bit 7 alone", pitchBitAlone, 0, 0},
-                                          {"negative rate", negative, 0, 0}}) {
+                                           {"bits 0 and 7", withPitch, 3, 3},
+                                           {"bit 7 alone", pitchBitAlone, 0, 0},
+                                           {"negative rate", negative, 0, 0}}) {
         o.Yaw = 0;
         o.Pitch = 0;
         t.Step(o, c.pc, c.name);
@@ -935,7 +1008,8 @@ TEST(ScriptVmMotion, AvoidObjectsTurnsAwayFromEachOverlapInListOrder) {
     const auto model = t.Model("CRATE");
     const Vector3 at{20, 20, 1};
     const auto around = [&](float heading, std::int32_t flags = 0) -> QelObject& {
-        QelObject& o = t.Add(at + Vector3{static_cast<float>(std::cos(Rad(heading))), static_cast<float>(std::sin(Rad(heading))), 0});
+        QelObject& o = t.Add(at + Vector3{static_cast<float>(std::cos(Rad(heading))),
+                                          static_cast<float>(std::sin(Rad(heading))), 0});
         o.Model = model;
         o.Flags = flags;
         return o;
