@@ -116,6 +116,8 @@ public:
     std::optional<Engine::Vector3> PathPosition(std::int32_t path, float time) const;
     // One vector of a key; none for a refused path or a key outside it.
     std::optional<Engine::Vector3> PathVector(std::int32_t path, std::int32_t key, PathSlot slot) const;
+    // The frame number of a key; none for a refused path or a key outside it.
+    std::optional<std::int32_t> PathFrame(std::int32_t path, std::int32_t key) const;
     // Moves the object along its path by its path speed, wrapping or finishing at the end,
     // holding at PathStop, and turns it along the path. A refused path ends (Path 0) and is
     // reported once; the object stays where it is.

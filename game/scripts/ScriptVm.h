@@ -11,6 +11,7 @@
 // and rows read their operands only through ScriptMath's accessors.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class ScriptVm {
 public:
     // What CountOthers counts.
     enum class Counting : std::int32_t { Commandable = 0, Alive = 1 };
+    // When Aim turns the yaw: Distant only for a target more than 2 units away horizontally.
+    enum class Aiming : std::int32_t { Distant = 0, Always = 1 };
 
     // One opcode's behaviour: the address of the next instruction, or -1 to end the run.
     using Row = std::int32_t (*)(ScriptVm& vm, Objects::QelObject& obj, const Formats::Instruction& instruction);
@@ -95,6 +98,26 @@ public:
 
     // The text equals the name operand ignoring case (a name that is not a text is "").
     static bool Is(const std::string& text, const Formats::Operand& name);
+
+    // Motion and aim (ScriptVmMotion.cpp).
+    // Puts the object on the path of follow_path's operands (path, flags 1, flags 2, start,
+    // origin mode, origin); a path the checked reader refuses only ends the current one.
+    void FollowPath(Objects::QelObject& obj, const Formats::OperandGroup& operands);
+    // The demo bytecode's path: 0 ends it, the current one resumes, another starts at frame 0.
+    void FollowBetaPath(Objects::QelObject& obj, std::int32_t path);
+    // Looks at a point 3 units above the target, off by a random error below accuracy 100.
+    void Aim(Objects::QelObject& obj, float accuracy, Aiming aiming);
+    // Turns by at most rate / 30 degrees toward a point offset from the target in its frame,
+    // the pitch too when a height is given; a negative rate turns by nothing.
+    void TurnToTarget(Objects::QelObject& obj, float rate, float accuracy, float a, float b,
+                      std::optional<float> height);
+    // The horizontal velocity that lands the object at the player character's x and y.
+    void LobToVuzo(Objects::QelObject& obj, const Formats::OperandGroup& arguments);
+    // A point operand: mode 1 an offset, 2 an offset turned by the yaw, 3 a reference point,
+    // any other a world position.
+    static Engine::Vector3 Point(const Objects::QelObject& obj, const Formats::OperandGroup& list);
+    // Fires a "BOLT" (operands origin, aim flag, range, accuracy).
+    void FireBolt(Objects::QelObject& obj, const Formats::OperandGroup& operands);
 
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }
