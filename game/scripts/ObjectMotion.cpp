@@ -563,6 +563,13 @@ std::optional<std::int32_t> ObjectMotion::PathKeys(std::int32_t path) const {
     return static_cast<std::int32_t>(*count);
 }
 
+std::optional<std::int32_t> ObjectMotion::PathLastFrame(std::int32_t path) const {
+    const std::optional<std::int32_t> keys = PathKeys(path);
+    if (!keys) return std::nullopt;
+    const Formats::Bytes data(*runtime_->Program.Data);
+    return Formats::Bin::S32(data, std::int64_t{path} + 4 + std::int64_t{*keys - 1} * PathKeySize);
+}
+
 std::optional<Vector3> ObjectMotion::PathVector(std::int32_t path, std::int32_t key, PathSlot slot) const {
     const std::optional<std::int32_t> keys = PathKeys(path);
     if (!keys || key < 0 || key >= *keys) return std::nullopt;
