@@ -426,73 +426,61 @@ TEST(ScriptVmObjects, DeleteSelfRemovesTheObjectAndEndsTheRun) {
 
 TEST(ScriptVmObjects, PartsMasksHideAndShowPartsButNeverThoseBlownOff) {
     Rows t;
-    auto names = [&](std::initializer_list<const char*> list) {
-        t.a.U8(static_cast<int>(list.size()));
+    // Opcode 31 or 32 with its names.
+    auto mask = [&](int opcode, std::initializer_list<const char*> list) {
+        const Label at = t.a.Here();
+        t.a.Op(opcode).U8(static_cast<int>(list.size()));
         for (const char* n : list) t.a.Pstr(n);
+        return at;
     };
-    const Label setAll = t.a.Here();
-    t.a.Op(31);
-    names({"ALL"});
+    const Label setAll = mask(31, {"ALL"});
     const Label blowHead = t.a.Here();
     t.a.Op(129).U8(1).U8(1).Pstr("head");
-    const Label clearAll = t.a.Here();
-    t.a.Op(32);
-    names({"all"});
-    const Label setBody = t.a.Here();
-    t.a.Op(31);
-    names({"body"});
-    const Label clearBoth = t.a.Here();
-    t.a.Op(32);
-    names({"BODY", "HEAD"});
-    const Label setMissing = t.a.Here();
-    t.a.Op(31);
-    names({"NOPE", ""});
-    const Label set33 = t.a.Here();
-    t.a.Op(31);
-    names({"P33"});
-    const Label clear1 = t.a.Here();
-    t.a.Op(32);
-    names({"P1"});
+    const Label clearAll = mask(32, {"all"});
+    const Label setBody = mask(31, {"body"});
+    const Label clearBoth = mask(32, {"BODY", "HEAD"});
+    const Label setMissing = mask(31, {"NOPE", ""});
+    const Label set33 = mask(31, {"P33"});
+    const Label set17 = mask(31, {"P17"});
+    const Label clearLow = mask(32, {"P1", "P17"});
     const Label blow32 = t.a.Here();
     t.a.Op(129).U8(0).U8(1).Pstr("P32");
-    const Label clear0 = t.a.Here();
-    t.a.Op(32);
-    names({"P0"});
+    const Label clear0 = mask(32, {"P0"});
     t.Start();
 
-    QelObject& obj = t.AddModelled(Middle, "XB");
     struct Step {
         Label at;
         const char* what;
         std::int32_t hidden;
         std::int32_t locked;
     };
-    for (const Step& s : std::vector<Step>{
-             {setAll, "set ALL hides every part", 0b11, 0},
-             {blowHead, "HEAD blown off", 0b11, 0b10},
-             {clearAll, "clear ALL shows all but HEAD", 0b10, 0b10},
-             {setBody, "set body", 0b11, 0b10},
-             {clearBoth, "clear two entries", 0b10, 0b10},
-             {clearBoth, "clear again", 0b10, 0b10},
-             {setMissing, "names the model lacks", 0b10, 0b10},
-         }) {
-        t.ExpectGoesOn(obj, s.at, s.what);
-        EXPECT_EQ(obj.HiddenParts, s.hidden) << s.what;
-        EXPECT_EQ(obj.LockedParts, s.locked) << s.what;
-    }
+    auto run = [&](QelObject& obj, const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            t.ExpectGoesOn(obj, s.at, s.what);
+            EXPECT_EQ(obj.HiddenParts, s.hidden) << s.what;
+            EXPECT_EQ(obj.LockedParts, s.locked) << s.what;
+        }
+    };
+    QelObject& obj = t.AddModelled(Middle, "XB");
+    run(obj, {
+                 {setAll, "set ALL hides every part", 0b11, 0},
+                 {blowHead, "HEAD blown off", 0b11, 0b10},
+                 {clearAll, "clear ALL shows all but HEAD", 0b10, 0b10},
+                 {setBody, "set body", 0b11, 0b10},
+                 {clearBoth, "clear two entries", 0b10, 0b10},
+                 {clearBoth, "clear again", 0b10, 0b10},
+                 {setMissing, "names the model lacks", 0b10, 0b10},
+             });
 
     // Part indices of 32 and above fold onto the low bits.
     QelObject& many = t.AddModelled(Middle, "P34");
-    for (const Step& s : std::vector<Step>{
-             {set33, "part 33 is bit 1", 0b10, 0},
-             {clear1, "part 1 clears it", 0, 0},
-             {blow32, "part 32 blown off is bit 0", 0b1, 0b1},
-             {clear0, "part 0 cannot show it", 0b1, 0b1},
-         }) {
-        t.ExpectGoesOn(many, s.at, s.what);
-        EXPECT_EQ(many.HiddenParts, s.hidden) << s.what;
-        EXPECT_EQ(many.LockedParts, s.locked) << s.what;
-    }
+    run(many, {
+                  {set33, "part 33 is bit 1", 0b10, 0},
+                  {set17, "part 17 is bit 17", 0b10 | 1 << 17, 0},
+                  {clearLow, "parts 1 and 17 clear them", 0, 0},
+                  {blow32, "part 32 blown off is bit 0", 0b1, 0b1},
+                  {clear0, "part 0 cannot show it", 0b1, 0b1},
+              });
 
     // Without a model the mask stays as it was.
     QelObject& bare = t.Add(Middle);
