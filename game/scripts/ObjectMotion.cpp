@@ -563,6 +563,12 @@ std::optional<std::int32_t> ObjectMotion::PathKeys(std::int32_t path) const {
     return static_cast<std::int32_t>(*count);
 }
 
+std::optional<std::int32_t> ObjectMotion::PathLastFrame(std::int32_t path) const {
+    const std::optional<std::int32_t> keys = PathKeys(path);
+    if (!keys) return std::nullopt;
+    return PathFrame(path, *keys - 1);
+}
+
 std::optional<Vector3> ObjectMotion::PathVector(std::int32_t path, std::int32_t key, PathSlot slot) const {
     const std::optional<std::int32_t> keys = PathKeys(path);
     if (!keys || key < 0 || key >= *keys) return std::nullopt;

@@ -111,6 +111,8 @@ public:
     // Paths.
     // The key count of the path at the address; none for a refused path.
     std::optional<std::int32_t> PathKeys(std::int32_t path) const;
+    // The frame number of the path's last key; none for a refused path.
+    std::optional<std::int32_t> PathLastFrame(std::int32_t path) const;
     // The cubic Hermite point of the path at the time (in path frames), extrapolated before
     // the first and past the last key; none for a refused path.
     std::optional<Engine::Vector3> PathPosition(std::int32_t path, float time) const;

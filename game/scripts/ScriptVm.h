@@ -35,6 +35,9 @@ public:
     // When Aim turns the yaw: Distant only for a target more than 2 units away horizontally.
     enum class Aiming : std::int32_t { Distant = 0, Always = 1 };
 
+    // What PartsMask does with the parts it matches.
+    enum class Masking : std::int32_t { Set = 0, Clear = 1 };
+
     // One opcode's behaviour: the address of the next instruction, or -1 to end the run.
     using Row = std::int32_t (*)(ScriptVm& vm, Objects::QelObject& obj, const Formats::Instruction& instruction);
 
@@ -119,6 +122,21 @@ public:
     // Fires a "BOLT" (operands origin, aim flag, range, accuracy).
     void FireBolt(Objects::QelObject& obj, const Formats::OperandGroup& operands);
 
+    // Objects and spawning.
+    // Opcode 4's operands (command, its arguments, selector, its arguments) sent through the
+    // runtime's CommandObjects; command 7 without a goto or gosub action sends nothing.
+    void CommandObjects(Objects::QelObject& obj, const Formats::OperandGroup& operands);
+    // The mask with the bits of the model parts the entries name ("ALL": every part) set or
+    // cleared; clearing never shows a part in LockedParts. Unchanged without a model.
+    static std::int32_t PartsMask(const Objects::QelObject& obj, const Formats::OperandGroup& entries,
+                                  std::int32_t mask, Masking masking);
+    // Among the live others of the arena of that type: mode 0 a random one, any other mode
+    // the nearest (mode 2 only thrown items in sight within 200, at most 9 above); none when
+    // there is none.
+    Objects::QelObject* FindObject(const Objects::QelObject& obj, const std::string& type, std::int32_t mode);
+    // Links the unlinked objects of the type in the object's arena in pairs closer than 100.
+    void LinkPartners(const Objects::QelObject& obj, const std::string& type);
+
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }
 
@@ -126,6 +144,8 @@ public:
     Engine::OrderedMap<std::int32_t, std::int32_t> Unimplemented;
     // A reused list of candidate objects.
     std::vector<Objects::QelObject*> Candidates;
+    // The paths whose row of pickups was cut short, each reported once.
+    std::vector<std::int32_t> CutPaths;
 
 private:
     // The decoded instruction at the address; none for an address outside the code, an

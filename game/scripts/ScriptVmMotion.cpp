@@ -385,7 +385,7 @@ void ScriptVm::FollowPath(QelObject& obj, const OperandGroup& operands) {
     auto t = static_cast<float>(ScriptMath::I(operands, 3));
     if ((flags2 & 0x2) != 0) {
         obj.PathSpeed = -1;
-        if (t == 0) t = static_cast<float>(*motion.PathFrame(path, *keys - 1)) - 1;
+        if (t == 0) t = static_cast<float>(*motion.PathLastFrame(path)) - 1;
     }
     const Vector3 at = *motion.PathPosition(path, t);
     const Vector3 origin =
