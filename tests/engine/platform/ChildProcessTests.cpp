@@ -120,37 +120,29 @@ TEST(ChildProcess, WhatCannotStartGivesNoProcess) {
     }
 }
 
-TEST(ChildProcess, WaitTimesOutReturnsAtOnceOnCancelAndKillEndsTheWholeGroup) {
+TEST(ChildProcess, KillOrItsEndEndsTheWholeGroupAndWaitsReturnAtOnceOnCancel) {
     TempDir dir;
     ScopedEnv sleep("QEL_FAKE_SLEEP", "1");
     ScopedEnv grandchild("QEL_FAKE_GRANDCHILD", "1");
-    LifeLine life;
-    Collected seen;
-    auto child = ChildProcess::Start(Fake, Accepted(dir), dir.Path(), seen.Handler());
-    ASSERT_NE(child, nullptr);
-    life.Release();
-    ASSERT_TRUE(seen.Await("sleeping")) << "the grandchild has been started";
-    EXPECT_EQ(child->Wait(std::chrono::milliseconds(0)), std::nullopt) << "still running";
-    std::stop_source stop;
-    stop.request_stop();
-    EXPECT_EQ(child->Wait(std::chrono::hours(1), stop.get_token()), std::nullopt) << "returns at once on cancel";
-    child->Kill(); // the grandchild keeps both pipes open: Kill must not wait for their end
-    EXPECT_EQ(child->ExitCode(), ChildProcess::SignalBase + SIGKILL);
-    EXPECT_EQ(child->Wait(std::chrono::hours(1)), ChildProcess::SignalBase + SIGKILL) << "known at once afterwards";
-    EXPECT_TRUE(life.AllGone()) << "the fake and its grandchild have ended";
-}
-
-TEST(ChildProcess, ItsEndKillsAChildStillRunning) {
-    TempDir dir;
-    ScopedEnv sleep("QEL_FAKE_SLEEP", "1");
-    ScopedEnv grandchild("QEL_FAKE_GRANDCHILD", "1");
-    LifeLine life;
-    Collected seen;
-    auto child = ChildProcess::Start(Fake, Accepted(dir), dir.Path(), seen.Handler());
-    ASSERT_NE(child, nullptr);
-    life.Release();
-    ASSERT_TRUE(seen.Await("sleeping"));
-    child.reset();
-    EXPECT_TRUE(life.AllGone());
-    EXPECT_EQ(seen.Ends, 2) << "both readers handed on the end before they stopped";
+    for (const bool byKill : {true, false}) {
+        LifeLine life;
+        Collected seen;
+        auto child = ChildProcess::Start(Fake, Accepted(dir), dir.Path(), seen.Handler());
+        ASSERT_NE(child, nullptr);
+        life.Release();
+        ASSERT_TRUE(seen.Await("sleeping")) << "the grandchild has been started";
+        if (byKill) {
+            EXPECT_EQ(child->Wait(std::chrono::milliseconds(0)), std::nullopt) << "still running";
+            std::stop_source stop;
+            stop.request_stop();
+            EXPECT_EQ(child->Wait(std::chrono::hours(1), stop.get_token()), std::nullopt) << "returns at once on cancel";
+            child->Kill(); // the grandchild keeps both pipes open: Kill must not wait for their end
+            EXPECT_EQ(child->ExitCode(), ChildProcess::SignalBase + SIGKILL);
+            EXPECT_EQ(child->Wait(std::chrono::hours(1)), ChildProcess::SignalBase + SIGKILL) << "known at once afterwards";
+        } else {
+            child.reset();
+        }
+        EXPECT_TRUE(life.AllGone()) << (byKill ? "Kill" : "its end") << ": the fake and its grandchild have ended";
+        EXPECT_EQ(seen.Ends, 2) << "both readers handed on the end before they stopped";
+    }
 }

@@ -24,6 +24,7 @@
 #include "formats/Png.h"
 #include "tests/fixtures/ProcessWatch.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/MessageOf.h"
 #include "tests/fixtures/TestHttpServer.h"
 #include "tests/fixtures/ZipFiles.h"
 
@@ -31,6 +32,7 @@ using namespace Qel::Engine;
 using namespace Qel::Engine::Upscale;
 using Qel::Tests::HttpReply;
 using Qel::Tests::LifeLine;
+using Qel::Tests::MessageOf;
 using Qel::Tests::ScopedEnv;
 using Qel::Tests::TempDir;
 using Qel::Tests::TestHttpServer;
@@ -40,15 +42,6 @@ using Qel::Tests::ZipItem;
 namespace fs = std::filesystem;
 
 namespace {
-
-#define SKIP_WITHOUT_CURL()                                                                                  \
-    do {                                                                                                     \
-        try {                                                                                                \
-            Curl::Load();                                                                                    \
-        } catch (const IoError& e) {                                                                         \
-            GTEST_SKIP() << "libcurl.so.4 cannot be loaded: " << e.what();                                   \
-        }                                                                                                    \
-    } while (false)
 
 const fs::path Fake = QEL_FAKE_UPSCALER;
 const fs::path ExitProgram = QEL_UPSCALER_EXIT;
@@ -84,17 +77,6 @@ struct Progress {
         return [this](std::int64_t done, std::int64_t total) { Calls.emplace_back(done, total); };
     }
 };
-
-template <class Error> std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("wrong error: ") + e.what();
-    }
-    return "no error";
-}
 
 // The names directly in a folder, sorted.
 std::vector<std::string> Names(const fs::path& folder) {
