@@ -275,7 +275,9 @@ bool RealEsrgan::IsInstalled(const fs::path& folder, const UpscalerSource& sourc
     } catch (const IoError&) {
         return false;
     }
-    return Trim(text) == source.Sha256;
+    std::string_view digest = text;
+    if (digest.starts_with("\xEF\xBB\xBF")) digest.remove_prefix(3); // a byte-order mark is no part of the text
+    return Trim(digest) == source.Sha256;
 }
 
 RealEsrgan RealEsrgan::Install(const fs::path& folder, const UpscalerSource& source, const HttpProgress& progress,

@@ -229,6 +229,7 @@ TEST(RealEsrgan, TheMarkerIsTrimmedButExactAndTheProgramMustBeThere) {
         {digest, true},
         {digest + "\n", true},
         {"  " + digest + " \r\n", true},
+        {"\xEF\xBB\xBF" + digest, true},
         {ToUpperAscii(digest), false},
         {digest.substr(1), false},
         {"", false},
