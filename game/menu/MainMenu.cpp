@@ -32,12 +32,13 @@ namespace {
 
 // The title archive, or none (with one line on the error stream) when it is missing or damaged.
 std::optional<Formats::Bni> ReadTitle(const Ui& ui) {
-    const std::filesystem::path file = Formats::CaseInsensitivePath::Resolve(ui.Data.Root, MainMenu::TitleFile);
+    const std::filesystem::path file =
+        Formats::CaseInsensitivePath::Resolve(ui.Data.Root, MainMenu::TitleFile);
     try {
         return Formats::Bni(Engine::ReadAllBytes(file));
     } catch (const std::exception& e) { // IoError, or an index that runs past the file
-        std::cerr << "Menu: no title pictures or music, " << MainMenu::TitleFile << " cannot be read: " << e.what()
-                  << '\n';
+        std::cerr << "Menu: no title pictures or music, " << MainMenu::TitleFile
+                  << " cannot be read: " << e.what() << '\n';
         return std::nullopt;
     }
 }
@@ -60,8 +61,8 @@ std::string FirstLine(const std::string& text) {
 MainMenu::MainMenu(Menu::Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, Flow::MenuPage page,
                    std::unique_ptr<Engine::RandomSource> random)
     : Ui(ui), GameState(state), SaveGames(saves), mods_(ui.CanvasMods()),
-      Fonts(ui.Renderer, ui.Texts, nullptr, mods_.get()), Items(ui, Fonts, 1.0f), Player(ui), Slideshow(ui, Player),
-      Random(random ? std::move(random) : std::make_unique<Engine::Random>()) {
+      Fonts(ui.Renderer, ui.Texts, nullptr, mods_.get()), Items(ui, Fonts, 1.0f), Player(ui),
+      Slideshow(ui, Player), Random(random ? std::move(random) : std::make_unique<Engine::Random>()) {
     Player.Finished.Connect([this] { Slideshow.Start(); });
 
     std::optional<Formats::Bni> title = ReadTitle(ui);
@@ -70,11 +71,13 @@ MainMenu::MainMenu(Menu::Ui& ui, Flow::GameState& state, Flow::SaveGames& saves,
         if (!picture.empty()) {
             try {
                 if (picture.size() < PaletteBytes) throw std::out_of_range("the palette runs past the entry");
-                const Formats::Texture texture =
-                    Formats::Texture::Parse(BackgroundEntry, picture, static_cast<std::int64_t>(PaletteBytes));
-                Background = PalettedImage::Of(ui.Renderer, texture, picture.first(PaletteBytes), mods_.get());
+                const Formats::Texture texture = Formats::Texture::Parse(
+                    BackgroundEntry, picture, static_cast<std::int64_t>(PaletteBytes));
+                Background =
+                    PalettedImage::Of(ui.Renderer, texture, picture.first(PaletteBytes), mods_.get());
             } catch (const std::out_of_range& e) {
-                std::cerr << "Menu: no background, " << BackgroundEntry << " is damaged: " << e.what() << '\n';
+                std::cerr << "Menu: no background, " << BackgroundEntry << " is damaged: " << e.what()
+                          << '\n';
             }
         }
         if (GameState.Splash) Intro.emplace(ui, *title);
@@ -88,8 +91,11 @@ MainMenu::MainMenu(Menu::Ui& ui, Flow::GameState& state, Flow::SaveGames& saves,
     ShowMain();
 
     switch (page) {
-    case Flow::MenuPage::Main: break;
-    case Flow::MenuPage::Options: ShowOptions(); break;
+    case Flow::MenuPage::Main:
+        break;
+    case Flow::MenuPage::Options:
+        ShowOptions();
+        break;
     case Flow::MenuPage::Controls:
         OtherPage();
         Items.ShowControls([this] { ShowOptions(); });
@@ -161,7 +167,8 @@ void MainMenu::HandleKeys() {
         else if (typed.find('N') != std::string::npos || back)
             ShowMain();
         break;
-    case Page::Other: break;
+    case Page::Other:
+        break;
     }
 }
 
@@ -178,8 +185,8 @@ bool MainMenu::DebugKey(const std::string& typed) {
             Result = Event::Stream;
         } else if (c == 'D') {
             Scripts::GameStats& s = GameState.Stats;
-            for (std::int32_t* counter : {&s.Shots, &s.ShotHits, &s.SniperShots, &s.SniperHits, &s.HeadShots,
-                                          &s.Enemies, &s.Kills})
+            for (std::int32_t* counter :
+                 {&s.Shots, &s.ShotHits, &s.SniperShots, &s.SniperHits, &s.HeadShots, &s.Enemies, &s.Kills})
                 *counter = Random->Next(100);
             Result = Event::Statistics;
         } else {
@@ -323,7 +330,8 @@ void MainMenu::DrawVersion() {
     const Hud::FontView& font = *Fonts.Small;
     const float x = PictureWidth - VersionMargin - static_cast<float>(font.Font.Width(text));
     const ScreenView& view = Ui.View;
-    font.Draw(text, view.Offset.X + x * view.Scale, view.Offset.Y + VersionBaseline * view.Scale, view.Scale, 1.0f);
+    font.Draw(text, view.Offset.X + x * view.Scale, view.Offset.Y + VersionBaseline * view.Scale, view.Scale,
+              1.0f);
 }
 
 const std::string& MainMenu::VersionText() {
@@ -333,9 +341,12 @@ const std::string& MainMenu::VersionText() {
 
 std::string_view MainMenu::ToString(Page page) {
     switch (page) {
-    case Page::Main: return "Main";
-    case Page::Quit: return "Quit";
-    case Page::Other: return "Other";
+    case Page::Main:
+        return "Main";
+    case Page::Quit:
+        return "Quit";
+    case Page::Other:
+        return "Other";
     }
     return "Other";
 }

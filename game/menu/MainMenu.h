@@ -62,7 +62,8 @@ public:
     // without background, intro and music), plays the intro only when the state asks for it
     // (and clears the request), starts the title music and opens the start page. The debug key
     // "D" draws its counts from the random source (an unseeded generator without one).
-    MainMenu(Menu::Ui& ui, Flow::GameState& state, Flow::SaveGames& saves, Flow::MenuPage page = Flow::MenuPage::Main,
+    MainMenu(Menu::Ui& ui, Flow::GameState& state, Flow::SaveGames& saves,
+             Flow::MenuPage page = Flow::MenuPage::Main,
              std::unique_ptr<Engine::RandomSource> random = nullptr);
     ~MainMenu() override;
     MainMenu(const MainMenu&) = delete;

@@ -60,7 +60,8 @@ struct TitleRun : Tests::HeadlessUi {
         };
     }
 
-    MainMenu& Make(MenuPage page = MenuPage::Main, std::initializer_list<Tests::ScriptedRandom::Value> draws = {}) {
+    MainMenu& Make(MenuPage page = MenuPage::Main,
+                   std::initializer_list<Tests::ScriptedRandom::Value> draws = {}) {
         auto random = std::make_unique<Tests::ScriptedRandom>(draws);
         Random = random.get();
         Screen = std::make_unique<MainMenu>(Ui, State, Saves, page, std::move(random));
@@ -87,7 +88,9 @@ struct TitleRun : Tests::HeadlessUi {
             texts.push_back(row.Text + (row.Disabled ? " (greyed)" : ""));
         return texts;
     }
-    std::string Selected() const { return Screen->Items.Rows[static_cast<std::size_t>(Screen->Items.Selected)].Text; }
+    std::string Selected() const {
+        return Screen->Items.Rows[static_cast<std::size_t>(Screen->Items.Selected)].Text;
+    }
     void WriteSave(const std::string& name, SaveKind kind, std::int32_t level) {
         SaveGame save;
         save.Kind = kind;
@@ -99,7 +102,9 @@ struct TitleRun : Tests::HeadlessUi {
         std::ofstream(Saves.PathOf(name), std::ios::binary) << text;
     }
     // The quads drawn with the small font's glyphs in the last frame.
-    std::vector<CanvasQuad> SmallText() const { return Tests::WithTexture(Quads, Screen->Fonts.Small->AtlasTexture); }
+    std::vector<CanvasQuad> SmallText() const {
+        return Tests::WithTexture(Quads, Screen->Fonts.Small->AtlasTexture);
+    }
     std::string Status() const { return Screen->Status().at(0); }
     // Runs the page's back action as the widget does, through a copy.
     void Back() const {
@@ -118,9 +123,15 @@ TEST(MainMenu, AValidLastGameLeadsTheMainPageWithContinue) {
         std::vector<std::string> Rows;
     } cases[] = {
         {"no last game", std::nullopt, {"NEW GAME", "Level: 1", "SAVED GAME", "OPTIONS", "QUIT"}},
-        {"a valid one", R"({"type":3,"level":6})", {"CONTINUE", "NEW GAME", "Level: 1", "SAVED GAME", "OPTIONS", "QUIT"}},
-        {"one that does not parse", "{\"type\":3,", {"NEW GAME", "Level: 1", "SAVED GAME", "OPTIONS", "QUIT"}},
-        {"a level outside 3..8", R"({"type":3,"level":2})", {"NEW GAME", "Level: 1", "SAVED GAME", "OPTIONS", "QUIT"}},
+        {"a valid one",
+         R"({"type":3,"level":6})",
+         {"CONTINUE", "NEW GAME", "Level: 1", "SAVED GAME", "OPTIONS", "QUIT"}},
+        {"one that does not parse",
+         "{\"type\":3,",
+         {"NEW GAME", "Level: 1", "SAVED GAME", "OPTIONS", "QUIT"}},
+        {"a level outside 3..8",
+         R"({"type":3,"level":2})",
+         {"NEW GAME", "Level: 1", "SAVED GAME", "OPTIONS", "QUIT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -133,7 +144,8 @@ TEST(MainMenu, AValidLastGameLeadsTheMainPageWithContinue) {
         EXPECT_FALSE(run.Screen->Items.Centred) << "the rows start at the picture's left edge";
         EXPECT_FALSE(run.Screen->Items.BackAction);
         std::string line = "Menu: ";
-        for (std::size_t i = 0; i < c.Rows.size(); ++i) line += (i > 0 ? " | " : "") + c.Rows[i];
+        for (std::size_t i = 0; i < c.Rows.size(); ++i)
+            line += (i > 0 ? " | " : "") + c.Rows[i];
         EXPECT_NE(run.Streams.Out().find(line + "\n"), std::string::npos) << run.Streams.Out();
     }
 }
@@ -187,20 +199,22 @@ TEST(MainMenu, MissingTextsFallBackToTheirEnglishTexts) {
     std::vector<Tests::ArchiveEntry> entries;
     for (const auto& [name, entry] : run.Ui.Texts.Index.Entries) {
         bool menuText = false;
-        for (const auto& [textName, text] : SyntheticGame::MenuTexts()) menuText = menuText || textName == name;
+        for (const auto& [textName, text] : SyntheticGame::MenuTexts())
+            menuText = menuText || textName == name;
         if (!menuText) entries.push_back({name, run.Ui.Texts.Index.GetBytes(name)});
     }
     run.Ui.Texts = Formats::Fti(Tests::WriteArchive(entries, Formats::Fti::NameLength));
     run.WriteSave("LASTGAME", SaveKind::LevelStart, 3);
     run.WriteText("BROKEN", "x");
     run.Make();
-    EXPECT_EQ(run.Rows(), (std::vector<std::string>{"Continue", "New Game", "Level: 1", "Saved Game", "Options", "Quit"}));
+    EXPECT_EQ(run.Rows(), (std::vector<std::string>{"Continue", "New Game", "Level: 1", "Saved Game",
+                                                    "Options", "Quit"}));
     run.Step({Escape});
     EXPECT_EQ(run.Rows(), (std::vector<std::string>{"Really Quit?", "Yes", "No"}));
     run.Step({Escape});
     run.Choose("Saved Game");
-    EXPECT_EQ(run.Rows(), (std::vector<std::string>{"Saved games", "BROKEN  (Invalid) (greyed)", "LASTGAME  (Level 3)",
-                                                    "Back"}));
+    EXPECT_EQ(run.Rows(), (std::vector<std::string>{"Saved games", "BROKEN  (Invalid) (greyed)",
+                                                    "LASTGAME  (Level 3)", "Back"}));
 }
 
 // ---- The quit question -----------------------------------------------------------------------
@@ -245,7 +259,9 @@ TEST(MainMenu, TheQuitQuestionQuitsOnItsLettersAndReturnsOnNoOrBack) {
         }
         EXPECT_EQ(e, c.Result);
         EXPECT_EQ(run.Screen->CurrentPage, c.Page);
-        if (c.Page == MainMenu::Page::Main) { EXPECT_EQ(run.Selected(), "NEW GAME"); }
+        if (c.Page == MainMenu::Page::Main) {
+            EXPECT_EQ(run.Selected(), "NEW GAME");
+        }
     }
 }
 
@@ -257,9 +273,9 @@ TEST(MainMenu, DebugKeysJumpFromTheMainPageOnly) {
         Event Result;
         std::int32_t Level;
     } cases[] = {
-        {"5", Event::Play, 5}, {"3", Event::Play, 3},   {"8", Event::Play, 8}, {"f", Event::Fall, 8},
+        {"5", Event::Play, 5},   {"3", Event::Play, 3},    {"8", Event::Play, 8}, {"f", Event::Fall, 8},
         {"S", Event::Stream, 7}, {"x9f4", Event::Fall, 8}, // the first that is a key acts
-        {"2", Event::None, 6}, {"9", Event::None, 6},
+        {"2", Event::None, 6},   {"9", Event::None, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
@@ -288,12 +304,12 @@ TEST(MainMenu, DebugKeyDFillsTheFirstSevenCountersFromTheRandomSource) {
     TitleRun run;
     run.State.DebugKeys = true;
     run.State.Stats.TownFlags = 5;
-    run.Make(MenuPage::Main, {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}, std::int32_t{4}, std::int32_t{5},
-                              std::int32_t{6}, std::int32_t{99}});
+    run.Make(MenuPage::Main, {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}, std::int32_t{4},
+                              std::int32_t{5}, std::int32_t{6}, std::int32_t{99}});
     EXPECT_EQ(run.Step({}, "d"), Event::Statistics);
     const Scripts::GameStats& s = run.State.Stats;
-    EXPECT_EQ((std::vector<std::int32_t>{s.Shots, s.ShotHits, s.SniperShots, s.SniperHits, s.HeadShots, s.Enemies,
-                                         s.Kills}),
+    EXPECT_EQ((std::vector<std::int32_t>{s.Shots, s.ShotHits, s.SniperShots, s.SniperHits, s.HeadShots,
+                                         s.Enemies, s.Kills}),
               (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 99}));
     EXPECT_EQ(s.TownFlags, 5) << "only the seven counters";
     EXPECT_EQ(run.Random->Left(), 0u);
@@ -312,7 +328,8 @@ TEST(MainMenu, TheSavesPageListsValidAndGreyedSavesAndLeavesOnlyByItsBackRow) {
     EXPECT_EQ(run.Rows(), (std::vector<std::string>{"LOAD GAME", "ALPHA  (Level 3)", "BETA  (Level 2)",
                                                     "BROKEN  (BAD) (greyed)", "Back"}));
     EXPECT_FALSE(run.Screen->Items.BackAction);
-    EXPECT_NE(run.Streams.Out().find("Menu: LOAD GAME | ALPHA  (Level 3) | BETA  (Level 2) | BROKEN  (BAD) | Back\n"),
+    EXPECT_NE(run.Streams.Out().find(
+                  "Menu: LOAD GAME | ALPHA  (Level 3) | BETA  (Level 2) | BROKEN  (BAD) | Back\n"),
               std::string::npos);
     run.Step({Escape});
     EXPECT_EQ(run.Rows().back(), "Back") << "the Back key does nothing";
@@ -331,7 +348,8 @@ TEST(MainMenu, LoadingASaveResumesAtTheBriefingOrInTheLevel) {
     const struct {
         SaveKind Kind;
         Event Result;
-    } cases[] = {{SaveKind::BeforeLevel, Event::Briefing}, {SaveKind::LevelStart, Event::Play},
+    } cases[] = {{SaveKind::BeforeLevel, Event::Briefing},
+                 {SaveKind::LevelStart, Event::Play},
                  {SaveKind::Snapshot, Event::Play}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Flow::ToString(c.Kind));
@@ -372,7 +390,8 @@ TEST(MainMenu, TheBetaPageComesOnlyWithTheBetaDemo) {
     TitleRun run;
     run.Make(MenuPage::BetaLevels);
     EXPECT_EQ(run.Screen->CurrentPage, MainMenu::Page::Main) << "without the demo the main page stays";
-    for (const std::string& row : run.Rows()) EXPECT_NE(row, "Beta Levels");
+    for (const std::string& row : run.Rows())
+        EXPECT_NE(row, "Beta Levels");
 
     for (const int level : {1, 3, 6}) {
         SCOPED_TRACE(level);
@@ -382,11 +401,12 @@ TEST(MainMenu, TheBetaPageComesOnlyWithTheBetaDemo) {
         beta.State.StrikeUsed = true;
         beta.State.Carry = Flow::FallCarry{};
         beta.Make();
-        EXPECT_EQ(beta.Rows(), (std::vector<std::string>{"NEW GAME", "Level: 1", "SAVED GAME", "Beta Levels", "OPTIONS",
-                                                         "QUIT"}));
+        EXPECT_EQ(beta.Rows(), (std::vector<std::string>{"NEW GAME", "Level: 1", "SAVED GAME", "Beta Levels",
+                                                         "OPTIONS", "QUIT"}));
         beta.Choose("Beta Levels");
-        EXPECT_EQ(beta.Rows(), (std::vector<std::string>{"Beta Levels", "96 Level 1: City", "96 Level 3: Wheel Boss",
-                                                         "96 Level 6: Olympus", "Back"}));
+        EXPECT_EQ(beta.Rows(),
+                  (std::vector<std::string>{"Beta Levels", "96 Level 1: City", "96 Level 3: Wheel Boss",
+                                            "96 Level 6: Olympus", "Back"}));
         EXPECT_FALSE(beta.Screen->Items.BackAction);
         const std::string name = beta.Rows()[static_cast<std::size_t>(level == 1 ? 1 : level == 3 ? 2 : 3)];
         EXPECT_EQ(beta.Choose(name), Event::Play);
@@ -454,8 +474,12 @@ TEST(MainMenu, TheStartPageOpensTheOptionsPages) {
         run.Make(c.Page);
         EXPECT_EQ(run.Screen->CurrentPage, MainMenu::Page::Other);
         EXPECT_EQ(run.Screen->MusicVoice, 0) << "the title music waits while the options are open";
-        if (c.FirstRow) { EXPECT_EQ(run.Rows().at(0), c.FirstRow); }
-        if (c.Page == MenuPage::TouchLayout) { EXPECT_TRUE(run.Screen->Items.TouchPage); }
+        if (c.FirstRow) {
+            EXPECT_EQ(run.Rows().at(0), c.FirstRow);
+        }
+        if (c.Page == MenuPage::TouchLayout) {
+            EXPECT_TRUE(run.Screen->Items.TouchPage);
+        }
         // Back leads to the options list (the touch layout through the Touch page), then the main page.
         run.Back();
         if (c.Page == MenuPage::TouchLayout) {
@@ -510,13 +534,15 @@ TEST(MainMenu, TheBackgroundShowsOnlyWithoutAnAttractMovieFrame) {
         EXPECT_EQ(run.Screen->Background->Width, SyntheticGame::TitleWidth);
         EXPECT_EQ(run.Screen->Background->Height, SyntheticGame::TitleHeight);
         const int texture = run.Screen->Background->Texture;
-        for (int i = 0; i < 20; ++i) run.Step(); // past the movie's end
+        for (int i = 0; i < 20; ++i)
+            run.Step(); // past the movie's end
         EXPECT_EQ(Tests::WithTexture(run.Quads, texture).size(), movie ? 0u : 1u);
         EXPECT_EQ(run.Screen->Slideshow.Running, movie) << "the slideshow follows only a movie that played";
         EXPECT_EQ(run.Status(), "main menu: Main");
         EXPECT_FALSE(run.Screen->Player.Playing());
         // Enough time for the slideshow's first picture.
-        for (int i = 0; i < 6; ++i) run.Step({}, {}, 1.0f);
+        for (int i = 0; i < 6; ++i)
+            run.Step({}, {}, 1.0f);
         EXPECT_EQ(run.Screen->FirstSlide(), movie);
     }
 }
@@ -530,14 +556,17 @@ TEST(MainMenu, TheFirstSlideHidesTheRowsAndTheVersionUntilAPressOrMotion) {
     ASSERT_EQ(version.size(), MainMenu::VersionText().size());
     const ScreenView& view = run.Ui.View;
     const CanvasQuad& last = version.back();
-    EXPECT_FLOAT_EQ(last.X + last.W, view.Offset.X + 594 * view.Scale) << "its right end 6 units from the edge";
+    EXPECT_FLOAT_EQ(last.X + last.W, view.Offset.X + 594 * view.Scale)
+        << "its right end 6 units from the edge";
     const float ascent = static_cast<float>(SyntheticGame::Fonts()[1].Ascent);
     EXPECT_FLOAT_EQ(last.Y + ascent * view.Scale, view.Offset.Y + 354 * view.Scale) << "its baseline";
     const int big = run.Screen->Fonts.Big->AtlasTexture;
     EXPECT_FALSE(Tests::WithTexture(run.Quads, big).empty()) << "the rows";
 
-    for (int i = 0; i < 20; ++i) run.Step();  // the movie ends: its last frame stays for 5 s
-    for (int i = 0; i < 5; ++i) run.Step({}, {}, 1.0f);
+    for (int i = 0; i < 20; ++i)
+        run.Step(); // the movie ends: its last frame stays for 5 s
+    for (int i = 0; i < 5; ++i)
+        run.Step({}, {}, 1.0f);
     ASSERT_TRUE(run.Screen->FirstSlide());
     EXPECT_EQ(run.Status(), "main menu: slideshow");
     run.Step();
@@ -555,7 +584,8 @@ TEST(MainMenu, TheFirstSlideHidesTheRowsAndTheVersionUntilAPressOrMotion) {
     EXPECT_EQ(run.SmallText().size(), MainMenu::VersionText().size());
 
     // Mouse motion does the same.
-    while (!run.Screen->FirstSlide()) run.Step({}, {}, 0.5f);
+    while (!run.Screen->FirstSlide())
+        run.Step({}, {}, 0.5f);
     run.Press({});
     run.Input.PointerMoved = true;
     run.Screen->Frame(Dt, std::nullopt);
@@ -592,7 +622,8 @@ TEST(MainMenu, WithoutTheTitleArchiveTheMenuStillStartsANewGame) {
         fs::remove(file);
         if (c.Archive)
             std::ofstream(file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(c.Archive->data()), static_cast<std::streamsize>(c.Archive->size()));
+                .write(reinterpret_cast<const char*>(c.Archive->data()),
+                       static_cast<std::streamsize>(c.Archive->size()));
         run.State.Splash = true;
         run.Make();
         EXPECT_FALSE(run.Screen->Background);
@@ -656,7 +687,8 @@ TEST(MainMenu, AHiddenCaptureRunOfTheMenuWritesTheShotAndEnds) {
     EXPECT_TRUE(run.Game->Run()) << streams.Err();
     EXPECT_TRUE(fs::exists(shot)) << streams.Out() << streams.Err();
     EXPECT_EQ(streams.Err().find("in this build"), std::string::npos) << streams.Err();
-    EXPECT_NE(streams.Out().find("Menu: NEW GAME | Level: 1 | SAVED GAME | OPTIONS | QUIT\n"), std::string::npos)
+    EXPECT_NE(streams.Out().find("Menu: NEW GAME | Level: 1 | SAVED GAME | OPTIONS | QUIT\n"),
+              std::string::npos)
         << streams.Out();
     EXPECT_NE(streams.Out().find("Saved " + shot.string()), std::string::npos) << streams.Out();
 }
