@@ -4,6 +4,7 @@
 #include "game/flow/SavePromptScreen.h"
 #include "game/flow/StreamScreen.h"
 #include "game/menu/EndMovie.h"
+#include "game/menu/MainMenu.h"
 #include "game/menu/StatsScreen.h"
 #include "game/play/Viewer.h"
 #include "game/play/player/Vuzo.h"
@@ -13,6 +14,9 @@ namespace Qel::Game::Flow {
 
 ScreenFactories ScreenFactories::Standard() {
     ScreenFactories factories;
+    factories.MainMenu = [](Menu::Ui& ui, GameState& state, SaveGames& saves, MenuPage page) -> Screen {
+        return std::make_unique<Menu::MainMenu>(ui, state, saves, page);
+    };
     factories.EndMovie = [](Menu::Ui& ui) -> Screen { return std::make_unique<Menu::EndMovie>(ui); };
     factories.StatsScreen = [](Menu::Ui& ui, GameState& state, SaveGames& saves, Menu::StatsPages pages,
                                std::optional<std::int32_t> firstPhase) -> Screen {

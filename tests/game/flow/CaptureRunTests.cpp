@@ -56,7 +56,8 @@ TEST_P(CaptureRun, AFrameDumpOfAScreenWritesItsFramesAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, CaptureRun,
-                         testing::Values(CaptureCase{"--fall=7", "fall"}, CaptureCase{"--end", "end movie"}),
+                         testing::Values(CaptureCase{"--fall=7", "fall"}, CaptureCase{"--end", "end movie"},
+                                         CaptureCase{"--menu", "main menu"}),
                          [](const testing::TestParamInfo<CaptureCase>& info) {
                              return std::string(info.param.Start).substr(2, 3);
                          });

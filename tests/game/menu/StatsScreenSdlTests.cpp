@@ -32,14 +32,6 @@ using Rgb = std::array<int, 3>;
 class StatsScreenSdl : public Tests::GpuScene {
 protected:
     StatsScreenSdl() : GpuScene(640, 360) {}
-
-    // Whether a pixel of the colour lies in the rectangle.
-    static bool Holds(const Tests::Shot& shot, int x0, int y0, int x1, int y1, Rgb colour) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (shot.At(x, y) == colour) return true;
-        return false;
-    }
 };
 
 TEST_F(StatsScreenSdl, AHalfTypedDebriefingShowsItsTypedGlyphsOverTheMap) {
@@ -67,8 +59,8 @@ TEST_F(StatsScreenSdl, AHalfTypedDebriefingShowsItsTypedGlyphsOverTheMap) {
     EXPECT_EQ(shot.At(20 + 5, 5), (Rgb{188, 67, 213}));
     // The glyphs of the first line (baseline y 64): a byte c shows system colour c mod 60 + 1,
     // (200, 4 (c mod 60 + 1), 100). "D" is typed, "R" is not.
-    EXPECT_TRUE(Holds(shot, 20, 40, 80, 70, Rgb{200, 36, 100})) << "D";
-    EXPECT_FALSE(Holds(shot, 20, 40, 200, 70, Rgb{200, 92, 100})) << "no R yet";
+    EXPECT_TRUE(shot.Holds(20, 40, 80, 70, Rgb{200, 36, 100})) << "D";
+    EXPECT_FALSE(shot.Holds(20, 40, 200, 70, Rgb{200, 92, 100})) << "no R yet";
 }
 
 TEST_F(StatsScreenSdl, TheCountedScorePageShowsItsBarInSystemColourSixtyThree) {
@@ -97,7 +89,7 @@ TEST_F(StatsScreenSdl, TheCountedScorePageShowsItsBarInSystemColourSixtyThree) {
     const Rgb bar{200, 252, 100};
     for (int x : {262, 300, 338}) EXPECT_EQ(shot.At(x, 191), bar) << x;
     EXPECT_NE(shot.At(343, 191), bar) << "17 of 25 fill 81 of the 120 units";
-    EXPECT_FALSE(Holds(shot, 20, 100, 620, 170, bar)) << "no bar for the rows without shots";
+    EXPECT_FALSE(shot.Holds(20, 100, 620, 170, bar)) << "no bar for the rows without shots";
 }
 
 } // namespace
