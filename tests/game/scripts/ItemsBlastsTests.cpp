@@ -24,6 +24,7 @@ using Game::Objects::QelObject;
 using Game::Scripts::Items;
 using Game::Scripts::ScriptRuntime;
 using Tests::HitLevel;
+using Tests::ScriptAssembler;
 using Kills = Items::Kills;
 
 namespace {
@@ -293,6 +294,8 @@ TEST(ItemsBlasts, AGroupIsHitOnceAtItsFirstCentreInReachNotShieldedByAnother) {
         // (112.5, away from zero).
         EXPECT_EQ(st.GroupCounters[6], c.hit ? 113 : 0) << name;
         EXPECT_EQ(st.GroupCounters[5], 0) << name;
-        if (c.hit) EXPECT_EQ(st.HitScripts.HitType, -7) << name;
+        if (c.hit) {
+            EXPECT_EQ(st.HitScripts.HitType, -7) << name;
+        }
     }
 }

@@ -304,7 +304,8 @@ TEST(ScriptRuntimeGroups, GroupFacetsGiveTheTrianglesWithTheGroupsMaterial) {
         EXPECT_EQ(f.Material, room.Materials[t]);
     }
     r.SetGroupTexture("ROOM1", 1, 0);
-    for (const auto& f : r.GroupFacets("ROOM1", 1)->Facets) EXPECT_EQ(f.Material, 0);
+    const auto retextured = r.GroupFacets("ROOM1", 1);
+    for (const auto& f : retextured->Facets) EXPECT_EQ(f.Material, 0);
     // The debris asks through its group function.
     ASSERT_TRUE(r.Debris.GroupFacets);
     EXPECT_EQ(r.Debris.GroupFacets("ROOM1", 1)->Facets.size(), 2u);
@@ -428,7 +429,9 @@ TEST(ScriptRuntimeGroups, WithoutATargetTheRoundHitsTheWallAheadAndItsGroup) {
             r.FireChainGun();
             const std::string name = std::string(script ? "script" : "no script") + (super ? ", super" : "");
             EXPECT_EQ(l.Runs("run"), script ? 1u : 0u) << name;
-            if (script) EXPECT_EQ(seen[0].HitType, super ? -2 : -1) << name;
+            if (script) {
+                EXPECT_EQ(seen[0].HitType, super ? -2 : -1) << name;
+            }
             EXPECT_EQ(l.Room().GroupCounters[0], script ? (super ? 6 : 1) : 0) << name;
             const std::vector<std::string> sounds = l.TakeSounds();
             ASSERT_EQ(sounds.size(), 1u) << name;
@@ -584,7 +587,9 @@ TEST(ScriptRuntimeGroups, TheBossBarShowsPartsAndBossesWhileTheyLive) {
 }
 
 TEST(ScriptRuntimeGroups, InADemoLevelTheHitPartIsDrawnAmongTheNearestToTheLineOfFire) {
-    Level l(PlayRuntime::Options{.Beta = true});
+    PlayRuntime::Options beta;
+    beta.Beta = true;
+    Level l(beta);
     ScriptRuntime& r = l.Start();
     // Parts 0.0, 1.0 and 3.0 off the line of fire (y 20).
     QelObject& o = l.Add({30, 20, 0}, "XA",
