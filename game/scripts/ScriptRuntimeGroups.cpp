@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Numbers.h"
@@ -54,6 +55,32 @@ Vector3 Centre(const Box& box) {
 
 bool PartHidden(const QelObject& obj, std::size_t part) {
     return (obj.HiddenParts & (1 << (part % 32))) != 0;
+}
+
+// The group of the arena and the arena's world; none for an arena or group the level lacks,
+// or group 0.
+std::pair<const Level::TriangleGroups::Group*, const Formats::Arena*> FindGroup(Level::TriangleGroups& groups,
+                                                                                 const std::string& arena,
+                                                                                 std::int32_t group) {
+    if (group == 0) return {nullptr, nullptr};
+    const auto* inArena = groups.Groups.find(arena);
+    Formats::Arena* const* world = groups.Arenas.find(arena);
+    if (inArena == nullptr || world == nullptr || *world == nullptr) return {nullptr, nullptr};
+    const Level::TriangleGroups::Group* g = inArena->find(group);
+    if (g == nullptr) return {nullptr, nullptr};
+    return {g, *world};
+}
+
+// The triangle's three corners; false for a triangle or a corner outside the world.
+bool Corners(const Formats::Arena& a, std::int32_t t, Vector3 (&corners)[3]) {
+    const auto first = static_cast<std::size_t>(t) * 3;
+    if (t < 0 || first + 2 >= a.Indices.size()) return false;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::int32_t v = a.Indices[first + k];
+        if (v < 0 || static_cast<std::size_t>(v) >= a.Vertices.size()) return false;
+        corners[k] = a.Vertices[static_cast<std::size_t>(v)];
+    }
+    return true;
 }
 
 // Keeps the depth of nested group-hit runs, however a run ends.
@@ -126,56 +153,25 @@ void ScriptRuntime::SetGroupTexture(const std::string& arena, std::int32_t group
 
 const std::vector<Vector3>& ScriptRuntime::GroupCenters(const std::string& arena, std::int32_t group) {
     groupCentres_.clear();
-    if (group == 0) return groupCentres_;
-    const auto* groups = Groups.Groups.find(arena);
-    Formats::Arena* const* world = Groups.Arenas.find(arena);
-    if (groups == nullptr || world == nullptr || *world == nullptr) return groupCentres_;
-    const Level::TriangleGroups::Group* g = groups->find(group);
+    const auto [g, world] = FindGroup(Groups, arena, group);
     if (g == nullptr || (g->Flags & Level::TriangleGroups::Passable) != 0) return groupCentres_;
-    const Formats::Arena& a = **world;
-    for (const std::int32_t t : g->Triangles) {
-        const auto first = static_cast<std::size_t>(t) * 3;
-        if (t < 0 || first + 2 >= a.Indices.size()) continue;
-        Vector3 sum;
-        bool inside = true;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::int32_t v = a.Indices[first + k];
-            if (v < 0 || static_cast<std::size_t>(v) >= a.Vertices.size()) {
-                inside = false;
-                break;
-            }
-            sum = sum + a.Vertices[static_cast<std::size_t>(v)];
-        }
-        if (inside) groupCentres_.push_back(sum / 3.0f);
-    }
+    Vector3 corners[3];
+    for (const std::int32_t t : g->Triangles)
+        if (Corners(*world, t, corners)) groupCentres_.push_back((corners[0] + corners[1] + corners[2]) / 3.0f);
     return groupCentres_;
 }
 
 std::shared_ptr<const Debris::Group> ScriptRuntime::GroupFacets(const std::string& arena, std::int32_t group) {
-    if (group == 0) return nullptr;
-    const auto* groups = Groups.Groups.find(arena);
-    Formats::Arena* const* world = Groups.Arenas.find(arena);
-    if (groups == nullptr || world == nullptr || *world == nullptr) return nullptr;
-    const Level::TriangleGroups::Group* g = groups->find(group);
+    const auto [g, world] = FindGroup(Groups, arena, group);
     if (g == nullptr) return nullptr;
-    const Formats::Arena& a = **world;
+    const Formats::Arena& a = *world;
     auto facets = std::make_shared<Debris::Group>();
     facets->Names = std::make_shared<const std::vector<std::string>>(a.MaterialNames);
     facets->Facets.reserve(g->Triangles.size());
+    Vector3 corners[3];
     for (const std::int32_t t : g->Triangles) {
+        if (!Corners(a, t, corners) || static_cast<std::size_t>(t) >= a.Materials.size()) continue;
         const auto first = static_cast<std::size_t>(t) * 3;
-        if (t < 0 || first + 2 >= a.Indices.size() || static_cast<std::size_t>(t) >= a.Materials.size()) continue;
-        Vector3 corners[3];
-        bool inside = true;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::int32_t v = a.Indices[first + k];
-            if (v < 0 || static_cast<std::size_t>(v) >= a.Vertices.size()) {
-                inside = false;
-                break;
-            }
-            corners[k] = a.Vertices[static_cast<std::size_t>(v)];
-        }
-        if (!inside) continue;
         auto uv = [&](std::size_t k) { return first + k < a.Uvs.size() ? a.Uvs[first + k] : Engine::Vector2{}; };
         Debris::Facet facet;
         facet.A = corners[0];

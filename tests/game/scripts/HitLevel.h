@@ -16,6 +16,7 @@
 #include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/ObjectLevel.h"
 #include "tests/fixtures/PlayRuntime.h"
+#include "tests/fixtures/ScriptAssembler.h"
 
 namespace Qel::Tests {
 
@@ -37,6 +38,14 @@ public:
         });
     }
 
+    // Appends a script that only ends its frame (before Start); its label.
+    int AppendEndScript() {
+        ScriptAssembler code(play.CodeBase());
+        const int label = code.Position();
+        code.Op(255);
+        play.Append(code.Finish());
+        return label;
+    }
     ScriptRuntime& Start() {
         r = &play.Start();
         r->CurrentArena = "ROOM1";

@@ -14,7 +14,6 @@
 
 #include "game/scripts/ScriptRuntime.h"
 #include "tests/fixtures/CollisionWorlds.h"
-#include "tests/fixtures/ScriptAssembler.h"
 #include "tests/game/scripts/HitLevel.h"
 
 using namespace Qel;
@@ -24,7 +23,6 @@ using Game::Objects::QelObject;
 using Game::Scripts::Items;
 using Game::Scripts::ScriptRuntime;
 using Tests::HitLevel;
-using Tests::ScriptAssembler;
 using Kills = Items::Kills;
 
 namespace {
@@ -74,10 +72,7 @@ TEST(ItemsBlasts, BlastDamageFallsOffFromTheBoundingSphereAndWallsShield) {
 TEST(ItemsBlasts, BlastsRoundHalvesAwayFromZero) {
     // Half the damage of 5 each: 2.5 is 3, not the even 2.
     HitLevel l;
-    ScriptAssembler code(l.play.CodeBase());
-    const int script = code.Position();
-    code.Op(255);
-    l.play.Append(code.Finish());
+    const int script = l.AppendEndScript();
     ScriptRuntime& r = l.Start();
     l.Place({25, 20, 0}, 0);
     r.Items.BlastVuzo({35, 20, 0}, 5, 40); // 10 away: 1 - 20 / 40
@@ -232,10 +227,7 @@ TEST(ItemsBlasts, ABlastKillsEveryObjectInReachThoughKillsChangeTheList) {
 TEST(ItemsBlasts, TheTargetsChooseWhatABlastHurts) {
     for (std::int32_t targets = 0; targets < 8; ++targets) {
         HitLevel l;
-        ScriptAssembler code(l.play.CodeBase());
-        const int script = code.Position();
-        code.Op(255);
-        l.play.Append(code.Finish());
+        const int script = l.AppendEndScript();
         ScriptRuntime& r = l.Start();
         l.Place({20, 10, 0}, 0);
         QelObject& o = l.Add({25, 5, 0});
@@ -274,10 +266,7 @@ TEST(ItemsBlasts, AGroupIsHitOnceAtItsFirstCentreInReachNotShieldedByAnother) {
         auto world = std::make_shared<Formats::Arena>(yard());
         l.play.Play.Level.Arenas.push_back(world);
         l.play.Play.Groups.Add(*world);
-        ScriptAssembler code(l.play.CodeBase());
-        const int script = code.Position();
-        code.Op(255);
-        l.play.Append(code.Finish());
+        const int script = l.AppendEndScript();
         ScriptRuntime& r = l.Start();
         r.CurrentArena = "YARD";
         ASSERT_EQ(r.GroupCenters("YARD", 5).size(), 3u);
