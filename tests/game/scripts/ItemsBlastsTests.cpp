@@ -211,17 +211,21 @@ TEST(ItemsBlasts, ThePlayersBlastsCountKillsAndFollowTheOneHitSwitch) {
 }
 
 TEST(ItemsBlasts, ABlastKillsEveryObjectInReachThoughKillsChangeTheList) {
-    HitLevel l;
-    ScriptRuntime& r = l.Start();
-    std::vector<QelObject*> enemies;
-    for (const float y : {14.0f, 20.0f, 26.0f}) {
-        enemies.push_back(&l.Add({22, y, 0}, "XB"));
-        enemies.back()->Health = 5;
+    // Each kill takes its object out of Objects and, when the program has an explosion model,
+    // spawns an explosion into it, in the middle of the walk.
+    for (const bool explosions : {true, false}) {
+        HitLevel l;
+        if (!explosions) l.play.Play.Program.ModelOffsets.clear();
+        ScriptRuntime& r = l.Start();
+        std::vector<QelObject*> enemies;
+        for (const float y : {14.0f, 20.0f, 26.0f}) {
+            enemies.push_back(&l.Add({22, y, 0}, "XB"));
+            enemies.back()->Health = 5;
+        }
+        r.Items.Blast({20, 20, 0}, Grenade, Radius, Items::BlastsObjects, -7, nullptr, Kills::Player);
+        for (const QelObject* o : enemies) EXPECT_TRUE(o->Dead) << explosions;
+        EXPECT_EQ(r.Stats.Kills, 3) << explosions;
     }
-    // Each kill takes its object out of Objects and spawns an explosion into it mid-walk.
-    r.Items.Blast({20, 20, 0}, Grenade, Radius, Items::BlastsObjects, -7, nullptr, Kills::Player);
-    for (const QelObject* o : enemies) EXPECT_TRUE(o->Dead);
-    EXPECT_EQ(r.Stats.Kills, 3);
 }
 
 TEST(ItemsBlasts, TheTargetsChooseWhatABlastHurts) {
