@@ -393,6 +393,14 @@ TEST(ScriptRuntimeGroups, WeakPartsAreAimedAtFirstAndHiddenOnesLeaveTheWhole) {
     EXPECT_EQ(o.PartHealth, (QelObject::IntList{50, 4}));
     EXPECT_EQ(o.Health, 98);
     EXPECT_EQ(r.GetBar(), std::make_pair(98, 100));
+
+    // A part the object keeps no health for is a hit on the whole object.
+    r.BarTime = 0;
+    r.ChainGunHit(o, 7, r.GetWorldBounds(o), {20, 20, 5}, 1, ScriptRuntime::Gun::ChainGun);
+    EXPECT_EQ(o.PartHealth, (QelObject::IntList{50, 4}));
+    EXPECT_EQ(o.Health, 97);
+    EXPECT_EQ(o.HitEvent, -1);
+    EXPECT_EQ(r.BarObject, &o);
 }
 
 TEST(ScriptRuntimeGroups, IsWeakPartWantsThePrefixThenADigit) {
