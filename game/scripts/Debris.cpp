@@ -26,6 +26,12 @@ Debris::Debris(Engine::Random& random) : random_(&random) {
     for (std::size_t i = 0; i < Capacity; ++i) Pool.push_back(std::make_unique<Piece>());
 }
 
+bool Debris::HasPieces(const std::string& arena) const {
+    for (const std::unique_ptr<Piece>& piece : Pieces)
+        if (piece->Arena == arena) return true;
+    return false;
+}
+
 void Debris::Update(float) {
     (void)random_;
 }

@@ -88,6 +88,12 @@ public:
     // The first crossing of a segment with an arena's world, none when it is clear; set by
     // the runtime (its RayIn).
     std::function<std::optional<RayHit>(const std::string& arena, Engine::Vector3 from, Engine::Vector3 to)> RayIn;
+    // The triangles of a triangle group of an arena, none when there is no such group; set by
+    // the runtime (its GroupFacets).
+    std::function<std::shared_ptr<const Group>(const std::string& arena, std::int32_t group)> GroupFacets;
+
+    // Whether a live piece is in the arena.
+    bool HasPieces(const std::string& arena) const;
 
     // The live pieces.
     std::vector<std::unique_ptr<Piece>> Pieces;

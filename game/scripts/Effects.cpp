@@ -12,6 +12,12 @@ std::int32_t Effects::Effect::Frame() const {
     return Engine::Clamp(FrameCount - 1 - step, 0, FrameCount - 1);
 }
 
+bool Effects::HasEffects(const std::string& arena) const {
+    for (const std::unique_ptr<Effect>& effect : Live)
+        if (!effect->Removed && effect->Arena == arena) return true;
+    return false;
+}
+
 void Effects::Update(float) {
     (void)random_;
 }

@@ -61,6 +61,9 @@ public:
     // A slime drop flying off with the velocity (units per tick).
     void SpawnDrop(const std::string& arena, Engine::Vector3 position, Engine::Vector3 velocity, float scale);
 
+    // Whether a live effect is in the arena.
+    bool HasEffects(const std::string& arena) const;
+
     // The frame count of a sprite in an arena, 0 when the arena has none of that name (then
     // no effect of it is made); set by the runtime.
     std::function<std::int32_t(const std::string& arena, const std::string& name)> FrameCount;

@@ -421,19 +421,58 @@ public:
     bool CommandObject(QelObject& commander, QelObject& obj, std::int32_t command, std::int32_t argument,
                        Engine::Vector3 point, std::int32_t index);
 
-    // Triangle groups, the chain gun and the boss bar.
-    // Bit 0: a group-hit script ran; 2: the group's flags have 0x20.
+    // Triangle groups, the chain gun, sparks, the town and the boss bar.
+    // What a hit sparks on: blood, a bullet on a wall, a bullet on a group whose script
+    // reacted, metal (debris and fans).
+    enum class Spark : std::int32_t { Blood = 0, Wall = 1, Reacting = 2, Metal = 3 };
+    enum class Gun : std::int32_t { ChainGun = 0, SuperChainGun = 1 };
+    // Group-hit scripts run at once, inside whatever hit the group; a run nested deeper than
+    // this (a script that blasts its own group) starts no script.
+    static constexpr std::int32_t GroupHitDepth = 16;
+    // Hits group 1 to 16 of the arena with the weapon's mask bits: the group's flags (0x80
+    // shows it, 0x40 forces a hit of at least 1, 0x20 answers 2) and its script (run at once
+    // on the arena's HitScripts object when the mask or the force allows). Bit 0 of the
+    // result: a group-hit script ran; 2: the group's flags have 0x20. 0 for any other group.
     std::int32_t HitGroup(const std::string& arena, std::int32_t group, std::int32_t damage, std::int32_t weaponMask,
                           std::int32_t hitType);
-    void FlattenTown();
-    void UpdateBar();
-    // The boss bar's value and maximum.
-    std::pair<std::int32_t, std::int32_t> GetBar() const;
-    void FireChainGun();
-    void FanSpark(const std::string& arena, Engine::Vector3 point);
+    void SetGroupState(const std::string& arena, std::int32_t group, std::int32_t state);
+    void SetGroupTexture(const std::string& arena, std::int32_t group, std::int32_t texture);
+    // The centroids of the group's triangles in list order; none for an arena or group the
+    // level lacks or a passable group (its flags are read on every call). The list is reused
+    // by the next call.
+    const std::vector<Engine::Vector3>& GroupCenters(const std::string& arena, std::int32_t group);
+    // The group's triangles with their texture coordinates and materials (the group's own
+    // material when one is set); none for group 0 or an arena or group the level lacks.
     std::shared_ptr<const Scripts::Debris::Group> GroupFacets(const std::string& arena, std::int32_t group);
-    // The camera point moved from `to` toward `from` out of walls.
+    // Each tick while the player character fires: the best aimed target of the current arena
+    // takes the round, else the first wall within 150 ahead.
+    void FireChainGun();
+    // How well a box lies in the chain gun's aim from the muzzle: a smaller score is better;
+    // -1 when it is too far, off the aim, worse than the best so far or behind a wall.
+    float AimScore(const Formats::Box& box, Engine::Vector3 muzzle, float best);
+    // Whether part i of the object's model is one of its weak parts (named by its weak prefix
+    // and a digit).
+    static bool IsWeakPart(const QelObject& obj, std::int32_t part);
+    // A chain-gun round on the object (part -1: the whole object) through the box.
+    void ChainGunHit(QelObject& obj, std::int32_t part, const Formats::Box& box, Engine::Vector3 muzzle,
+                     std::int32_t damage, Gun gun);
+    // An enemy that the one-hit switch kills at once.
+    static bool IsOneHitTarget(const QelObject& obj);
+    // Sparks of the kind at the point with their sound (a ricochet when none is named).
+    void SparkAt(Engine::Vector3 point, std::int32_t count, const std::string& sound, Spark kind);
+    // The palette colour and range of a spark kind, blood turning grey with gore off (0).
+    static std::pair<std::int32_t, std::int32_t> SparkColours(Spark kind, std::int32_t gore);
+    void FanSpark(const std::string& arena, Engine::Vector3 point);
+    // The camera point `to` moved toward `from` to the first part box of a live 0x1000000
+    // object of the current arena that the line enters (boxes holding `from` do not count).
     Engine::Vector3 ClipView(Engine::Vector3 from, Engine::Vector3 to);
+    // The town timer ran out: a shake, the global flag 30 (29 once a script set 31) and the
+    // level's message of it.
+    void FlattenTown();
+    // The boss bar's value and maximum; (0, 0) while it is hidden.
+    std::pair<std::int32_t, std::int32_t> GetBar() const;
+    // Each tick: counts the bar's time down and hides it for a dead boss or one without health.
+    void UpdateBar();
 
     // The sniper rifle.
     bool FireSniper(std::int32_t ammunition);
@@ -617,6 +656,12 @@ public:
     Engine::Vector3 CameraPosition;
     // The developer's one-hit switch: 1 makes weapons kill enemies in one hit.
     std::int32_t OneHitKills = 0;
+    // The boss bar: the object it shows (else BarValue of BarMax, a part's health) and the
+    // seconds it stays shown.
+    QelObject* BarObject = nullptr;
+    float BarTime = 0;
+    std::int32_t BarValue = 0;
+    std::int32_t BarMax = 0;
     // The largest shake raised this tick.
     float ShakeLevel = 0;
 
@@ -647,6 +692,11 @@ private:
     std::vector<Formats::Dti::Record> recordBuffer_;
     std::vector<std::pair<float, Engine::Vector3>> spotBuffer_;
     std::vector<std::int32_t> weightBuffer_;
+    // GroupCenters' list; the depth of nested group-hit runs, and whether a hit beyond the
+    // cap was reported.
+    std::vector<Engine::Vector3> groupCentres_;
+    std::int32_t groupHitDepth_ = 0;
+    bool groupDepthReported_ = false;
 };
 
 } // namespace Qel::Game::Scripts

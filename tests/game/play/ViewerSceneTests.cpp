@@ -491,4 +491,13 @@ TEST(ViewerScene, TheHudStateComesFromThePlayerAndTheRuntime) {
     EXPECT_FALSE(state.Dead);
     EXPECT_FALSE(state.Bomber);
     EXPECT_EQ(state.TownTimeLeft, viewer.Runtime->TownTimeLeft());
+    EXPECT_EQ(state.BarMax, 0);
+
+    // The boss bar while it shows a part.
+    viewer.Runtime->BarTime = 1;
+    viewer.Runtime->BarValue = 30;
+    viewer.Runtime->BarMax = 60;
+    const Game::Hud::HudState boss = Viewer::HudStateOf(vuzo, *viewer.Runtime, slots);
+    EXPECT_EQ(boss.BarValue, 30);
+    EXPECT_EQ(boss.BarMax, 60);
 }
