@@ -27,6 +27,7 @@
 #include "game/tools/DevUi.h"
 #include "game/tools/DevUiView.h"
 #include "game/tools/GameCommands.h"
+#include "game/tools/LevelCommands.h"
 #include "game/tools/PerfLog.h"
 #include "game/tools/SoakKeys.h"
 #include "game/tools/TechInfo.h"
@@ -106,7 +107,7 @@ Game::Game(Formats::QelData data, GameOptions options, Services services)
     Ui->TouchLayoutAsked = Options.Page == MenuPage::TouchLayout;
     if (Options.Mods) UseOnly(*Options.Mods);
 
-    Commands = std::make_unique<Tools::GameCommands>(*Ui, State, [this]() -> Tools::LevelCommands* {
+    Commands = std::make_unique<Tools::GameCommands>(*Ui, State, [this]() -> Tools::ILevelTarget* {
         return LastViewer ? LastViewer->Commands.get() : nullptr;
     });
     Tools::ConsoleCommands::Register(Registry, *Commands);
@@ -168,6 +169,12 @@ void Game::RunFrames() {
     const double step = Soak                     ? SoakStep
                         : Options.Level.FrameRate ? 1.0 / *Options.Level.FrameRate
                                                   : DefaultStep;
+    if (Options.Level.Frames) {
+        // A dump into a folder that does not exist yet makes it; when that fails, the frames'
+        // own writes report the error.
+        std::error_code error;
+        std::filesystem::create_directories(Options.Level.Frames->Folder, error);
+    }
     Engine::Stopwatch watch(*Host.Clock);
     double t = 0;
     std::int32_t n = 0;
