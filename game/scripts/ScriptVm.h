@@ -88,6 +88,9 @@ public:
     static bool IsNamed(const Objects::QelObject& obj, const Formats::Operand& name);
     // The bomb the player has placed while it exists and is not dead.
     Objects::QelObject* Bomb() const;
+    // The box test of if_in_box (operands marker, type name, mode, box): marker 255 and a live
+    // object of the arena of that type, the object itself included, inside the box.
+    bool InBox(const Objects::QelObject& obj, const Formats::OperandGroup& operands) const;
 
     // Random choices over a list of entries; 0 for none.
     std::int32_t WeightedTarget(const Formats::OperandGroup& entries);
