@@ -3,7 +3,6 @@
 // object motion for 200 falling, bouncing objects in a hall of 4,000 triangles.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "engine/core/Random.h"
 
 #include "formats/scripts/Instruction.h"
-#include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptVm.h"
 #include "tests/fixtures/CollisionWorlds.h"
@@ -21,21 +19,10 @@
 
 using Qel::Formats::Instruction;
 using Qel::Game::Objects::QelObject;
-using Qel::Game::Scripts::ScriptMath;
 using Qel::Game::Scripts::ScriptRuntime;
 using Qel::Game::Scripts::ScriptVm;
 
 namespace {
-
-std::int32_t Wait(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    obj.WaitTime = std::max(vm.Value(obj, ScriptMath::At(ins.Operands, 0)), 0.00001f);
-    obj.WaitResume = ins.Next;
-    return -1;
-}
-
-std::int32_t Goto(ScriptVm&, QelObject& obj, const Instruction& ins) {
-    return ScriptVm::Goto(obj, ScriptMath::I(ScriptMath::L(ScriptMath::L(ins.Operands, 0), 0), 0));
-}
 
 std::int32_t Step(ScriptVm&, QelObject& obj, const Instruction& ins) {
     obj.Variables[0] += 1;
@@ -51,7 +38,6 @@ void TickOfWaitingObjects(benchmark::State& state) {
     Qel::Tests::ScriptLevel level(code.Finish());
     level.Player->Position = Qel::Tests::SyntheticGame::RoomCentre(1);
     ScriptRuntime& runtime = level.Start();
-    runtime.Vm.Register(64, Wait);
     runtime.CurrentArena = "ROOM1";
     runtime.SecondArena = "ROOM2";
     runtime.SecondActive = true;
@@ -74,7 +60,6 @@ void InstructionsThroughRun(benchmark::State& state) {
     Qel::Tests::ScriptLevel level(code.Finish());
     ScriptRuntime& runtime = level.Start();
     runtime.Vm.Register(1, Step);
-    runtime.Vm.Register(12, Goto);
     QelObject& obj = level.Add("ROOM1", code.Offset(loop));
     std::int64_t instructions = 0;
     for (auto _ : state) {
