@@ -168,6 +168,12 @@ void Game::RunFrames() {
     const double step = Soak                     ? SoakStep
                         : Options.Level.FrameRate ? 1.0 / *Options.Level.FrameRate
                                                   : DefaultStep;
+    if (Options.Level.Frames) {
+        // A dump into a folder that does not exist yet makes it; when that fails, the frames'
+        // own writes report the error.
+        std::error_code error;
+        std::filesystem::create_directories(Options.Level.Frames->Folder, error);
+    }
     Engine::Stopwatch watch(*Host.Clock);
     double t = 0;
     std::int32_t n = 0;

@@ -18,7 +18,7 @@ namespace {
 
 using namespace Qel;
 
-TEST(SdlHost, OpensAHiddenWindowRendererAndAudio) {
+TEST(EngineHostSdl, OpensAHiddenWindowRendererAndAudio) {
     Tests::IgnoreSystemLeaks ignore;
     std::string error;
     if (!Engine::Sdl::TryLoad(&error)) GTEST_SKIP() << "SDL3 is not available: " << error;

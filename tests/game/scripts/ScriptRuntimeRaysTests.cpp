@@ -367,7 +367,7 @@ TEST(ScriptRuntime, WindZonesSinkVuzoInTheAirAndTurnHisSlide) {
     EXPECT_EQ(v.Yaw, 0);
 
     // On the ground, and sliding in the air: each axis moves toward the wind by t^2 / 30,
-    // and an axis without wind brakes by 1/15.
+    // and an axis without wind brakes by 1/15. A slide that starts here starts from rest.
     l.Place({20, 20, 0});
     struct Case {
         bool onGround, sliding;
@@ -375,10 +375,11 @@ TEST(ScriptRuntime, WindZonesSinkVuzoInTheAirAndTurnHisSlide) {
         Engine::Vector2 before, after;
     };
     for (const Case& c : std::vector<Case>{
-             {true, false, 0, 3, {1, 1}, {1.3f, 1 - 1.0f / 15}},
+             {true, false, 0, 3, {1, 1}, {0.3f, 0}},
+             {true, true, 0, 3, {1, 1}, {1.3f, 1 - 1.0f / 15}},
              {false, true, 180, 3, {1, -0.05f}, {0.7f, 0}},
              {true, false, 90, 6, {0, 0}, {0, 1.2f}},
-             {true, false, 270, 6, {0.5f, 0}, {0.5f - 1.0f / 15, -1.2f}},
+             {true, true, 270, 6, {0.5f, 0}, {0.5f - 1.0f / 15, -1.2f}},
          }) {
         v.OnGround = c.onGround;
         v.Sliding = c.sliding;

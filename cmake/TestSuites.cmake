@@ -1,0 +1,22 @@
+# One CTest test a GoogleTest suite: after each build of a test program, its suites are listed
+# and written as add_test lines that run the program filtered to that suite. Starting a
+# sanitizer build's test program costs far more than most tests, so one process a suite keeps
+# the run short while a failing suite still shows alone.
+#
+# qel_test_suites(<target> <environment> <all_sdl>): <all_sdl> TRUE labels every suite "sdl";
+# otherwise only suites whose name ends in "Sdl" get the label.
+set(QEL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
+
+function(qel_test_suites target environment all_sdl)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${list_file}
+      -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR} "-DENVIRONMENT=${environment}" -DALL_SDL=${all_sdl}
+      -P ${QEL_TEST_SUITES_SCRIPT}
+    BYPRODUCTS ${list_file}
+    VERBATIM)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()

@@ -1,0 +1,26 @@
+# Script mode: lists the suites of the test program EXE and writes OUT, the add_test lines
+# that run each suite in a process of its own (see TestSuites.cmake).
+execute_process(COMMAND ${EXE} --gtest_list_tests
+  WORKING_DIRECTORY ${WORKDIR}
+  OUTPUT_VARIABLE listing
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${result})")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(content "")
+foreach(line IN LISTS lines)
+  # Suite lines start at the left margin and end in a dot, perhaps followed by a comment.
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite ${CMAKE_MATCH_1})
+    set(labels "")
+    if(ALL_SDL OR suite MATCHES "Sdl$")
+      set(labels " LABELS sdl")
+    endif()
+    string(APPEND content
+      "add_test([=[${suite}]=] \"${EXE}\" [=[--gtest_filter=${suite}.*]=])\n"
+      "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY \"${WORKDIR}\""
+      " SKIP_RETURN_CODE 77 ENVIRONMENT [=[${ENVIRONMENT}]=]${labels})\n")
+  endif()
+endforeach()
+file(WRITE ${OUT} "${content}")
