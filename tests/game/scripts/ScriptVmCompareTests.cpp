@@ -21,6 +21,7 @@ using Engine::Vector3;
 using Game::Objects::QelObject;
 using Game::Player::Inventory;
 using Game::Scripts::ScriptRuntime;
+using Tests::OpcodeCase;
 using Tests::OpcodeLevel;
 using Tests::ScriptAssembler;
 using Label = ScriptAssembler::Label;
@@ -28,36 +29,6 @@ using Label = ScriptAssembler::Label;
 namespace {
 
 constexpr Vector3 Centre{20, 20, 0};
-
-// One comparison: its instruction (branching to the label when true), what the object and
-// the runtime hold before it runs, and its outcome.
-struct Comparison {
-    std::string name;
-    std::function<void(ScriptAssembler&, Label)> emit;
-    std::function<void(OpcodeLevel&, QelObject&)> setup;
-    bool taken = false;
-};
-
-void ExpectComparisons(const std::vector<Comparison>& cases) {
-    OpcodeLevel l;
-    const Label target = l.Code.NewLabel();
-    std::vector<Label> starts;
-    for (const Comparison& c : cases) {
-        starts.push_back(l.Code.Here());
-        c.emit(l.Code, target);
-    }
-    l.Code.Bind(target);
-    l.Code.Op(255);
-    ScriptRuntime& r = l.Start();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Comparison& c = cases[i];
-        QelObject& obj = l.Add(Centre);
-        if (c.setup) c.setup(l, obj);
-        EXPECT_EQ(l.Execute(obj, starts[i]), c.taken ? l.Offset(target) : l.At(starts[i]).Next) << c.name;
-        for (QelObject* o : r.Objects) o->Dead = true;
-        l.Place(Centre);
-    }
-}
 
 // opcode, cond (mode, a[, b]), goto.
 auto Cond(int opcode, int mode, float a, float b = 0) {
@@ -118,7 +89,7 @@ TEST(ScriptVmCompare, ComparisonsMeasureTheirQuantities) {
     };
     const Inventory::Slot grenades{Inventory::Item::Grenade, 3}, more{Inventory::Item::Grenade, 4},
         key{Inventory::Item::Key, 1};
-    const std::vector<Comparison> cases = {
+    const std::vector<OpcodeCase> cases = {
         {"if_vel_z", Cond(38, 5, -3), Set([](QelObject& o) { o.Velocity = {7, 7, -3}; }), true},
         {"if_vel_z above", Cond(38, 2, 0), Set([](QelObject& o) { o.Velocity = {7, 7, -3}; }), false},
         {"if_target_dist", Cond(45, 5, 5), At({23, 24, 0}), true},
@@ -172,7 +143,7 @@ TEST(ScriptVmCompare, ComparisonsMeasureTheirQuantities) {
         {"if_player_health", Cond(241, 5, 35), [](OpcodeLevel& l, QelObject&) { l.Play.Player.Health = 35; }, true},
         {"if_opcode_count of one instruction", Cond(222, 5, 0), nullptr, true}, // outside a run
     };
-    ExpectComparisons(cases);
+    OpcodeLevel::Expect(cases);
 }
 
 TEST(ScriptVmCompare, OpcodeCountCountsTheRunsInstructions) {

@@ -30,6 +30,7 @@ using Game::Objects::QelObject;
 using Game::Scripts::ScriptRuntime;
 using Game::Scripts::ScriptVm;
 using Tests::ObjectLevel;
+using Tests::OpcodeCase;
 using Tests::OpcodeLevel;
 using Tests::ScriptAssembler;
 using Label = ScriptAssembler::Label;
@@ -49,47 +50,6 @@ std::shared_ptr<const Formats::ModelAnimation> Frames(std::int32_t count) {
     a->FrameCount = count;
     a->Motion.assign(static_cast<std::size_t>(count), Vector3());
     return a;
-}
-
-// One condition: its instruction (branching to the label when true), what the object and the
-// runtime hold before it runs, its outcome and what it leaves behind.
-struct Condition {
-    std::string name;
-    std::function<void(ScriptAssembler&, Label)> emit;
-    std::function<void(OpcodeLevel&, QelObject&)> setup;
-    bool taken = false;
-    std::function<void(OpcodeLevel&, QelObject&)> check = nullptr;
-};
-
-// Runs every condition once on a fresh object at the centre of ROOM1; the objects of one case
-// are dead for the next.
-void ExpectConditions(const std::vector<Condition>& cases) {
-    OpcodeLevel l;
-    const Label target = l.Code.NewLabel();
-    std::vector<Label> starts;
-    for (const Condition& c : cases) {
-        starts.push_back(l.Code.Here());
-        c.emit(l.Code, target);
-    }
-    l.Code.Bind(target);
-    l.Code.Op(255);
-    ScriptRuntime& r = l.Start();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Condition& c = cases[i];
-        QelObject& obj = l.Add(Centre);
-        obj.Restart = l.Offset(starts[i]);
-        if (c.setup) c.setup(l, obj);
-        const std::int32_t next = l.Execute(obj, starts[i]);
-        EXPECT_EQ(next, c.taken ? l.Offset(target) : l.At(starts[i]).Next) << c.name;
-        if (c.check) c.check(l, obj);
-        for (QelObject* o : r.Objects) o->Dead = true;
-        r.Items.Bomb = nullptr;
-        r.VuzoYaw = 0;
-        l.Play.Player.OnGround = false;
-        l.Play.Player.StandingOn = nullptr;
-        l.Play.Player.Firing = false;
-        l.Place(Centre);
-    }
 }
 
 // How often the instruction at the label branches in n executions on one object.
@@ -257,7 +217,7 @@ TEST(ScriptVmFlow, HitConditions) {
     const auto partHit = [](const char* name) {
         return [name](ScriptAssembler& a, Label t) { a.Op(208).Pstr(name).Goto(t); };
     };
-    std::vector<Condition> cases = {
+    std::vector<OpcodeCase> cases = {
         {"if_hit on a touch", ifHit, withModel(-3), false, hitLeft(-3)},
         {"if_hit_fd on a touch", ifTouched, withModel(-3), true, hitLeft(0)},
         {"if_hit_fd on a shot", ifTouched, withModel(2), false, hitLeft(2)},
@@ -299,7 +259,7 @@ TEST(ScriptVmFlow, HitConditions) {
         {"if_hit_weapon of another", [](ScriptAssembler& a, Label t) { a.Op(195).S8(3).Goto(t); },
          [](OpcodeLevel&, QelObject& o) { o.HitType = -4; }, false},
     };
-    ExpectConditions(cases);
+    OpcodeLevel::Expect(cases);
 }
 
 TEST(ScriptVmFlow, ChancesOverASeededRun) {
@@ -358,7 +318,7 @@ TEST(ScriptVmFlow, BoxesAndRectanglesAreInclusive) {
         return [=](OpcodeLevel& l, QelObject&) { l.Add(at, 0, "XB", arena); };
     };
     const auto nothing = [](OpcodeLevel&, QelObject&) {};
-    const std::vector<Condition> cases = {
+    const std::vector<OpcodeCase> cases = {
         {"rect on its low corner", rect(20, 20, 30, 30), nothing, true},
         {"rect on its high corner", rect(10, 10, 20, 20), nothing, true},
         {"rect just short", rect(20.01f, 10, 30, 30), nothing, false},
@@ -381,7 +341,7 @@ TEST(ScriptVmFlow, BoxesAndRectanglesAreInclusive) {
         {"in_box a dead one", inBox(255, "XA", 2, {10, 10, 30, 30}), [](OpcodeLevel&, QelObject& o) { o.Dead = true; },
          false},
     };
-    ExpectConditions(cases);
+    OpcodeLevel::Expect(cases);
 }
 
 TEST(ScriptVmFlow, RaysAndSightOnTheFixture) {
@@ -417,7 +377,7 @@ TEST(ScriptVmFlow, RaysAndSightOnTheFixture) {
         return [=](ScriptAssembler& a, Label t) { a.Op(87).U16(nearLimit).U16(farLimit).U8(angle).Goto(t); };
     };
     const auto ifBomb = [](ScriptAssembler& a, Label t) { a.Op(166).Goto(t); };
-    const std::vector<Condition> cases = {
+    const std::vector<OpcodeCase> cases = {
         {"if_sees_vuzo", sees(14, 50, 30), at({30, 20, 0}, 180), true},
         {"if_sees_vuzo through a wall", sees(14, 100, 255), at({50, 12, 0}), false},
         {"if_not_sees_vuzo", sees(57, 50, 30), at({30, 20, 0}, 180), false},
@@ -469,7 +429,7 @@ TEST(ScriptVmFlow, RaysAndSightOnTheFixture) {
         {"if_point_sees_player out of range", pointSees(9), at({30, 20, 2}), false},
         {"if_point_sees_player through a wall", pointSees(100), at({50, 12, 2}), false},
     };
-    ExpectConditions(cases);
+    OpcodeLevel::Expect(cases);
 }
 
 TEST(ScriptVmFlow, TurnToYawTurnsThroughTheWrapAndHoldsAtTheYaw) {
@@ -719,7 +679,7 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
     const auto runtime = [](std::function<void(ScriptRuntime&)> f) {
         return [=](OpcodeLevel& l, QelObject&) { f(l.Runtime()); };
     };
-    const std::vector<Condition> cases = {
+    const std::vector<OpcodeCase> cases = {
         {"if_count_objects", count, threeOthers, true},
         {"if_count_objects short", count, [](OpcodeLevel& l, QelObject&) { l.Add(Centre, 0, "XB"); }, false},
         {"if_cheat_key", cond(13), nullptr, false},
@@ -832,7 +792,7 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
         {"if_own_sound 2", playing(2, ""), humming, false},
         {"if_own_sound 2 quiet", playing(2, ""), quiet, true},
     };
-    ExpectConditions(cases);
+    OpcodeLevel::Expect(cases);
 }
 
 TEST(ScriptVmFlow, DemoConditions) {
