@@ -6,8 +6,6 @@
 #include <string>
 
 #include "engine/core/Numbers.h"
-#include "engine/core/Text.h"
-#include "formats/scripts/ScriptDecoder.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/scripts/ScriptVm.h"
@@ -32,6 +30,13 @@ const OperandGroup& Ops(const Instruction& ins) {
 // -1, 0 or 1; NaN has the sign 0.
 float Sign(float x) {
     return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f;
+}
+
+// The operand's text; "" for an operand that is not one.
+const std::string& Text(const Operand& operand) {
+    static const std::string none;
+    const std::string* text = operand.If<std::string>();
+    return text != nullptr ? *text : none;
 }
 
 // The target of the first operand of a repeat entry.
@@ -292,8 +297,7 @@ bool TurnToYaw(ScriptVm&, QelObject& obj, const OperandGroup& ops) {
 }
 
 bool PartShotOff(ScriptVm&, QelObject& obj, const OperandGroup& ops) {
-    const std::string* name = M::At(ops, 0).If<std::string>();
-    const int i = obj.FindPart(name != nullptr ? *name : std::string());
+    const int i = obj.FindPart(Text(M::At(ops, 0)));
     if (i < 0 || ((static_cast<std::uint32_t>(obj.HiddenParts) >> (i & 31)) & 1u) == 0) return false;
     obj.HitEvent = 0;
     return true;
@@ -332,8 +336,7 @@ bool Option(ScriptVm& vm, QelObject&, const OperandGroup& ops) {
 }
 
 bool SoundPlaying(ScriptVm& vm, QelObject&, const OperandGroup& ops) {
-    const std::string* name = M::At(ops, 0).If<std::string>();
-    return vm.Runtime().IsSoundPlaying(name != nullptr ? *name : std::string());
+    return vm.Runtime().IsSoundPlaying(Text(M::At(ops, 0)));
 }
 
 bool NoFloorAt(ScriptVm& vm, QelObject& obj, const OperandGroup& ops) {
