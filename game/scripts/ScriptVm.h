@@ -98,6 +98,8 @@ public:
 
     // The text equals the name operand ignoring case (a name that is not a text is "").
     static bool Is(const std::string& text, const Formats::Operand& name);
+    // The name operand's text; "" for an operand that is not a text.
+    static const std::string& Text(const Formats::Operand& name);
 
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }

@@ -32,13 +32,6 @@ float Sign(float x) {
     return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f;
 }
 
-// The operand's text; "" for an operand that is not one.
-const std::string& Text(const Operand& operand) {
-    static const std::string none;
-    const std::string* text = operand.If<std::string>();
-    return text != nullptr ? *text : none;
-}
-
 // The target of the first operand of a repeat entry.
 std::int32_t EntryTarget(const Operand& entry) {
     return M::I(M::L(entry), 0);
@@ -297,7 +290,7 @@ bool TurnToYaw(ScriptVm&, QelObject& obj, const OperandGroup& ops) {
 }
 
 bool PartShotOff(ScriptVm&, QelObject& obj, const OperandGroup& ops) {
-    const int i = obj.FindPart(Text(M::At(ops, 0)));
+    const int i = obj.FindPart(ScriptVm::Text(M::At(ops, 0)));
     if (i < 0 || ((static_cast<std::uint32_t>(obj.HiddenParts) >> (i & 31)) & 1u) == 0) return false;
     obj.HitEvent = 0;
     return true;
@@ -336,7 +329,7 @@ bool Option(ScriptVm& vm, QelObject&, const OperandGroup& ops) {
 }
 
 bool SoundPlaying(ScriptVm& vm, QelObject&, const OperandGroup& ops) {
-    return vm.Runtime().IsSoundPlaying(Text(M::At(ops, 0)));
+    return vm.Runtime().IsSoundPlaying(ScriptVm::Text(M::At(ops, 0)));
 }
 
 bool NoFloorAt(ScriptVm& vm, QelObject& obj, const OperandGroup& ops) {
