@@ -27,6 +27,15 @@ std::string ToUpperAscii(std::string_view s) {
     return r;
 }
 
+std::string Join(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += texts[i];
+    }
+    return text;
+}
+
 std::string ToLowerAscii(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = AsciiLower(c);

@@ -15,6 +15,8 @@ constexpr char AsciiLower(char c) {
 }
 std::string ToUpperAscii(std::string_view s);
 std::string ToLowerAscii(std::string_view s);
+// The texts with the separator between each two.
+std::string Join(const std::vector<std::string>& texts, std::string_view separator);
 // Ordinal comparison ignoring ASCII case.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 int CompareIgnoreCase(std::string_view a, std::string_view b);

@@ -148,6 +148,10 @@ ZipEntry ZipArchive::Entry(std::uint64_t index) const {
     if ((stat.valid & ZIP_STAT_NAME) && stat.name) entry.Name = stat.name;
     if (stat.valid & ZIP_STAT_SIZE) entry.Size = stat.size;
     if (stat.valid & ZIP_STAT_COMP_SIZE) entry.PackedSize = stat.comp_size;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(Archive(), index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX)
+        entry.UnixMode = attributes >> 16;
     return entry;
 }
 

@@ -19,6 +19,7 @@ struct ZipEntry {
     std::string Name;             // the full name as stored ("textures/SKY.png", "maps/")
     std::uint64_t Size = 0;       // unpacked size, as declared
     std::uint64_t PackedSize = 0; // packed size, as declared
+    std::uint32_t UnixMode = 0;   // the file type and permission bits of an archive made on Unix, else 0
 
     bool operator==(const ZipEntry&) const = default;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Numbers.h"
 #include "engine/core/Random.h"
+#include "engine/core/Text.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -31,12 +32,7 @@ std::vector<std::uint8_t> ReadData(const Menu::Ui& ui, const std::string& name) 
 }
 
 std::string Joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += ',';
-        text += names[i];
-    }
-    return text;
+    return Engine::Join(names, ",");
 }
 
 FallSim::Animation ClipOf(FallModels& models, const std::string& name) {

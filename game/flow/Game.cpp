@@ -27,6 +27,7 @@
 #include "game/tools/DevUi.h"
 #include "game/tools/DevUiView.h"
 #include "game/tools/GameCommands.h"
+#include "game/tools/LevelCommands.h"
 #include "game/tools/PerfLog.h"
 #include "game/tools/SoakKeys.h"
 #include "game/tools/TechInfo.h"
@@ -106,7 +107,7 @@ Game::Game(Formats::QelData data, GameOptions options, Services services)
     Ui->TouchLayoutAsked = Options.Page == MenuPage::TouchLayout;
     if (Options.Mods) UseOnly(*Options.Mods);
 
-    Commands = std::make_unique<Tools::GameCommands>(*Ui, State, [this]() -> Tools::LevelCommands* {
+    Commands = std::make_unique<Tools::GameCommands>(*Ui, State, [this]() -> Tools::ILevelTarget* {
         return LastViewer ? LastViewer->Commands.get() : nullptr;
     });
     Tools::ConsoleCommands::Register(Registry, *Commands);

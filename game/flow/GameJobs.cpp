@@ -83,7 +83,7 @@ int Game::UpscaleTextures(const Formats::QelData& data, const HdTextures::HdOpti
                           const std::filesystem::path& userFolder) {
     const Flow::Settings settings = Settings::Load(userFolder / Menu::Ui::SettingsFile);
     HdTextures::HdOptions asked = options;
-    asked.Source = HdTextures::UpscalerSource{settings.upscaler_url, settings.upscaler_sha256};
+    asked.Source = HdTextures::UpscalerSource::Of(settings.upscaler_url, settings.upscaler_sha256);
     HdTextures::HdProgress progress;
 
     std::mutex mutex;

@@ -1,39 +1,51 @@
 #pragma once
 // The touch-layout editor's page inside the menu widget, which hands it each frame's input and
-// drawing while it is open. The editor arrives with its own work; until then the page draws
-// nothing and holds only its way back: Back (or Accept) runs the back callback.
+// drawing while it is open: the keys and the pointer drive the editor, the page draws the
+// controls over a darkened screen with the tool bar and a caption, and saves the places to
+// the settings when the editing is done.
 #include <functional>
-#include <utility>
+#include <optional>
 
-#include "engine/platform/Input.h"
-#include "game/menu/Ui.h"
-
-namespace Qel::Game::Hud {
-class TouchView;
-}
+#include "engine/core/Math.h"
+#include "engine/platform/TouchLayout.h"
+#include "game/menu/TouchEditor.h"
+#include "game/play/hud/TouchView.h"
 
 namespace Qel::Game::Menu {
 
+class Ui;
+
 class TouchLayoutPage {
 public:
-    TouchLayoutPage() = default;
-    TouchLayoutPage(Menu::Ui& ui, Hud::TouchView& view, std::function<void()> back)
-        : ui_(&ui), view_(&view), back_(std::move(back)) {}
+    // The darkening over the screen behind the controls, and over them while confirming.
+    static constexpr Engine::Vector4 Colour{0, 0, 0, 0.75f};
 
-    void Update() {
-        if (!ui_ || !back_) return;
-        const auto& pressed = ui_->Input.MenuPressed;
-        if (!pressed.contains(Engine::MenuKey::Back) && !pressed.contains(Engine::MenuKey::Accept)) return;
-        const std::function<void()> back = back_; // the callback may close this page
-        back();
-    }
-    void Draw() {}
-    void DrawLook() {}
+    // The editor on the settings' touch places, measured for the window; prints
+    // "Touch layout: " and the parts' labels.
+    TouchLayoutPage(Menu::Ui& ui, Hud::TouchView& view, std::function<void()> back);
+
+    // Measures the editor for the window's size, safe area and density.
+    void Measure();
+    // One frame's input; any outcome but Stay runs the back callback (after saving for Save).
+    void Update();
+    // The menu keys' outcome: Accept leaves while confirming and saves otherwise.
+    TouchEditor::Outcome Keys();
+    // Stores the places in the settings, applies and writes them, and prints
+    // "Touch layout saved: " and the parts.
+    void Save();
+    void Draw();
+    Hud::TouchView::Shade ShadeOf(Engine::TouchPart part) const;
+    // The "LOOK" caption in the free space right of the stick.
+    void DrawLook(float k);
+
+    Menu::Ui& Ui;
+    Hud::TouchView& View;
+    TouchEditor Editor;
+    std::function<void()> Back;
+    bool WasConfirming = false; // the confirmation was up last frame
 
 private:
-    Menu::Ui* ui_ = nullptr;
-    Hud::TouchView* view_ = nullptr;
-    std::function<void()> back_;
+    void Darken();
 };
 
 } // namespace Qel::Game::Menu

@@ -563,6 +563,12 @@ std::optional<std::int32_t> ObjectMotion::PathKeys(std::int32_t path) const {
     return static_cast<std::int32_t>(*count);
 }
 
+std::optional<std::int32_t> ObjectMotion::PathLastFrame(std::int32_t path) const {
+    const std::optional<std::int32_t> keys = PathKeys(path);
+    if (!keys) return std::nullopt;
+    return PathFrame(path, *keys - 1);
+}
+
 std::optional<Vector3> ObjectMotion::PathVector(std::int32_t path, std::int32_t key, PathSlot slot) const {
     const std::optional<std::int32_t> keys = PathKeys(path);
     if (!keys || key < 0 || key >= *keys) return std::nullopt;
@@ -573,13 +579,17 @@ std::optional<Vector3> ObjectMotion::PathVector(std::int32_t path, std::int32_t 
     return Vector3{Formats::Bin::F32(data, at), Formats::Bin::F32(data, at + 4), Formats::Bin::F32(data, at + 8)};
 }
 
+std::optional<std::int32_t> ObjectMotion::PathFrame(std::int32_t path, std::int32_t key) const {
+    const std::optional<std::int32_t> keys = PathKeys(path);
+    if (!keys || key < 0 || key >= *keys) return std::nullopt;
+    const Formats::Bytes data(*runtime_->Program.Data);
+    return Formats::Bin::S32(data, std::int64_t{path} + 4 + std::int64_t{key} * PathKeySize);
+}
+
 std::optional<Vector3> ObjectMotion::PathPosition(std::int32_t path, float time) const {
     const std::optional<std::int32_t> keys = PathKeys(path);
     if (!keys) return std::nullopt;
-    const Formats::Bytes data(*runtime_->Program.Data);
-    const auto frameOf = [&](std::int32_t key) {
-        return static_cast<float>(Formats::Bin::S32(data, std::int64_t{path} + 4 + std::int64_t{key} * PathKeySize));
-    };
+    const auto frameOf = [&](std::int32_t key) { return static_cast<float>(*PathFrame(path, key)); };
     std::int32_t i = *keys - 2;
     while (i > 0 && frameOf(i) >= time) --i;
     i = std::max(i, 0);
@@ -602,9 +612,7 @@ void ObjectMotion::UpdatePath(QelObject& obj) {
     }
     if (obj.PathStop >= 0 && Engine::SaturatingInt(Engine::RoundHalfAway(obj.PathTime)) == obj.PathStop) return;
 
-    const Formats::Bytes data(*runtime_->Program.Data);
-    const auto last = static_cast<float>(
-        Formats::Bin::S32(data, std::int64_t{path} + 4 + std::int64_t{*keys - 1} * PathKeySize));
+    const auto last = static_cast<float>(*PathFrame(path, *keys - 1));
     const float s = obj.PathSpeed;
     const auto stop = static_cast<float>(obj.PathStop);
     const bool once = (obj.Flags & QelObject::FlagPathOnce) != 0;

@@ -111,11 +111,15 @@ public:
     // Paths.
     // The key count of the path at the address; none for a refused path.
     std::optional<std::int32_t> PathKeys(std::int32_t path) const;
+    // The frame number of the path's last key; none for a refused path.
+    std::optional<std::int32_t> PathLastFrame(std::int32_t path) const;
     // The cubic Hermite point of the path at the time (in path frames), extrapolated before
     // the first and past the last key; none for a refused path.
     std::optional<Engine::Vector3> PathPosition(std::int32_t path, float time) const;
     // One vector of a key; none for a refused path or a key outside it.
     std::optional<Engine::Vector3> PathVector(std::int32_t path, std::int32_t key, PathSlot slot) const;
+    // The frame number of a key; none for a refused path or a key outside it.
+    std::optional<std::int32_t> PathFrame(std::int32_t path, std::int32_t key) const;
     // Moves the object along its path by its path speed, wrapping or finishing at the end,
     // holding at PathStop, and turns it along the path. A refused path ends (Path 0) and is
     // reported once; the object stays where it is.

@@ -11,6 +11,7 @@
 // and rows read their operands only through ScriptMath's accessors.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class ScriptVm {
 public:
     // What CountOthers counts.
     enum class Counting : std::int32_t { Commandable = 0, Alive = 1 };
+    // When Aim turns the yaw: Distant only for a target more than 2 units away horizontally.
+    enum class Aiming : std::int32_t { Distant = 0, Always = 1 };
+
+    // What PartsMask does with the parts it matches.
+    enum class Masking : std::int32_t { Set = 0, Clear = 1 };
 
     // One opcode's behaviour: the address of the next instruction, or -1 to end the run.
     using Row = std::int32_t (*)(ScriptVm& vm, Objects::QelObject& obj, const Formats::Instruction& instruction);
@@ -101,6 +107,41 @@ public:
     // The name operand's text; "" for an operand that is not a text.
     static const std::string& Text(const Formats::Operand& name);
 
+    // Motion and aim (ScriptVmMotion.cpp).
+    // Puts the object on the path of follow_path's operands (path, flags 1, flags 2, start,
+    // origin mode, origin); a path the checked reader refuses only ends the current one.
+    void FollowPath(Objects::QelObject& obj, const Formats::OperandGroup& operands);
+    // The demo bytecode's path: 0 ends it, the current one resumes, another starts at frame 0.
+    void FollowBetaPath(Objects::QelObject& obj, std::int32_t path);
+    // Looks at a point 3 units above the target, off by a random error below accuracy 100.
+    void Aim(Objects::QelObject& obj, float accuracy, Aiming aiming);
+    // Turns by at most rate / 30 degrees toward a point offset from the target in its frame,
+    // the pitch too when a height is given; a negative rate turns by nothing.
+    void TurnToTarget(Objects::QelObject& obj, float rate, float accuracy, float a, float b,
+                      std::optional<float> height);
+    // The horizontal velocity that lands the object at the player character's x and y.
+    void LobToVuzo(Objects::QelObject& obj, const Formats::OperandGroup& arguments);
+    // A point operand: mode 1 an offset, 2 an offset turned by the yaw, 3 a reference point,
+    // any other a world position.
+    static Engine::Vector3 Point(const Objects::QelObject& obj, const Formats::OperandGroup& list);
+    // Fires a "BOLT" (operands origin, aim flag, range, accuracy).
+    void FireBolt(Objects::QelObject& obj, const Formats::OperandGroup& operands);
+
+    // Objects and spawning.
+    // Opcode 4's operands (command, its arguments, selector, its arguments) sent through the
+    // runtime's CommandObjects; command 7 without a goto or gosub action sends nothing.
+    void CommandObjects(Objects::QelObject& obj, const Formats::OperandGroup& operands);
+    // The mask with the bits of the model parts the entries name ("ALL": every part) set or
+    // cleared; clearing never shows a part in LockedParts. Unchanged without a model.
+    static std::int32_t PartsMask(const Objects::QelObject& obj, const Formats::OperandGroup& entries,
+                                  std::int32_t mask, Masking masking);
+    // Among the live others of the arena of that type: mode 0 a random one, any other mode
+    // the nearest (mode 2 only thrown items in sight within 200, at most 9 above); none when
+    // there is none.
+    Objects::QelObject* FindObject(const Objects::QelObject& obj, const std::string& type, std::int32_t mode);
+    // Links the unlinked objects of the type in the object's arena in pairs closer than 100.
+    void LinkPartners(const Objects::QelObject& obj, const std::string& type);
+
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }
 
@@ -108,6 +149,8 @@ public:
     Engine::OrderedMap<std::int32_t, std::int32_t> Unimplemented;
     // A reused list of candidate objects.
     std::vector<Objects::QelObject*> Candidates;
+    // The paths whose row of pickups was cut short, each reported once.
+    std::vector<std::int32_t> CutPaths;
 
 private:
     // The decoded instruction at the address; none for an address outside the code, an

@@ -97,26 +97,6 @@ std::optional<ZipFiles::EntryMap> ZipFiles::Index(const fs::path& path, const Zi
     return map;
 }
 
-bool ZipFiles::Safe(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return false;
-        // U+0080 to U+009F, the C1 controls, in UTF-8.
-        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(name[i + 1]) <= 0x9F)
-            return false;
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = name.find('/', start);
-        const std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (slash == std::string_view::npos) return true;
-        start = slash + 1;
-    }
-}
-
 std::string ZipFiles::Top(const std::vector<ZipEntry>& entries) {
     for (const ZipEntry& entry : entries)
         if (Engine::EqualsIgnoreCase(entry.Name, "mod.txt")) return {};
@@ -131,15 +111,6 @@ std::string ZipFiles::Top(const std::vector<ZipEntry>& entries) {
     for (const ZipEntry& entry : entries)
         if (Engine::EqualsIgnoreCase(entry.Name, *top + "mod.txt")) return *top;
     return {};
-}
-
-std::optional<std::string> ZipFiles::Refusal(const ZipEntry& entry) {
-    if (entry.Size > MaxEntrySize)
-        return Engine::Cat("is ", entry.Size / 1048576, " MB unpacked, over ", MaxEntrySize / 1048576, " MB");
-    if (entry.Size <= RatioCheckedAbove) return std::nullopt;
-    // packed × 100 ≥ unpacked, without the product (a forged packed size could overflow it).
-    if (entry.PackedSize >= (entry.Size + MaxRatio - 1) / MaxRatio) return std::nullopt;
-    return Engine::Cat("unpacks over ", MaxRatio, " times its size");
 }
 
 bool ZipFiles::Has(std::string_view path) const {

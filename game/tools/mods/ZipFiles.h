@@ -15,6 +15,7 @@
 #include "engine/core/OrderedMap.h"
 #include "engine/core/Text.h"
 #include "engine/platform/ZipArchive.h"
+#include "engine/platform/ZipRules.h"
 #include "game/tools/mods/ModFiles.h"
 
 namespace Qel::Game::Mods {
@@ -25,11 +26,11 @@ public:
     // archive, in archive order.
     using EntryMap = Engine::OrderedMap<std::string, std::string, Engine::IgnoreCaseHash, Engine::IgnoreCaseEq>;
 
-    static constexpr std::uint64_t MaxEntries = 100000;
-    static constexpr std::uint64_t MaxEntrySize = 268435456;   // 256 MiB unpacked
-    static constexpr std::uint64_t RatioCheckedAbove = 1048576; // 1 MiB
-    static constexpr std::uint64_t MaxRatio = 100;
-    static constexpr std::uint64_t MaxTotalSize = 2147483648;   // 2048 MiB unpacked
+    static constexpr std::uint64_t MaxEntries = Engine::ZipRules::MaxEntries;
+    static constexpr std::uint64_t MaxEntrySize = Engine::ZipRules::MaxEntrySize;
+    static constexpr std::uint64_t RatioCheckedAbove = Engine::ZipRules::RatioCheckedAbove;
+    static constexpr std::uint64_t MaxRatio = Engine::ZipRules::MaxRatio;
+    static constexpr std::uint64_t MaxTotalSize = Engine::ZipRules::MaxTotalSize;
 
     // The mod of the zip file, or none when the archive cannot be read or breaks a limit of
     // the whole archive (the reason has been printed).
@@ -47,11 +48,11 @@ public:
     static std::optional<EntryMap> Index(const std::filesystem::path& path, const Engine::ZipArchive& archive);
     // Whether an entry name stays inside the mod: relative, "/" separated, no empty, "." or
     // ".." part, no "\", ":" or control character.
-    static bool Safe(std::string_view name);
+    static bool Safe(std::string_view name) { return Engine::ZipRules::Safe(name); }
     // The mod root of the kept entries: "" or one top folder with its "/".
     static std::string Top(const std::vector<Engine::ZipEntry>& entries);
     // Why one entry is refused by its declared sizes, or none.
-    static std::optional<std::string> Refusal(const Engine::ZipEntry& entry);
+    static std::optional<std::string> Refusal(const Engine::ZipEntry& entry) { return Engine::ZipRules::Refusal(entry); }
 
     // The path of the zip file.
     const std::filesystem::path& ZipPath() const { return zipPath_; }

@@ -2,6 +2,7 @@
 #include "engine/core/Errors.h"
 #include "engine/platform/Curl.h"
 #include "engine/platform/HttpDownload.h"
+#include "tests/fixtures/MessageOf.h"
 #include "tests/fixtures/TestHttpServer.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -14,20 +15,12 @@
 
 using namespace Qel::Engine;
 using Qel::Tests::HttpReply;
+using Qel::Tests::MessageOf;
 using Qel::Tests::TempDir;
 using Qel::Tests::TestHttpServer;
 namespace fs = std::filesystem;
 
 namespace {
-
-#define SKIP_WITHOUT_CURL()                                                                                  \
-    do {                                                                                                     \
-        try {                                                                                                \
-            Curl::Load();                                                                                    \
-        } catch (const IoError& e) {                                                                         \
-            GTEST_SKIP() << "libcurl.so.4 cannot be loaded: " << e.what();                                   \
-        }                                                                                                    \
-    } while (false)
 
 std::string Pattern(std::size_t size) {
     std::string s(size, '\0');
@@ -48,17 +41,6 @@ struct ProgressLog {
 void ExpectNothingLeft(const fs::path& file) {
     EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_FALSE(fs::exists(fs::path(file.string() + ".tmp"))) << file;
-}
-
-template <class Error> std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("wrong error: ") + e.what();
-    }
-    return "no error";
 }
 
 } // namespace

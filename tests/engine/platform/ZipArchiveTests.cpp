@@ -125,3 +125,15 @@ TEST(ZipArchive, DamagedEntryDataFailsItsReadWithAFormatError) {
         EXPECT_THROW(ReadAll(archive, 0, 4096), FormatError);
     }
 }
+
+TEST(ZipArchive, GivesTheUnixModeOfArchivesMadeOnUnixOnly) {
+    const std::vector<std::uint8_t> bytes = ZipBytes({
+        {"program", TextBytes("x"), false, std::nullopt, std::nullopt, 0100755},
+        {"link", TextBytes("target"), false, std::nullopt, std::nullopt, 0120777},
+        {"plain", TextBytes("y"), false},
+    });
+    ZipArchive archive = ZipArchive::Open(bytes);
+    EXPECT_EQ(archive.Entry(0).UnixMode, 0100755u);
+    EXPECT_EQ(archive.Entry(1).UnixMode, 0120777u);
+    EXPECT_EQ(archive.Entry(2).UnixMode, 0u) << "made elsewhere: none recorded";
+}

@@ -201,15 +201,6 @@ TEST(Game, StartUpPrintsTheTechnicalLinesAndTheDisplayOnTheFirstFrame) {
 
 // ---- One-shot jobs --------------------------------------------------------------------------
 
-#define SKIP_WITHOUT_CURL()                                                                                  \
-    do {                                                                                                     \
-        try {                                                                                                \
-            Engine::Curl::Load();                                                                            \
-        } catch (const Engine::IoError& e) {                                                                 \
-            GTEST_SKIP() << "libcurl.so.4 cannot be loaded: " << e.what();                                   \
-        }                                                                                                    \
-    } while (false)
-
 TEST(Game, DownloadTestPrintsTheSizeAndDigestAndLeavesNoFile) {
     SKIP_WITHOUT_CURL();
     const std::string body(5000, 'q');

@@ -298,7 +298,7 @@ TEST(MenuItems, TheTouchLayoutPageReturnsToTheTouchPageOnItsRow) {
     Options o;
     o.Open(&MenuItems::ShowTouch);
     EXPECT_EQ(o.items.Describe(), "Touch opacity: 100% | Edit touch layout | Back");
-    EXPECT_EQ(o.Accept("Edit touch layout"), "") << "no Menu: line";
+    EXPECT_EQ(o.Accept("Edit touch layout").find("Menu: "), std::string::npos) << "no Menu: line";
     ASSERT_TRUE(o.items.TouchPage);
     ASSERT_TRUE(o.items.TouchView);
     const auto view = o.items.TouchView;
@@ -365,7 +365,10 @@ TEST(MenuItems, EveryOptionsPagePrintsItsMenuLine) {
         SCOPED_TRACE(c.name);
         CaptureOutput out;
         (o.items.*c.page)(o.Back());
-        EXPECT_EQ(out.Text(), c.prints ? "Menu: " + o.items.Describe() + "\n" : std::string());
+        if (c.prints)
+            EXPECT_EQ(out.Text(), "Menu: " + o.items.Describe() + "\n");
+        else
+            EXPECT_EQ(out.Text().find("Menu: "), std::string::npos) << out.Text();
     }
     o.Open(&MenuItems::ShowDisplay);
     EXPECT_EQ(o.items.Describe(), "Display mode: Windowed | Resolution: 1280x960 | Render scale: 100% | VSync: On | "
