@@ -74,6 +74,11 @@ void Export(benchmark::State& state) {
     HdProgress progress;
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
+        // Each run writes into an empty folder, as a real run does.
+        state.PauseTiming();
+        fs::remove_all(in);
+        fs::create_directories(in);
+        state.ResumeTiming();
         std::atomic<std::int64_t> done{0};
         HdGenerator::Export(sources, in, Count, done, progress, {});
         if (done != Count) throw std::runtime_error("not exported");
@@ -90,6 +95,10 @@ void Save(benchmark::State& state) {
     HdProgress progress;
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
+        // Each run saves into an empty mod, as a first run does.
+        state.PauseTiming();
+        fs::remove_all(dir.Path() / "mod");
+        state.ResumeTiming();
         const auto entries = HdGenerator::SaveAll(sources, dir.Path() / "out", dir.Path() / "mod", RunScale, Scale, progress, {});
         if (entries.size() != Count) throw std::runtime_error("not saved");
     }

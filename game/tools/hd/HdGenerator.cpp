@@ -3,6 +3,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <span>
 #include <stdexcept>
@@ -68,6 +69,15 @@ void RemoveTreeQuietly(const fs::path& path) {
 
 void WriteInfo(const fs::path& folder, std::string_view model, std::int32_t scale) {
     Engine::WriteFileAtomic(folder / "mod.txt", HdGenerator::Info(model, scale).Format());
+}
+
+// Writes a file of the work folder, which nobody reads unless it was written whole.
+void WriteWorkFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw Engine::IoError("Could not write " + path.string());
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) throw Engine::IoError("Could not write " + path.string());
 }
 
 // Moves a file onto the target, replacing it; copies when a rename cannot.
@@ -209,8 +219,8 @@ void HdGenerator::Export(const std::vector<HdSource>& queue, const fs::path& in,
         for (std::int32_t f = 0; f < t.Frames; ++f) {
             const std::vector<std::uint8_t> input =
                 UpscaleImages::Input(TextureExport::Frame(t, *s.Palette, f), t.Width, t.Height, Border);
-            Engine::WriteFileAtomic(in / FrameFile(s, f),
-                                    Formats::Png::Encode(input, t.Width + 2 * Border, t.Height + 2 * Border, false));
+            WriteWorkFile(in / FrameFile(s, f),
+                          Formats::Png::Encode(input, t.Width + 2 * Border, t.Height + 2 * Border, false));
             const std::int64_t count = ++done;
             progress.Set(Stage::Export, count, total, "");
         }
