@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <typeinfo>
 
 #include "engine/diagnostics/LogWriter.h"
@@ -55,7 +56,17 @@ std::string Describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return Demangle(typeid(e).name()) + ": " + e.what();
+        // An error thrown with a nested cause is of a library wrapper type: name what it wraps.
+        std::string kind = Demangle(typeid(e).name());
+        constexpr std::string_view Wrapper = "std::_Nested_exception<";
+        if (kind.starts_with(Wrapper) && kind.ends_with('>')) kind = kind.substr(Wrapper.size(), kind.size() - Wrapper.size() - 1);
+        std::string text = kind + ": " + e.what();
+        try {
+            std::rethrow_if_nested(e);
+        } catch (...) {
+            text += "; caused by " + Describe(std::current_exception());
+        }
+        return text;
     } catch (...) {
         const std::type_info* type = abi::__cxa_current_exception_type();
         return type ? Demangle(type->name()) : std::string("unknown error");

@@ -23,7 +23,8 @@ LogRing& Capture(std::int32_t capacity);
 // error stream when an error escapes any thread. Capture calls it.
 void WatchCrashes();
 
-// The text form of an error: its type and message.
+// The text form of an error: its type and message, then "; caused by " and the text form of
+// each nested cause, outermost first.
 std::string Describe(std::exception_ptr error);
 // The crash lines, printed on the error stream. The second is for background work whose
 // error was never collected by anyone; it does not rethrow or consume the error.

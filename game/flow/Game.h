@@ -35,6 +35,7 @@
 #include "game/tools/PerfLog.h"
 #include "game/tools/ScreenInfo.h"
 #include "game/tools/SoakKeys.h"
+#include "game/tools/hd/HdJob.h"
 #include "game/tools/hd/HdOptions.h"
 #include "game/tools/hd/HdProgress.h"
 
@@ -80,8 +81,7 @@ public:
 
     // The HD texture run of "--upscale-textures": data, user folder, options, progress and
     // cancellation; gives the summary line.
-    using HdRun = std::function<std::string(const Formats::QelData&, const std::filesystem::path&,
-                                            const HdTextures::HdOptions&, HdTextures::HdProgress&, std::stop_token)>;
+    using HdRun = HdTextures::HdJob::Generator;
 
     static constexpr const char* UserFolderVariable = "QEL_USER_DIR";
     static constexpr const char* LogFile = "qel.log";

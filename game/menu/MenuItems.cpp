@@ -73,7 +73,10 @@ MenuItems::MenuItems(Menu::Ui& ui, Menu::Fonts& fonts, float clickVolume)
     }
 }
 
-MenuItems::~MenuItems() = default;
+MenuItems::~MenuItems() {
+    // A running HD job goes on to its next check alone, then ends.
+    if (Job) Job->Cancel();
+}
 
 std::shared_ptr<const Engine::Sound> MenuItems::SniSound(const Formats::Sni& archive, const std::string& name,
                                                         bool looping) {

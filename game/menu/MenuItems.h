@@ -21,6 +21,7 @@
 #include "engine/platform/InputKeys.h"
 #include "engine/render/GpuBackend.h"
 #include "engine/render/RenderTypes.h"
+#include "game/tools/hd/HdJob.h"
 
 namespace Qel::Engine {
 struct Sound;
@@ -33,9 +34,6 @@ namespace Qel::Game::Hud {
 class FontView;
 class TouchView;
 } // namespace Qel::Game::Hud
-namespace Qel::Game::HdTextures {
-class HdJob;
-}
 
 namespace Qel::Game::Menu {
 
@@ -268,6 +266,8 @@ public:
     // --- Owned by the options and binding pages; reset with the page ---
     int SongVoice = 0; // the options song's voice, 0 for none
     std::shared_ptr<HdTextures::HdJob> Job;
+    // The run the HD textures page starts; tests put a generator of their own here.
+    HdTextures::HdJob::Generator HdRun = HdTextures::HdJob::RealRun;
     int JobRow = -1;
     int CancelRow = -1;
     std::shared_ptr<TouchLayoutPage> TouchPage;

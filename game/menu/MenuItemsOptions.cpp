@@ -39,7 +39,7 @@ constexpr float ConvergenceFar = 4000;
 constexpr float SeparationStep = 0.05f;
 constexpr int VolumeStep = 10;
 constexpr int VolumeWrap = 110;
-constexpr int HdHost = 0;
+constexpr HdTextures::Host HdHost{0};
 
 // The new position of a step through n values; -1 stands before the first.
 int Cycle(int position, int step, int n) { return ((position + step) % n + n) % n; }
@@ -374,7 +374,7 @@ void MenuItems::ShowHdTextures(Callback back) {
     Add(std::move(cancel));
     HdTextures::HdOptions options = HdTextures::HdOptions::Default();
     options.Source = HdTextures::UpscalerSource::Of(Ui.Settings.upscaler_url, Ui.Settings.upscaler_sha256);
-    Job = HdTextures::HdJob::Start(Ui.Data, Ui.UserFolder, options);
+    Job = HdTextures::HdJob::Start(Ui.Data, Ui.UserFolder, options, HdRun);
     ShowJob();
 }
 

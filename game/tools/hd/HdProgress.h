@@ -1,45 +1,23 @@
 #pragma once
-// The progress of an HD texture run, written by the run's thread and read by the game's under
-// a lock. Until the generator arrives with its own work a running run holds one text; the end
-// of a run (done, failed, cancelled) is kept as its stage.
+// The progress of an HD texture run: written by the run's threads and read by the menu's under
+// one lock, and its one-line text for display. A run ends in Done, Failed or Cancelled and
+// stays there.
 #include <cstdint>
 #include <mutex>
 #include <string>
-
-#include "engine/core/Text.h"
 
 namespace Qel::Game::HdTextures {
 
 class HdProgress {
 public:
+    // The phases of a run. Count and Total mean: bytes received and expected (0 when unknown)
+    // for Download; the level number and 0 for Read; done and to do for Export, Upscale and
+    // Save; images made twice for Done; 0 and 0 for Failed and Cancelled.
     enum class Stage { Download = 0, Read = 1, Export = 2, Upscale = 3, Save = 4, Done = 5, Failed = 6, Cancelled = 7 };
 
-    // Characters of a failure's message the display line keeps.
+    // Characters (code points) of a failure's message the display line keeps.
     static constexpr std::size_t FailureChars = 24;
 
-    // What the run is doing now, in one line.
-    std::string Describe() const {
-        std::lock_guard lock(mutex_);
-        switch (phase_) {
-        case Stage::Done: return "Done: " + std::to_string(count_) + " made";
-        case Stage::Cancelled: return "Cancelled";
-        case Stage::Failed: return "Failed: " + std::string(Engine::CutCodePoints(text_, FailureChars));
-        default: return text_;
-        }
-    }
-    // Sets the line of a running run.
-    void Set(std::string text) {
-        std::lock_guard lock(mutex_);
-        text_ = std::move(text);
-    }
-    // Sets the four fields together.
-    void Set(Stage phase, std::int64_t count, std::int64_t total, std::string text) {
-        std::lock_guard lock(mutex_);
-        phase_ = phase;
-        count_ = count;
-        total_ = total;
-        text_ = std::move(text);
-    }
     // The four fields of one Set, read together.
     struct Snapshot {
         Stage Phase = Stage::Download;
@@ -48,22 +26,25 @@ public:
         std::string Text;
         bool operator==(const Snapshot&) const = default;
     };
-    Snapshot Read() const {
-        std::lock_guard lock(mutex_);
-        return {phase_, count_, total_, text_};
-    }
-    // The run ended: done, failed or cancelled.
-    bool Finished() const {
-        std::lock_guard lock(mutex_);
-        return phase_ == Stage::Done || phase_ == Stage::Failed || phase_ == Stage::Cancelled;
-    }
 
-private:
-    mutable std::mutex mutex_;
-    Stage phase_ = Stage::Download;
-    std::int64_t count_ = 0;
-    std::int64_t total_ = 0;
-    std::string text_;
+    // Stores all four under the lock.
+    void Set(Stage phase, std::int64_t count, std::int64_t total, std::string text);
+    // Copies all four under the lock: never fields of two different Set calls.
+    Snapshot Read() const;
+    // The display line of the current phase; a phase outside the table reads as Failed.
+    std::string Describe() const;
+    // The run ended: Done, Failed or Cancelled.
+    bool Finished() const;
+    // The display line of a snapshot.
+    static std::string Describe(const Snapshot& snapshot);
+
+    // Guards the four fields below; touch them only under it (Set and Read do).
+    mutable std::mutex Gate;
+    Stage Phase = Stage::Download;
+    std::int64_t Count = 0;
+    std::int64_t Total = 0;
+    // The summary in Done, the failure message in Failed.
+    std::string Text;
 };
 
 } // namespace Qel::Game::HdTextures

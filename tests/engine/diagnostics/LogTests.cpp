@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <exception>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -184,6 +185,17 @@ TEST(Log, DescribeNamesTheTypeAndMessage) {
     EXPECT_EQ(Log::Describe(std::make_exception_ptr(std::out_of_range("past the end"))),
               "std::out_of_range: past the end");
     EXPECT_EQ(Log::Describe(std::make_exception_ptr(42)), "int");
+    std::exception_ptr nested;
+    try {
+        try {
+            throw std::out_of_range("past the end");
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("reading LEVEL3"));
+        }
+    } catch (...) {
+        nested = std::current_exception();
+    }
+    EXPECT_EQ(Log::Describe(nested), "std::runtime_error: reading LEVEL3; caused by std::out_of_range: past the end");
 }
 
 TEST(LogDeathTest, UnhandledErrorOfAnyThreadIsPrinted) {

@@ -242,12 +242,12 @@ TEST(Game, UpscaleTexturesPrintsItsProgressAndSummary) {
     Game::HdRun run = [&](const Formats::QelData&, const fs::path&, const HdTextures::HdOptions& options,
                           HdTextures::HdProgress& progress, std::stop_token) {
         seen = options;
-        progress.Set("Level 7: 3 of 9 images");
+        progress.Set(HdTextures::HdProgress::Stage::Upscale, 3, 9, "");
         return std::string("9 images");
     };
     CaptureStreams streams;
     EXPECT_EQ(Game::UpscaleTextures(Formats::QelData{"."}, HdTextures::HdOptions::Default(), run, user.Path()), 0);
-    EXPECT_EQ(streams.Out(), "Level 7: 3 of 9 images\nHD textures: 9 images\n");
+    EXPECT_EQ(streams.Out(), "Upscaling 3/9\nHD textures: 9 images\n");
     EXPECT_EQ(seen.Source.Url, "http://127.0.0.1/u.zip") << "the settings' upscaler source";
 }
 
@@ -264,7 +264,7 @@ TEST(Game, AFailedUpscaleReportsTheInnermostError) {
     CaptureStreams streams;
     EXPECT_EQ(Game::UpscaleTextures(Formats::QelData{"."}, HdTextures::HdOptions::Default(), run, user.Path()), 1);
     EXPECT_EQ(streams.Err(), "HD textures failed: disk full\n");
-    EXPECT_EQ(streams.Out(), "") << "no progress text was set";
+    EXPECT_EQ(streams.Out(), "Downloading 0/0 MB\n") << "the progress as it started";
 }
 
 // ---- End to end -----------------------------------------------------------------------------

@@ -4,27 +4,42 @@
 // the Game page, a settings file that cannot be written, the "Menu: " lines and frame dumps.
 #include "game/menu/MenuItems.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/platform/Sha256.h"
 #include "engine/render/NullGpu.h"
 #include "engine/render/Renderer.h"
 #include "game/menu/Fonts.h"
 #include "game/menu/TouchLayoutPage.h"
+#include "game/tools/hd/HdGenerator.h"
 #include "game/tools/hd/HdJob.h"
+#include "game/tools/hd/HdKey.h"
 #include "game/tools/hd/UpscalerSource.h"
 #include "tests/fixtures/FakeSdl.h"
 #include "tests/fixtures/FakeTouch.h"
+#include "tests/fixtures/ProcessWatch.h"
+#include "tests/fixtures/SlowHdRun.h"
+#include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/TestHost.h"
+#include "tests/fixtures/ZipFiles.h"
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
@@ -618,17 +633,35 @@ TEST(MenuItems, ImportFromFolderShowsOnlyWithACallbackAndRescansAfterIt) {
 
 // --- HD textures ---
 
-TEST(MenuItems, TheHdPageStartsItsJobAndShowsItsEnd) {
+TEST(MenuItems, TheHdPageRunsTheJobAndShowsItsProgressEveryFrame) {
     Options o;
     o.Settings.upscaler_sha256 = "ABCDEF";
+    Tests::SlowHdRun run;
+    run.Working = {HdTextures::HdProgress::Stage::Export, 3, 9, ""};
+    HdTextures::HdOptions seen;
+    o.items.HdRun = [&, generator = run.Generator()](const Formats::QelData& data, const fs::path& user,
+                                                     const HdTextures::HdOptions& options,
+                                                     HdTextures::HdProgress& progress, std::stop_token cancel) {
+        seen = options;
+        return generator(data, user, options, progress, cancel);
+    };
     o.Open(&MenuItems::ShowMods);
     EXPECT_EQ(o.Accept("Make HD textures"), "") << "no Menu: line";
+    o.items.HdRun = nullptr; // the job's thread alone holds the generator now
     ASSERT_TRUE(o.items.Job);
-    EXPECT_EQ(o.items.Describe(), "HD textures | Real-ESRGAN, on the GPU | Failed: not built yet | Back");
+    ASSERT_TRUE(run.AwaitBusy());
+    o.Idle();
+    EXPECT_EQ(o.items.Describe(), "HD textures | Real-ESRGAN, on the GPU | Exporting 3/9 | Cancel");
+    EXPECT_EQ(seen.Source.Sha256, "abcdef") << "the settings' upscaler source";
     const MenuItems::Entry& progress = o.items.Rows[static_cast<std::size_t>(o.items.JobRow)];
     EXPECT_TRUE(progress.IsTitle);
     EXPECT_EQ(progress.Scale, 1.0f);
     EXPECT_EQ(o.items.Selected, o.items.CancelRow);
+    EXPECT_FALSE(o.items.ShowJob());
+    run.Release.set_value();
+    ASSERT_TRUE(run.AwaitEnd());
+    o.Idle();
+    EXPECT_EQ(o.items.Describe(), "HD textures | Real-ESRGAN, on the GPU | Done: 12 made | Back");
     EXPECT_TRUE(o.items.ShowJob());
     o.Accept("Back");
     EXPECT_FALSE(o.items.Job);
@@ -636,31 +669,91 @@ TEST(MenuItems, TheHdPageStartsItsJobAndShowsItsEnd) {
     EXPECT_EQ(o.backs, 0);
 }
 
-TEST(MenuItems, TheHdPageFollowsARunningJobAndLeavingCancelsIt) {
+TEST(MenuItems, LeavingTheHdPageCancelsItsJob) {
     Options o;
+    Tests::SlowHdRun run;
+    o.items.HdRun = run.Generator();
     o.Open(&MenuItems::ShowMods);
     o.Accept("Make HD textures");
-    const auto job = std::make_shared<HdTextures::HdJob>(); // still running
-    o.items.Job = job;
-    job->Progress().Set("Reading level 3");
+    o.items.HdRun = nullptr;
+    const std::shared_ptr<HdTextures::HdJob> job = o.items.Job;
+    ASSERT_TRUE(run.AwaitBusy());
     o.Idle();
     EXPECT_EQ(o.items.Describe(), "HD textures | Real-ESRGAN, on the GPU | Reading level 3 | Cancel");
-    EXPECT_FALSE(o.items.ShowJob());
-    job->Progress().Set(HdTextures::HdProgress::Stage::Done, 12, 12, "12 images");
-    o.Idle();
-    EXPECT_EQ(o.items.Describe(), "HD textures | Real-ESRGAN, on the GPU | Done: 12 made | Back");
-    EXPECT_FALSE(job->Cancellation.stop_requested());
-
-    const auto running = std::make_shared<HdTextures::HdJob>();
-    o.items.Job = running;
-    o.Idle();
-    EXPECT_EQ(o.items.Rows[static_cast<std::size_t>(o.items.CancelRow)].Text, "Cancel");
-    CaptureOutput quiet;
-    o.Key(Escape);
-    EXPECT_TRUE(running->Cancellation.stop_requested());
+    {
+        CaptureOutput quiet;
+        o.Key(Escape);
+    }
+    EXPECT_TRUE(job->Cancellation.stop_requested());
     EXPECT_FALSE(o.items.Job);
     EXPECT_EQ(o.items.JobRow, -1);
     EXPECT_EQ(o.RowOf("Make HD textures"), 2) << "back on the Mods page";
+    run.Release.set_value();
+    ASSERT_TRUE(run.AwaitEnd());
+    EXPECT_EQ(job->Progress().Describe(), "Cancelled");
+}
+
+TEST(MenuItems, LeavingTheHdPageWhileTheUpscalerRunsEndsItsProcesses) {
+    // The real run over one synthetic texture, with the fake upscaler installed from a file as
+    // the release archive; the fake opens its record, a pipe, as it starts, and sleeps after
+    // its images until it is killed.
+    Tests::TempDir tool;
+    const std::vector<std::uint8_t> zip =
+        Tests::ZipBytes({{"realesrgan-ncnn-vulkan", Engine::ReadAllBytes(QEL_FAKE_UPSCALER), false}});
+    const fs::path archive = tool.Write("tool.zip", zip.data(), zip.size());
+    const fs::path pipe = tool.Path() / "started";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Tests::ScopedEnv record("QEL_FAKE_RECORD", pipe.string());
+    Tests::ScopedEnv sleep("QEL_FAKE_SLEEP", "1");
+
+    Options o;
+    o.Settings.upscaler_url = "file://" + archive.string();
+    o.Settings.upscaler_sha256 = Engine::Sha256::HexOf(zip);
+    auto palette = std::make_shared<Formats::Palette>(Formats::Palette::FromRgb(std::vector<std::uint8_t>(768, 40)));
+    auto texture = std::make_shared<Formats::Texture>();
+    texture->Width = texture->Height = 8;
+    texture->Frames = 1;
+    texture->Pixels.assign(64, 1);
+    const HdTextures::HdSource wall{3,       "WALL",  HdTextures::HdKey::Of(*texture, *palette),
+                                    texture, palette, HdTextures::HdAlpha::Hard,
+                                    Mods::ModImages::Kind::Textures};
+    Tests::JobEnd end;
+    o.items.HdRun = end.Watch([wall](const Formats::QelData&, const fs::path& user, const HdTextures::HdOptions& options,
+                                     HdTextures::HdProgress& progress, std::stop_token cancel) {
+        const auto collect = [&] { return std::vector<HdTextures::HdGenerator::LevelSources>{{3, {wall}}}; };
+        return HdTextures::HdGenerator::RunWith(user, options, collect, progress, cancel);
+    });
+
+    std::promise<void> started;
+    std::thread watcher([&] {
+        std::ifstream opened(pipe);
+        started.set_value();
+        std::string rest((std::istreambuf_iterator<char>(opened)), std::istreambuf_iterator<char>());
+    });
+    o.Open(&MenuItems::ShowMods);
+    std::shared_ptr<HdTextures::HdJob> job;
+    {
+        Tests::LifeLine life;
+        CaptureOutput quiet;
+        o.Accept("Make HD textures");
+        o.items.HdRun = nullptr;
+        job = o.items.Job;
+        const bool running = started.get_future().wait_for(Tests::HdGuard) == std::future_status::ready;
+        life.Release();
+        if (running) {
+            o.Idle();
+            EXPECT_EQ(o.RowOf("Upscaling "), o.items.JobRow) << o.items.Describe();
+            o.Key(Escape);
+        }
+        EXPECT_TRUE(running) << "the upscaler started: " << job->Progress().Describe();
+        EXPECT_TRUE(end.Await());
+        EXPECT_EQ(job->Progress().Describe(), "Cancelled");
+        EXPECT_TRUE(life.AllGone()) << "no process of the upscaler is left";
+    }
+    // A watcher still waiting (the fake never started) is let go.
+    if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    watcher.join();
+    EXPECT_FALSE(fs::exists(HdTextures::HdGenerator::FolderIn(o.User.Path()) / "work"));
 }
 
 TEST(MenuItems, WithoutAJobShowJobChangesNothing) {
@@ -683,27 +776,6 @@ TEST(UpscalerSource, OfTakesTheDefaultsForEmptySettingsAndLowerCasesTheDigest) {
     EXPECT_EQ(UpscalerSource::Of("", "ABCdef"), (UpscalerSource{def.Url, "abcdef"}));
     EXPECT_EQ(UpscalerSource::Of("http://h/u.zip", ""), (UpscalerSource{"http://h/u.zip", ""}));
     EXPECT_EQ(UpscalerSource::Of("http://h/u.zip", "ABC"), (UpscalerSource{"http://h/u.zip", "abc"}));
-}
-
-TEST(HdJob, TheJobEndsAtOnceAsFailedAndCancellingItThenChangesNothing) {
-    const auto job = HdJob::Start(Formats::QelData{"."}, ".", HdOptions::Default());
-    EXPECT_TRUE(job->Progress().Finished());
-    EXPECT_EQ(job->Progress().Describe(), "Failed: not built yet");
-    job->Cancel();
-    EXPECT_EQ(job->Progress().Describe(), "Failed: not built yet");
-    EXPECT_EQ(HdMenu::Items(0), std::vector<HdItem>{HdItem::Make});
-    EXPECT_TRUE(HdMenu::Items(1).empty());
-}
-
-TEST(HdProgress, TheEndsOfARunDescribeThemselves) {
-    HdProgress progress;
-    EXPECT_FALSE(progress.Finished());
-    progress.Set(HdProgress::Stage::Failed, 0, 0, "realesrgan-ncnn-vulkan failed (exit 3)\nmore");
-    EXPECT_EQ(progress.Describe(), "Failed: realesrgan-ncnn-vulkan f");
-    EXPECT_TRUE(progress.Finished());
-    progress.Set(HdProgress::Stage::Cancelled, 0, 0, "");
-    EXPECT_EQ(progress.Describe(), "Cancelled");
-    EXPECT_TRUE(progress.Finished());
 }
 
 } // namespace
