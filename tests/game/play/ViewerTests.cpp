@@ -844,11 +844,17 @@ TEST(Viewer, DieHurtsOnceOnTheFirstStepAtOrAfterOneSecond) {
     PlayScreen play;
     auto viewer = play.Make(options);
     CaptureOutput quiet;
-    viewer->Vuzo->Health = 100000; // alive after the hurt, so that a second one would show
+    // Alive and on his feet after the hurt, so that a second one would show.
+    Game::Player::Vuzo& vuzo = *viewer->Vuzo;
+    vuzo.Health = 100000;
+    const auto standing = vuzo.CurrentState;
     std::vector<float> hurtAt;
     float before = viewer->PlayTime;
     for (int i = 0; i < 150; ++i) {
-        const int health = viewer->Vuzo->Health;
+        const int health = vuzo.Health;
+        vuzo.CurrentState = standing;
+        vuzo.Invulnerable = 0;
+        vuzo.KnockDamage = 0;
         play.Frame(*viewer, Step);
         if (viewer->Vuzo->Health < health) {
             hurtAt.push_back(viewer->PlayTime);
