@@ -52,11 +52,6 @@ std::int32_t Enter(std::int32_t state, std::int32_t low) {
     return (state & ~ObjectBehaviors::DoorStates) | low;
 }
 
-float Toward(float from, float to, float step) {
-    if (std::fabs(to - from) <= step) return to;
-    return from + (to > from ? step : -step);
-}
-
 bool IsStaticPickup(const std::string& type) {
     return std::find(ObjectBehaviors::StaticPickups.begin(), ObjectBehaviors::StaticPickups.end(), type) !=
            ObjectBehaviors::StaticPickups.end();
@@ -237,8 +232,8 @@ void ObjectBehaviors::UpdateCow(QelObject& cow) {
     if ((cow.Flags & QelObject::FlagNotTarget) == 0) {
         CowHits(cow);
         if (!landed) {
-            cow.Position.X = Toward(cow.Position.X, target.X, CowSteer);
-            cow.Position.Y = Toward(cow.Position.Y, target.Y, CowSteer);
+            cow.Position.X = ScriptMath::MoveToward(cow.Position.X, target.X, CowSteer);
+            cow.Position.Y = ScriptMath::MoveToward(cow.Position.Y, target.Y, CowSteer);
         }
     }
     if (landed) {
