@@ -91,6 +91,9 @@ public:
     // The triangles of a triangle group of an arena, none when there is no such group; set by
     // the runtime (its GroupFacets).
     std::function<std::shared_ptr<const Group>(const std::string& arena, std::int32_t group)> GroupFacets;
+    // The vertical speed a fan gives a piece at the position after dt seconds, NaN when no fan
+    // holds it; set by the runtime (its fans' Query for debris).
+    std::function<float(const std::string& arena, Engine::Vector3 position, float verticalSpeed, float dt)> FanLift;
 
     // Whether a live piece is in the arena.
     bool HasPieces(const std::string& arena) const;
