@@ -2,12 +2,23 @@
 
 #include <exception>
 #include <iostream>
+#include <system_error>
 
 #include "engine/core/Errors.h"
 #include "engine/diagnostics/Log.h"
 #include "game/tools/hd/HdGenerator.h"
 
 namespace Qel::Game::HdTextures {
+namespace {
+
+// Ends the job as failed: the whole error on the error stream, its message's first line in
+// the progress.
+void Fail(HdProgress& progress, std::exception_ptr error, const std::string& message) {
+    std::cerr << "HD textures failed: " + Engine::Diagnostics::Log::Describe(error) + "\n" << std::flush;
+    progress.Set(HdProgress::Stage::Failed, 0, 0, message.substr(0, message.find('\n')));
+}
+
+} // namespace
 
 std::string HdJob::RealRun(const Formats::QelData& data, const std::filesystem::path& userFolder,
                            const HdOptions& options, HdProgress& progress, std::stop_token cancel) {
@@ -22,9 +33,14 @@ HdJob::~HdJob() {
 std::shared_ptr<HdJob> HdJob::Start(const Formats::QelData& data, const std::filesystem::path& userFolder,
                                     const HdOptions& options, Generator generator) {
     auto job = std::make_shared<HdJob>();
-    job->thread_ = std::jthread([job, data, userFolder, options, generator = std::move(generator)] {
-        job->Run(data, userFolder, options, generator);
-    });
+    try {
+        job->thread_ = std::jthread([job, data, userFolder, options, generator = std::move(generator)] {
+            job->Run(data, userFolder, options, generator);
+        });
+    } catch (const std::system_error& e) {
+        // No thread to run on: the job ends as a failed run does.
+        Fail(job->progress_, std::current_exception(), e.what());
+    }
     return job;
 }
 
@@ -44,8 +60,7 @@ void HdJob::Run(const Formats::QelData& data, const std::filesystem::path& userF
             message = e.what();
         } catch (...) {
         }
-        std::cerr << "HD textures failed: " + Engine::Diagnostics::Log::Describe(error) + "\n" << std::flush;
-        progress_.Set(HdProgress::Stage::Failed, 0, 0, message.substr(0, message.find('\n')));
+        Fail(progress_, error, message);
     }
 }
 

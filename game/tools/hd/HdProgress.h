@@ -35,9 +35,6 @@ public:
     std::string Describe() const;
     // The run ended: Done, Failed or Cancelled.
     bool Finished() const;
-    // The display line of a snapshot.
-    static std::string Describe(const Snapshot& snapshot);
-
     // Guards the four fields below; touch them only under it (Set and Read do).
     mutable std::mutex Gate;
     Stage Phase = Stage::Download;
@@ -45,6 +42,9 @@ public:
     std::int64_t Total = 0;
     // The summary in Done, the failure message in Failed.
     std::string Text;
+
+private:
+    static std::string Describe(const Snapshot& snapshot);
 };
 
 } // namespace Qel::Game::HdTextures
