@@ -13,6 +13,7 @@
 #include "game/scripts/ScriptRuntime.h"
 #include "game/world/audio/SoundMixer.h"
 #include "game/world/objects/QelObject.h"
+#include "tests/fixtures/OpcodeLevel.h"
 #include "tests/game/scripts/RideLevel.h"
 
 using namespace Qel;
@@ -268,4 +269,23 @@ TEST(Rides, ARideCannotBeSnapshotted) {
     EXPECT_FALSE(t.r->CanSnapshot());
     t.r->Rides.Dismount();
     EXPECT_EQ(t.r->CanSnapshot(), before);
+}
+
+TEST(Rides, TheScriptsTestOfTheRiddenObjectBranchesOnlyWhileItIsRidden) {
+    Tests::OpcodeLevel l;
+    using Label = Tests::OpcodeLevel::Label;
+    const Label target = l.Code.NewLabel();
+    const Label test = l.Code.Here();
+    l.Code.Op(171).Goto(target);
+    l.Code.Bind(target);
+    l.Code.Op(0);
+    ScriptRuntime& r = l.Start();
+    QelObject& board = l.Add({20, 20, 0}, 0, "XSNOWB");
+    QelObject& other = l.Add({24, 20, 0});
+    EXPECT_EQ(l.Execute(board, test), l.At(test).Next) << "no ride";
+    r.Rides.MountBoard(board);
+    EXPECT_EQ(l.Execute(board, test), l.Offset(target));
+    EXPECT_EQ(l.Execute(other, test), l.At(test).Next);
+    r.Rides.Dismount();
+    EXPECT_EQ(l.Execute(board, test), l.At(test).Next) << "after the dismount";
 }
