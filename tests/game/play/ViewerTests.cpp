@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,8 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Format.h"
+#include "engine/core/Numbers.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -91,8 +94,8 @@ TEST(Viewer, LoadsThePlayLevelReportingItsProgressAndTheLoadLine) {
     Viewer viewer(play.Ui, PlayScreen::Options(), play.State, play.Progress);
     EXPECT_EQ(play.Progress.Fractions(), (std::vector<float>{0.06f, 0.46f, 0.55f, 0.86f, 0.89f, 1.0f}));
     const std::string line = "Level 7: 4 arenas, " + std::to_string(viewer.LevelView->TriangleCount) + " triangles, " +
-                             std::to_string(viewer.LevelView->OutlineCount) + " outlines, loaded in ";
-    EXPECT_TRUE(out.Has(line)) << out.Text();
+                             std::to_string(viewer.LevelView->OutlineCount) + " outlines, loaded in 0 ms\n";
+    EXPECT_TRUE(out.Has(line)) << out.Text() << "(the stopwatch reads the game's clock)";
     EXPECT_GT(viewer.LevelView->TriangleCount, 0);
 
     // Placed at the descriptor's start, three units up, mouse captured, blending on.
@@ -370,11 +373,10 @@ TEST(Viewer, ScreenshotsOfOneSecondGetTheirOwnNamesAndAFailedOneLetsPlayGoOn) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.push_back(entry.path().filename().string());
-    ASSERT_EQ(names.size(), 2u);
-    for (const std::string& name : names) {
-        EXPECT_EQ(name.rfind("qel-", 0), 0u) << name;
-        EXPECT_TRUE(out.Has("Saved " + name + "\n")) << out.Text();
-    }
+    std::sort(names.begin(), names.end());
+    // Named by the game's clock: 2024-05-01 13:45:00.
+    EXPECT_EQ(names, (std::vector<std::string>{"qel-20240501-134500-2.bmp", "qel-20240501-134500.bmp"}));
+    for (const std::string& name : names) EXPECT_TRUE(out.Has("Saved " + name + "\n")) << out.Text();
 
     // The game loop's path into a folder that does not exist.
     const std::filesystem::path missing = folder.Path() / "none" / "shot.bmp";
@@ -814,6 +816,79 @@ TEST(Viewer, TheBetaTeleportOptionActsOnceAtTheDelay) {
     EXPECT_EQ(text.substr(first, text.find('\n', first) + 1 - first), "Teleport 1: HALL1 0.1 1000000 7\n");
     EXPECT_EQ(text.find("Teleport ", first + 1), std::string::npos) << text; // once
     EXPECT_EQ(level.Screen->Runtime->CurrentArena, "HALL1");
+}
+
+TEST(Viewer, TheTeleportKeyWithANumberGoesToThatPlace) {
+    BetaPlaces level;
+    level.Screen->Beta = &level.Beta;
+    auto frame = [&](int digit, bool teleportHeld) {
+        CaptureOutput out;
+        level.Play.Keys.BeginFrame();
+        level.Play.Input.Digit = digit;
+        if (teleportHeld) level.Play.Keys.Hold(Key::Teleport);
+        else level.Play.Keys.Release(Key::Teleport);
+        level.Screen->Frame(Step, std::nullopt);
+        return out.After("Teleport ");
+    };
+    EXPECT_EQ(frame(2, false), ""); // the number alone does nothing
+    EXPECT_EQ(frame(-1, true), ""); // nor the key alone
+    EXPECT_EQ(frame(2, true), "2: ROOM2 10 11 12");
+    EXPECT_EQ(level.Screen->Runtime->CurrentArena, "ROOM2");
+    EXPECT_EQ(frame(0, true), "0: ROOM2 1.5 2 -3");
+}
+
+TEST(Viewer, DieHurtsOnceOnTheFirstStepAtOrAfterOneSecond) {
+    ViewerOptions options = PlayScreen::Options();
+    options.Die = true;
+    options.Event = 3; // the arena's controller gets the event on the same step
+    PlayScreen play;
+    auto viewer = play.Make(options);
+    CaptureOutput quiet;
+    // Alive and on his feet after the hurt, so that a second one would show.
+    Game::Player::Vuzo& vuzo = *viewer->Vuzo;
+    vuzo.Health = 100000;
+    const auto standing = vuzo.CurrentState;
+    std::vector<float> hurtAt;
+    float before = viewer->PlayTime;
+    for (int i = 0; i < 150; ++i) {
+        const int health = vuzo.Health;
+        vuzo.CurrentState = standing;
+        vuzo.Invulnerable = 0;
+        vuzo.KnockDamage = 0;
+        play.Frame(*viewer, Step);
+        if (viewer->Vuzo->Health < health) {
+            hurtAt.push_back(viewer->PlayTime);
+            EXPECT_LT(before, 1) << "hurt late";
+            EXPECT_GE(viewer->PlayTime, 1) << "hurt early";
+        }
+        before = viewer->PlayTime;
+    }
+    ASSERT_EQ(hurtAt.size(), 1u);
+    EXPECT_LE(viewer->Vuzo->Health, 100000 - 1000);
+}
+
+TEST(Viewer, AFrameDumpNumbersItsFramesFromTheFirstFrameAtTheWait) {
+    PlayScreen play;
+    Tests::TempDir out;
+    ViewerOptions options = PlayScreen::Options();
+    options.Frames = Game::Tools::FrameDump::Parse(out.Path().string() + ",3");
+    options.Wait = 0.5f;
+    auto viewer = play.Make(options);
+    CaptureOutput quiet;
+    std::vector<int> written; // the frames after which a new picture exists
+    Event result = Event::None;
+    int frame = 0, firstAtWait = -1;
+    for (; result == Event::None && frame < 100; ++frame) {
+        result = play.Frame(*viewer, Step);
+        if (firstAtWait < 0 && viewer->PlayTime >= options.Wait) firstAtWait = frame;
+        if (std::filesystem::exists(out.Path() / Engine::Cat("frame", Engine::FormatPadded(static_cast<int>(written.size()), 3), ".bmp")))
+            written.push_back(frame);
+    }
+    ASSERT_GT(firstAtWait, 0);
+    EXPECT_EQ(written, (std::vector<int>{firstAtWait, firstAtWait + 4, firstAtWait + 8}));
+    EXPECT_EQ(result, Event::Quit);
+    EXPECT_EQ(frame, firstAtWait + 9); // the run ends with the frame of the last picture
+    EXPECT_FALSE(std::filesystem::exists(out.Path() / "frame003.bmp"));
 }
 
 TEST(Viewer, AParsedFrameDumpWritesEveryFourthFrameAtTheRenderSize) {

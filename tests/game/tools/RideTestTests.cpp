@@ -12,6 +12,7 @@
 #include "game/play/player/Vuzo.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "tests/fixtures/PlayRuntime.h"
+#include "tests/fixtures/ScriptAssembler.h"
 
 namespace Qel::Game::Tools {
 namespace {
@@ -82,7 +83,15 @@ TEST(RideTest, ARideNameThatNoObjectHasStillTeleportsAndKills) {
 
 TEST(RideTest, TheBomberTestPutsThePlayerOnTheRiddenBomberOnce) {
     PlayRuntime level;
+    // The bomber's shed: group 16 of DANT_5 answers the weapon mask 2 with a hit script.
+    Tests::ScriptAssembler code(level.CodeBase());
+    const int shedScript = code.Position();
+    code.Op(255);
+    level.Append(code.Finish());
     Scripts::ScriptRuntime& r = level.Start();
+    Scripts::ScriptRuntime::ArenaState& shed = r.GetArenaState("DANT_5");
+    shed.GroupHitMasks[15] = 2;
+    shed.GroupHitScripts[15] = shedScript;
     Objects::QelObject& idle = level.Add("ROOM1", 0, "XE"); // not ridden: not a place
     Objects::QelObject& bomber = level.Add("ROOM1", 0, "XE");
     bomber.Position = {40, 50, 60};
@@ -101,9 +110,13 @@ TEST(RideTest, TheBomberTestPutsThePlayerOnTheRiddenBomberOnce) {
         test.Step(vuzo, r, input, t);
         EXPECT_FALSE(test.StrikeHit) << t;
     }
-    // The hit comes first; the placement waits for a ridden bomber.
+    EXPECT_EQ(shed.GroupCounters[15], 0);
+    // The hit comes first, with damage 1 and hit type 0; the placement waits for a ridden bomber.
+    shed.HitScripts.HitType = -1;
     test.Step(vuzo, r, input, t);
     EXPECT_TRUE(test.StrikeHit);
+    EXPECT_EQ(shed.GroupCounters[15], 1);
+    EXPECT_EQ(shed.HitScripts.HitType, 0);
     EXPECT_FALSE(test.Placed);
     (void)idle;
 
@@ -124,6 +137,7 @@ TEST(RideTest, TheBomberTestPutsThePlayerOnTheRiddenBomberOnce) {
     bomber.Position = {0, 0, 0};
     test.Step(vuzo, r, input, t += Step);
     EXPECT_EQ(vuzo.Teleports, teleports + 1); // once
+    EXPECT_EQ(shed.GroupCounters[15], 1);      // hit once
     EXPECT_FALSE(input.TestHeld.contains(Key::Fire)); // the ride test never fires
 }
 
