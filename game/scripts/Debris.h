@@ -92,6 +92,12 @@ public:
     // the runtime (its GroupFacets).
     std::function<std::shared_ptr<const Group>(const std::string& arena, std::int32_t group)> GroupFacets;
 
+    // Shatters a triangle group of the arena into pieces of that life (seconds), size and
+    // speed, thrown from the origin along the direction (until the shattering is built,
+    // nothing).
+    void Shatter(const std::string& /*arena*/, std::int32_t /*group*/, float /*life*/, float /*size*/,
+                 float /*speed*/, Engine::Vector3 /*origin*/, Engine::Vector3 /*direction*/) {}
+
     // Whether a live piece is in the arena.
     bool HasPieces(const std::string& arena) const;
 

@@ -29,6 +29,16 @@ public:
          ArenaFilter live)
         : entries_(&entries), random_(&random), spark_(std::move(spark)), live_(std::move(live)) {}
 
+    // Enable: Off stops a fan, On runs it.
+    enum class Power : std::int32_t { Off = 0, On = 1 };
+
+    // A fan at the arena's fan hotspot of that id; removing and enabling find it by name
+    // (until the fan list is built, these do nothing).
+    void Create(const std::string& /*arena*/, std::int32_t /*hotspot*/, const std::string& /*name*/,
+                std::int32_t /*param*/, std::int32_t /*type*/, float /*strength*/) {}
+    void Remove(const std::string& /*arena*/, const std::string& /*name*/) {}
+    void Enable(const std::string& /*arena*/, const std::string& /*name*/, Power /*power*/) {}
+
     // Once a script tick.
     void Update();
     // The new vertical speed of a mover of the mask at the position after a step of dt

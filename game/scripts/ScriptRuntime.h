@@ -230,6 +230,9 @@ public:
     // Runs the script special event of the code for the source object (until the special
     // events are built, nothing).
     void SpecialEvent(QelObject& /*source*/, std::int32_t /*code*/) {}
+    // Stamps a bullet hole into the object's texture where the last shot struck it (until the
+    // bullet holes are built, nothing).
+    void StampBulletHole(QelObject& /*obj*/) {}
     // Starts the air-strike cockpit scene (until the scene is built, nothing).
     void PlayStrikeScene(StrikeScene::Kind /*kind*/, StrikeScene::Plane /*plane*/) {}
     // Whether a move from `from` to `to` passes the doorway record in its direction.

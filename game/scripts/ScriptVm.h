@@ -137,6 +137,14 @@ public:
     // Links the unlinked objects of the type in the object's arena in pairs closer than 100.
     void LinkPartners(const Objects::QelObject& obj, const std::string& type);
 
+    // World and arenas (ScriptVmWorld.cpp).
+    // The index 0 to 15 of a triangle group operand: (I - 1) & 15, so 0 gives 15 and 17 gives 0.
+    static std::int32_t GroupIndex(const Formats::Operand& operand);
+    // if_in_box's test (operands marker, type name, mode, box): whether a live object of the
+    // type (ignoring case) in the object's arena stands in the box; false unless the marker
+    // is 255. Mode 2 tests x and y against four bounds, 3 also z, any other x and y only.
+    bool InBox(const Objects::QelObject& obj, const Formats::OperandGroup& operands) const;
+
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }
 
