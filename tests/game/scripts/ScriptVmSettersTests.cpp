@@ -16,6 +16,7 @@
 #include "formats/scripts/Instruction.h"
 #include "game/scripts/AnimatedTextures.h"
 #include "game/scripts/ScriptRuntime.h"
+#include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/PlayRuntime.h"
 #include "tests/fixtures/ScriptAssembler.h"
 
@@ -39,9 +40,12 @@ struct Rows {
     PlayRuntime play;
     ScriptAssembler a{play.CodeBase()};
     ScriptRuntime* r = nullptr;
+    // Bytes appended right after the code (a label bound at the code's end reaches them).
+    std::vector<std::uint8_t> tail;
 
     ScriptRuntime& Start() {
         play.Append(a.Finish());
+        play.Append(tail);
         r = &play.Start();
         r->CurrentArena = "ROOM1";
         r->VuzoPosition = r->TargetPosition = play.Player.Position;
@@ -200,6 +204,41 @@ TEST(ScriptVmSetters, AnimationEndFrameCountsFromOneInSixteenBits) {
         t.Run(o, ended, "anim_mark_ended");
         EXPECT_EQ(o.AnimationEndFrame, QelObject::AnimationEnded);
     }
+}
+
+TEST(ScriptVmSetters, AnimationRowsPlayTheProgramsAnimationOnceOrLooping) {
+    Rows t;
+    const Label animation = t.a.NewLabel();
+    const Label loop = t.a.Here();
+    t.a.Op(59).Data32(animation);
+    const Label once = t.a.Here();
+    t.a.Op(3).Data32(animation);
+    const Label missing = t.a.Here();
+    t.a.Op(3).U32(0x7FFFFF00);
+    const Label rate = t.a.Here();
+    t.a.Op(58).Value(12);
+    t.a.Bind(animation);
+    Tests::AnimationSpec spec;
+    spec.FrameCount = 2;
+    spec.Motion = {{0, 0, 0}, {0, 1, 0}};
+    t.tail = Tests::AnimationBytes(spec);
+    t.Start();
+    QelObject& o = t.Add();
+    o.AnimationTime = 1;
+
+    t.Run(o, loop, "anim_loop");
+    ASSERT_NE(o.Animation, nullptr);
+    EXPECT_EQ(o.Animation, t.r->GetAnimation(o, t.a.Offset(animation)));
+    EXPECT_NE(o.Flags & QelObject::FlagLoop, 0);
+    EXPECT_EQ(o.AnimationTime, 0);
+    EXPECT_EQ(o.AnimationEndFrame, QelObject::NoHoldFrame);
+    t.Run(o, once, "anim_once");
+    EXPECT_EQ(o.Flags & QelObject::FlagLoop, 0);
+    t.Run(o, missing, "an animation outside the program");
+    EXPECT_EQ(o.Animation, nullptr);
+    EXPECT_EQ(o.AnimationEndFrame, QelObject::AnimationEnded);
+    t.Run(o, rate, "anim_fps");
+    EXPECT_EQ(o.AnimationRate, 12);
 }
 
 TEST(ScriptVmSetters, AnimationRateFromSpeedIsThirtyForDistanceZero) {
