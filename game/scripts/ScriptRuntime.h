@@ -233,6 +233,9 @@ public:
     // Stamps a bullet hole into the object's texture where the last shot struck it (until the
     // bullet holes are built, nothing).
     void StampBulletHole(QelObject& /*obj*/) {}
+    // Whether the fixed gun, firing along yaw 270, fires at the player character in its lane
+    // (until the gun aim is built, never).
+    bool GunAim(const QelObject& /*gun*/, float /*laneY*/, float /*laneZ*/) { return false; }
     // Starts the air-strike cockpit scene (until the scene is built, nothing).
     void PlayStrikeScene(StrikeScene::Kind /*kind*/, StrikeScene::Plane /*plane*/) {}
     // Whether a move from `from` to `to` passes the doorway record in its direction.

@@ -1,7 +1,7 @@
 // The opcode rows of world and arenas: the arenas' triangle groups (state, texture, hits,
 // counters, shattering), showing and preloading arenas, special events, wind, fans and the
 // settings of a door. Every row goes on with the next instruction. Also the group index of a
-// group operand and if_in_box's box test.
+// group operand.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,10 +27,6 @@ constexpr std::int32_t BrokenState = 2;
 // Shatters take groups 1 to 255.
 constexpr std::int32_t LastShatterGroup = 255;
 constexpr Vector3 Upward{0, 0, 1};
-// if_in_box: the marker that comes with a type name, and the box modes.
-constexpr std::int32_t TypedMarker = 255;
-constexpr std::int32_t FlatBox = 2;
-constexpr std::int32_t SolidBox = 3;
 // The low bits of DoorState are the door's current state.
 constexpr std::int32_t DoorStateBits = 0xF;
 
@@ -217,27 +213,6 @@ std::int32_t DoorSetDistance(ScriptVm&, QelObject& obj, const Instruction& ins) 
 
 std::int32_t ScriptVm::GroupIndex(const Operand& operand) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(ScriptMath::I(operand)) - 1u) & 15u);
-}
-
-bool ScriptVm::InBox(const QelObject& obj, const OperandGroup& operands) const {
-    if (M::I(operands, 0) != TypedMarker) return false;
-    const Operand& type = M::At(operands, 1);
-    const std::int32_t mode = M::I(operands, 2);
-    const OperandGroup& box = M::L(operands, 3);
-    float b[6];
-    for (std::size_t i = 0; i < 6; ++i) b[i] = M::F(box, i);
-    for (const QelObject* o : runtime_->Objects) {
-        if (o->Dead || o->Arena != obj.Arena || !Is(o->TypeName, type)) continue;
-        const Vector3 p = o->Position;
-        bool inside = false;
-        if (mode == FlatBox) inside = b[0] <= p.X && b[1] <= p.Y && p.X <= b[2] && p.Y <= b[3];
-        else {
-            inside = b[0] <= p.X && b[1] <= p.Y && p.X <= b[3] && p.Y <= b[4];
-            if (mode == SolidBox) inside = inside && b[2] <= p.Z && p.Z <= b[5];
-        }
-        if (inside) return true;
-    }
-    return false;
 }
 
 void ScriptVm::RegisterWorldRows() {
