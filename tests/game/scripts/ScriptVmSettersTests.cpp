@@ -447,17 +447,22 @@ TEST(ScriptVmWorld, ShattersCarryThePointAndTurnAZeroDirectionUpward) {
     QelObject& o = t.Add();
     EXPECT_EQ(t.r->ShatterDirection, (Vector3{0, 0, 1}));
 
-    t.Run(o, point, "shatter_group_point");
-    EXPECT_EQ(t.r->ShatterPoint, (Vector3{3, 4, 5}));
-    EXPECT_EQ(t.r->ShatterDirection, (Vector3{0, 0, 1}));
-    t.Run(o, plain, "shatter_group after it");
-    EXPECT_EQ(t.r->ShatterPoint, (Vector3{3, 4, 5}));
-    EXPECT_EQ(t.r->ShatterDirection, (Vector3{0, 0, 1}));
-    t.Run(o, direction, "group 0 still turns a zero direction");
-    EXPECT_EQ(t.r->ShatterPoint, (Vector3{6, 7, 8}));
-    EXPECT_EQ(t.r->ShatterDirection, (Vector3{0, 0, 1}));
-    t.Run(o, sideways, "a direction of its own");
-    EXPECT_EQ(t.r->ShatterDirection, (Vector3{1, 0, 0}));
+    struct Step {
+        Label at;
+        const char* what;
+        Vector3 point, direction;
+    };
+    const Step steps[] = {
+        {point, "shatter_group_point", {3, 4, 5}, {0, 0, 1}},
+        {plain, "shatter_group after it", {3, 4, 5}, {0, 0, 1}},
+        {direction, "group 0 still turns a zero direction", {6, 7, 8}, {0, 0, 1}},
+        {sideways, "a direction of its own", {1, 1, 1}, {1, 0, 0}},
+    };
+    for (const Step& step : steps) {
+        t.Run(o, step.at, step.what);
+        EXPECT_EQ(t.r->ShatterPoint, step.point) << step.what;
+        EXPECT_EQ(t.r->ShatterDirection, step.direction) << step.what;
+    }
 }
 
 TEST(ScriptVmWorld, GroupStateNearPlayerFlipsTheGroupsAroundTheOneUnderVuzo) {
