@@ -1,7 +1,6 @@
 // The level play screen: loading, the frame and the fixed steps.
 #include "game/play/Viewer.h"
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
 
@@ -93,8 +92,7 @@ Viewer::~Viewer() {
 }
 
 void Viewer::Load(Flow::LoadProgress& progress) {
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
+    const Engine::Stopwatch started(State.Clock());
     Engine::Render::Renderer& renderer = Ui.Renderer;
     const bool enhanced = Enhanced(Ui);
     const Shading look = enhanced ? Shading::Lit : Shading::Original;
@@ -271,7 +269,7 @@ void Viewer::Load(Flow::LoadProgress& progress) {
                                    [this] { return CanQuickLoad(); }});
 
     // 29. The load line.
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    const auto elapsed = static_cast<std::int64_t>(started.Milliseconds());
     std::cout << "Level " << number << ": " << Level->Arenas.size() << " arenas, " << LevelView->TriangleCount
               << " triangles, " << LevelView->OutlineCount << " outlines, loaded in " << elapsed << " ms\n";
 
@@ -559,7 +557,7 @@ std::optional<std::filesystem::path> Viewer::SavePath(const ViewerOptions& optio
         return std::nullopt;
     }
     if (!input.Pressed.contains(Key::Screenshot)) return std::nullopt;
-    const Engine::LocalDateTime now = Engine::Clock::System().LocalNow();
+    const Engine::LocalDateTime now = State.Clock().LocalNow();
     const std::string stem = Cat("qel-", Engine::FormatPadded(now.Year, 4), Engine::FormatPadded(now.Month, 2),
                                  Engine::FormatPadded(now.Day, 2), "-", Engine::FormatPadded(now.Hour, 2),
                                  Engine::FormatPadded(now.Minute, 2), Engine::FormatPadded(now.Second, 2));

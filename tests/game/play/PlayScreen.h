@@ -1,7 +1,8 @@
 #pragma once
 // A headless level play screen on the synthetic game's play layout: the engine objects on
 // NullGpu and the muted audio device, a menu context over them, the campaign state and the
-// load progress the screen reports to, and a capture of what the screen prints.
+// load progress the screen reports to, a clock moved by hand, and a capture of what the screen
+// prints.
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "game/play/Viewer.h"
 #include "game/play/ViewerOptions.h"
 #include "tests/fixtures/InputDriver.h"
+#include "tests/fixtures/ManualClock.h"
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/TempDir.h"
@@ -56,7 +58,8 @@ struct PlayScreen {
     Qel::Game::Flow::Settings Settings;
     TempDir User;
     Qel::Game::Menu::Ui Ui{DataOf(Game), Engine.Window, *Engine.Renderer, Engine.Audio, Input, Settings, User.Path()};
-    Qel::Game::Flow::GameState State;
+    ManualClock Clock;
+    Qel::Game::Flow::GameState State{Clock};
     Qel::Game::Flow::LoadProgress Progress;
 
     static Formats::QelData DataOf(const SyntheticGame& game) {

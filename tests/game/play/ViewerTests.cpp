@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -91,8 +92,8 @@ TEST(Viewer, LoadsThePlayLevelReportingItsProgressAndTheLoadLine) {
     Viewer viewer(play.Ui, PlayScreen::Options(), play.State, play.Progress);
     EXPECT_EQ(play.Progress.Fractions(), (std::vector<float>{0.06f, 0.46f, 0.55f, 0.86f, 0.89f, 1.0f}));
     const std::string line = "Level 7: 4 arenas, " + std::to_string(viewer.LevelView->TriangleCount) + " triangles, " +
-                             std::to_string(viewer.LevelView->OutlineCount) + " outlines, loaded in ";
-    EXPECT_TRUE(out.Has(line)) << out.Text();
+                             std::to_string(viewer.LevelView->OutlineCount) + " outlines, loaded in 0 ms\n";
+    EXPECT_TRUE(out.Has(line)) << out.Text() << "(the stopwatch reads the game's clock)";
     EXPECT_GT(viewer.LevelView->TriangleCount, 0);
 
     // Placed at the descriptor's start, three units up, mouse captured, blending on.
@@ -370,11 +371,10 @@ TEST(Viewer, ScreenshotsOfOneSecondGetTheirOwnNamesAndAFailedOneLetsPlayGoOn) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.push_back(entry.path().filename().string());
-    ASSERT_EQ(names.size(), 2u);
-    for (const std::string& name : names) {
-        EXPECT_EQ(name.rfind("qel-", 0), 0u) << name;
-        EXPECT_TRUE(out.Has("Saved " + name + "\n")) << out.Text();
-    }
+    std::sort(names.begin(), names.end());
+    // Named by the game's clock: 2024-05-01 13:45:00.
+    EXPECT_EQ(names, (std::vector<std::string>{"qel-20240501-134500-2.bmp", "qel-20240501-134500.bmp"}));
+    for (const std::string& name : names) EXPECT_TRUE(out.Has("Saved " + name + "\n")) << out.Text();
 
     // The game loop's path into a folder that does not exist.
     const std::filesystem::path missing = folder.Path() / "none" / "shot.bmp";
