@@ -95,6 +95,12 @@ public:
     // holds it; set by the runtime (its fans' Query for debris).
     std::function<float(const std::string& arena, Engine::Vector3 position, float verticalSpeed, float dt)> FanLift;
 
+    // Shatters a triangle group of the arena into pieces of that life (seconds), size and
+    // speed, thrown from the origin along the direction (until the shattering is built,
+    // nothing).
+    void Shatter(const std::string& /*arena*/, std::int32_t /*group*/, float /*life*/, float /*size*/,
+                 float /*speed*/, Engine::Vector3 /*origin*/, Engine::Vector3 /*direction*/) {}
+
     // Whether a live piece is in the arena.
     bool HasPieces(const std::string& arena) const;
 
