@@ -64,9 +64,12 @@ BENCHMARK(BM_FlightUpdate);
 
 // One frame of the stream view on the headless renderer, drawn and presented: the background,
 // Vuzo, the bonus, the whole tube, 256 sprites (a planet and 255 lights), the health panel and
-// the fades.
+// the fades. The frame is 320 x 240 (the window's 4:3): the headless device fills a cleared
+// target byte by byte, work that a real device does itself and that would otherwise outweigh
+// the frame's own.
 static void BM_StreamViewFrame(benchmark::State& state) {
     Qel::Tests::NullRenderer r;
+    r.Renderer->HiddenSize = {320, 240};
     Qel::Formats::Bni archive(Qel::Tests::StreamFiles::Bni());
     const auto palette = Qel::Formats::Palette::FromRgb(archive.Index.GetBytes("PAL"));
     const auto textures = Qel::Formats::TextureArchive::Parse(Qel::Tests::StreamFiles::Mti(), 4, 16, false, false);

@@ -13,11 +13,6 @@ using Scripts::ScriptMath;
 
 namespace {
 
-// A difficulty outside the three plays as the nearest one.
-int DifficultyIndex(Difficulty d) {
-    return std::clamp(static_cast<int>(d), 0, 2);
-}
-
 int WholePart(float v) {
     return Engine::SaturatingInt(v);
 }
@@ -158,7 +153,7 @@ void Flight::Collide(Vector3 axisPoint, const TubeBasis& basis) {
 
 void Flight::Hurt() {
     if (Health <= 0) return;
-    const auto d = static_cast<std::size_t>(DifficultyIndex(Difficulty));
+    const auto d = static_cast<std::size_t>(DifficultyOf(Difficulty));
     Health -= Damage[d] + (Random->Next() & 1) * ExtraDamage[d];
     if (Health > 0) return;
     if (Kind == StreamTube::Kind::Normal) {

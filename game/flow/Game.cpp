@@ -1,6 +1,7 @@
 #include "game/flow/Game.h"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -99,7 +100,13 @@ Game::Game(Formats::QelData data, GameOptions options, Services services)
     if (Options.Quality) Renderer->SetQuality(*Options.Quality);
     Settings.Apply(*Audio, *Window, *Renderer, Input);
 
-    const int moved = HdTextures::HdGenerator::Migrate(UserPath);
+    // A move that fails (a damaged old folder, no permission) is said and the game goes on.
+    int moved = 0;
+    try {
+        moved = HdTextures::HdGenerator::Migrate(UserPath);
+    } catch (const std::exception& e) {
+        std::cout << "HD textures: " << e.what() << "\n";
+    }
     if (moved > 0) std::cout << "HD textures: " << moved << " images moved into mods/hd-textures\n";
 
     Ui = std::make_unique<Menu::Ui>(Data, *Window, *Renderer, *Audio, Input, Settings, UserPath);

@@ -117,10 +117,4 @@ private:
     bool SetFamily(std::string_view key, std::string_view value);
 };
 
-// The difficulty clamped to Easy..Hard: what every table indexed by difficulty reads.
-constexpr Difficulty DifficultyOf(Difficulty d) {
-    int v = static_cast<int>(d);
-    return v < 0 ? Difficulty::Easy : v > 2 ? Difficulty::Hard : d;
-}
-
 } // namespace Qel::Game::Flow

@@ -20,11 +20,6 @@ constexpr StreamTube::Rgb RampKeys[8] = {
     {214, 198, 231}, {198, 165, 132}, {123, 49, 8},    {222, 206, 90},
 };
 
-// A difficulty outside the three plays as the nearest one.
-int DifficultyIndex(Difficulty d) {
-    return std::clamp(static_cast<int>(d), 0, 2);
-}
-
 constexpr int SlotOf(int ring) {
     return ring & (StreamTube::SlotCount - 1);
 }
@@ -48,7 +43,7 @@ StreamTube::StreamTube(int index, Flow::Difficulty difficulty, StreamTube::Kind 
     : Random(&random), Variant(kind) {
     Bases.fill(TubeBasis::Identity());
     Centres.fill(Vector3::Zero());
-    const int d = DifficultyIndex(difficulty);
+    const int d = static_cast<int>(DifficultyOf(difficulty));
     const int half = index >> 1;
     MaxTurn = static_cast<float>(index) + TurnBy[d];
     MinRadius = static_cast<float>(10 - half);

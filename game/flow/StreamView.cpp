@@ -280,7 +280,7 @@ void StreamView::DrawHealth(int health, int tick) {
 
     const std::string text = std::to_string(std::min(health, HealthShown));
     const auto h = static_cast<int>(Digits.Size.Y);
-    const float y = py + static_cast<float>((panelHeight - h) / 2);
+    const float y = py + std::floor(static_cast<float>(panelHeight - h) / 2);
     float x = px + static_cast<float>(panelWidth / 2) - static_cast<float>(4 * text.size());
     const Material digits = Flat(Digits.Texture, PaletteTexture, White, Pass::Overlay, Engine::Render::Blend::Alpha);
     for (const char c : text) {

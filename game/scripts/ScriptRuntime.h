@@ -230,6 +230,9 @@ public:
     // Runs the script special event of the code for the source object (until the special
     // events are built, nothing).
     void SpecialEvent(QelObject& /*source*/, std::int32_t /*code*/) {}
+    // Whether the fixed gun, firing along yaw 270, fires at the player character in its lane
+    // (until the gun aim is built, never).
+    bool GunAim(const QelObject& /*gun*/, float /*laneY*/, float /*laneZ*/) { return false; }
     // Starts the air-strike cockpit scene (until the scene is built, nothing).
     void PlayStrikeScene(StrikeScene::Kind /*kind*/, StrikeScene::Plane /*plane*/) {}
     // Whether a move from `from` to `to` passes the doorway record in its direction.

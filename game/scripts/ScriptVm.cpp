@@ -28,12 +28,6 @@ std::int32_t GoOn(ScriptVm&, QelObject&, const Instruction& instruction) {
     return instruction.Next;
 }
 
-const std::string& TextOf(const Operand& operand) {
-    static const std::string empty;
-    if (const std::string* s = operand.If<std::string>()) return *s;
-    return empty;
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -285,7 +279,7 @@ bool ScriptVm::IsArenaOther(const QelObject& obj, const QelObject& other) {
 }
 
 std::int32_t ScriptVm::CountOthers(const QelObject& obj, const Operand& name, Counting counting) const {
-    const std::string& type = TextOf(name);
+    const std::string& type = Text(name);
     std::int32_t count = 0;
     for (const QelObject* o : runtime_->Objects) {
         if (!IsArenaOther(obj, *o) || !EqualsIgnoringCase(o->TypeName, type)) continue;
@@ -297,7 +291,7 @@ std::int32_t ScriptVm::CountOthers(const QelObject& obj, const Operand& name, Co
 }
 
 QelObject* ScriptVm::FirstOther(const QelObject& obj, const Operand& name, std::int32_t instance) const {
-    const std::string& type = TextOf(name);
+    const std::string& type = Text(name);
     for (QelObject* o : runtime_->Objects) {
         if (!IsArenaOther(obj, *o) || !EqualsIgnoringCase(o->TypeName, type)) continue;
         if (instance == -1 || o->InstanceId == instance) return o;
@@ -306,7 +300,7 @@ QelObject* ScriptVm::FirstOther(const QelObject& obj, const Operand& name, std::
 }
 
 bool ScriptVm::IsNamed(const QelObject& obj, const Operand& name) {
-    const std::string& text = TextOf(name);
+    const std::string& text = Text(name);
     const std::string& type = obj.TypeName;
     if (text.size() <= type.size() || text[type.size()] != '_') return false;
     if (!EqualsIgnoringCase(std::string_view(text).substr(0, type.size()), type)) return false;
@@ -339,8 +333,14 @@ std::int32_t ScriptVm::RandomTarget(const OperandGroup& entries) {
     return ScriptMath::I(ScriptMath::L(entries[static_cast<std::size_t>(k)]), 0);
 }
 
+const std::string& ScriptVm::Text(const Operand& name) {
+    static const std::string empty;
+    if (const std::string* s = name.If<std::string>()) return *s;
+    return empty;
+}
+
 bool ScriptVm::Is(const std::string& text, const Operand& name) {
-    return EqualsIgnoringCase(text, TextOf(name));
+    return EqualsIgnoringCase(text, Text(name));
 }
 
 } // namespace Qel::Game::Scripts

@@ -94,6 +94,9 @@ public:
     static bool IsNamed(const Objects::QelObject& obj, const Formats::Operand& name);
     // The bomb the player has placed while it exists and is not dead.
     Objects::QelObject* Bomb() const;
+    // The box test of if_in_box (operands marker, type name, mode, box): marker 255 and a live
+    // object of the arena of that type, the object itself included, inside the box.
+    bool InBox(const Objects::QelObject& obj, const Formats::OperandGroup& operands) const;
 
     // Random choices over a list of entries; 0 for none.
     std::int32_t WeightedTarget(const Formats::OperandGroup& entries);
@@ -101,6 +104,8 @@ public:
 
     // The text equals the name operand ignoring case (a name that is not a text is "").
     static bool Is(const std::string& text, const Formats::Operand& name);
+    // The name operand's text; "" for an operand that is not a text.
+    static const std::string& Text(const Formats::Operand& name);
 
     // Motion and aim (ScriptVmMotion.cpp).
     // Puts the object on the path of follow_path's operands (path, flags 1, flags 2, start,

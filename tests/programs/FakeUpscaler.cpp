@@ -3,6 +3,8 @@
 // input folder enlarged "-s" times (each pixel repeated) under the same name into the output
 // folder, and exits with 0. Environment variables change what it does:
 //   QEL_FAKE_RECORD=file   first writes its arguments, one a line, and "cwd=" its folder there
+//   QEL_FAKE_STARTS=file   first appends one line "start" there, so that a test counts its starts
+//   QEL_FAKE_SCALE=n       enlarges n times instead of "-s" times
 //   QEL_FAKE_LINES=n       prints lines "out 1", "err 2", "out 3", ... alternating between its
 //                          standard output and standard error
 //   QEL_FAKE_LONG=n        prints one line of n "x" on its standard output
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
         for (const std::string& arg : args) out << arg << "\n";
         out << "cwd=" << fs::current_path().string() << "\n";
     }
+    if (const char* starts = Env("QEL_FAKE_STARTS")) std::ofstream(starts, std::ios::binary | std::ios::app) << "start\n";
     if (const char* lines = Env("QEL_FAKE_LINES")) {
         const int n = std::atoi(lines);
         for (int i = 1; i <= n; ++i) {
@@ -76,8 +79,9 @@ int main(int argc, char** argv) {
         args[9] != "png")
         return Usage("usage: -i in -o out -n model -s scale -f png");
     const fs::path in = args[1], out = args[3];
-    const int scale = std::atoi(args[7].c_str());
-    if (scale < 1 || scale > 16) return Usage("bad scale " + args[7]);
+    const char* forced = Env("QEL_FAKE_SCALE");
+    const int scale = std::atoi(forced ? forced : args[7].c_str());
+    if (scale < 1 || scale > 16) return Usage("bad scale " + std::string(forced ? forced : args[7]));
 
     std::vector<fs::path> images;
     for (const auto& entry : fs::directory_iterator(in))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Format.h"
+#include "game/tools/hd/UpscaleModel.h"
 #include "game/tools/hd/UpscalerSource.h"
 
 namespace Qel::Game::HdTextures {
@@ -27,10 +28,16 @@ struct HdOptions {
     std::int32_t Scale = 2;
     UpscalerSource Source{};
 
+    // Field by field; the levels by content.
     bool operator==(const HdOptions&) const = default;
+    // The upscaler model that matches Model.
+    Engine::Upscale::UpscaleModel Upscaler() const {
+        return Model == HdModel::Anime ? Engine::Upscale::UpscaleModel::Anime : Engine::Upscale::UpscaleModel::General;
+    }
     std::string ToString() const {
         return Engine::Cat("HdOptions { Levels = ", Engine::ListText(Levels), ", Model = ", HdTextures::ToString(Model),
-                           ", Scale = ", Scale, ", Source = ", Source.ToString(), " }");
+                           ", Scale = ", Scale, ", Source = ", Source.ToString(),
+                           ", Upscaler = ", Engine::Upscale::ToString(Upscaler()), " }");
     }
 
     // The six campaign levels, ascending.

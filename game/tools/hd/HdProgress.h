@@ -40,6 +40,18 @@ public:
         total_ = total;
         text_ = std::move(text);
     }
+    // The four fields of one Set, read together.
+    struct Snapshot {
+        Stage Phase = Stage::Download;
+        std::int64_t Count = 0;
+        std::int64_t Total = 0;
+        std::string Text;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot Read() const {
+        std::lock_guard lock(mutex_);
+        return {phase_, count_, total_, text_};
+    }
     // The run ended: done, failed or cancelled.
     bool Finished() const {
         std::lock_guard lock(mutex_);

@@ -115,6 +115,25 @@ TEST(Game, ALogFileThatCannotBeOpenedIsOneLineAndTheRunGoesOn) {
     EXPECT_TRUE(run.Game->Run());
 }
 
+TEST(Game, StartUpMovesOlderHdTexturesIntoTheModAndAFailedMoveIsOneLine) {
+    {
+        GameRun run;
+        run.User.Write("user/textures-hd/manifest.txt",
+                       "format=1\nmodel=realesrgan-x4plus\nscale=2\n00000000000000a1 3 OLD 8 8 1 a.png\n");
+        run.User.Write("user/textures-hd/a.png", "image");
+        CaptureStreams streams;
+        run.Make();
+        EXPECT_TRUE(Contains(streams.Out(), "HD textures: 1 images moved into mods/hd-textures\n")) << streams.Out();
+        EXPECT_EQ(Text(run.User.Path() / "user/mods/hd-textures/textures/LEVEL3/OLD@00000000000000a1.png"), "image");
+    }
+    GameRun run;
+    run.User.MakeDir("user/textures-hd/manifest.txt"); // a folder where the file should be
+    CaptureStreams streams;
+    run.Make();
+    EXPECT_TRUE(Contains(streams.Out(), "HD textures: Could not read ")) << streams.Out();
+    EXPECT_TRUE(run.Game->Run());
+}
+
 TEST(Game, TheUserFolderVariableWinsElseTheFolderIsChosen) {
     GameRun run;
     run.UserVariable.reset();

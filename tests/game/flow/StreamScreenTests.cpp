@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
@@ -18,6 +20,7 @@
 #include "engine/render/Renderer.h"
 #include "formats/Fti.h"
 #include "game/flow/Game.h"
+#include "game/flow/Program.h"
 #include "game/flow/ScreenFactories.h"
 #include "game/flow/Settings.h"
 #include "game/menu/Ui.h"
@@ -321,10 +324,16 @@ TEST(StreamScreen, AHiddenCaptureRunWritesItsFramesAndEnds) {
     Tests::GameRun run;
     const fs::path folder = run.Work.Path() / "out";
     fs::create_directories(folder);
-    run.Options.Start = Start::Stream;
-    run.Options.Level.Level = 7;
-    run.Options.Display = Display::Hidden;
-    run.Options.Level.Frames = Tools::FrameDump{folder.string(), 3, 4};
+    Program::Surroundings surroundings;
+    surroundings.Environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    surroundings.FindData = [&]() -> std::optional<Formats::QelData> {
+        return Formats::QelData{run.Data.Root().string()};
+    };
+    surroundings.FindBeta = [](const Formats::QelData&) { return false; };
+    Program::Plan plan =
+        Program::Decide({"--stream=7", "--hidden", "--frames=" + folder.string() + ",3"}, surroundings);
+    ASSERT_TRUE(std::holds_alternative<Program::Launch>(plan));
+    run.Options = std::get<Program::Launch>(plan).Options;
     auto services = run.Services();
     services.Factories = ScreenFactories::Standard();
     Tests::CaptureStreams streams;

@@ -485,6 +485,9 @@ TEST(Viewer, ProfilesOncePerSecondOfPlayWithTheUnimplementedOpcodes) {
     ViewerOptions options = PlayScreen::Options();
     options.Profile = true;
     auto viewer = play.Make(options);
+    // Every opcode of the level's scripts has its row: if_timer goes back to the default case
+    // (never true), so that the scripts meet one.
+    viewer->Runtime->Vm.Register(18, nullptr);
     auto count = [](const std::string& text, std::string_view piece) {
         std::size_t n = 0;
         for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
@@ -495,7 +498,6 @@ TEST(Viewer, ProfilesOncePerSecondOfPlayWithTheUnimplementedOpcodes) {
     EXPECT_EQ(out.Text(), "");
     for (int i = 0; i < 2; ++i) play.Frame(*viewer, 1.0f / 6);
     EXPECT_EQ(Steps(viewer->PlayTime), 70);
-    // The level's scripts use opcodes that take the default case.
     ASSERT_FALSE(viewer->Runtime->Vm.Unimplemented.empty());
     const std::string first = out.Text();
     EXPECT_EQ(first.rfind("  unimplemented opcodes: ", 0), 0u) << first;

@@ -29,25 +29,6 @@ using Tests::ScriptLevel;
 
 namespace {
 
-// Probe rows standing in for the opcodes of control flow, on the opcodes' own layouts.
-// 12 goto: a repeat of code32, the first is the target.
-std::int32_t ProbeGoto(ScriptVm&, QelObject& obj, const Instruction& ins) {
-    return ScriptVm::Goto(obj, ScriptMath::I(ScriptMath::L(ScriptMath::L(ins.Operands, 0), 0), 0));
-}
-// 252 gosub, likewise.
-std::int32_t ProbeGosub(ScriptVm&, QelObject& obj, const Instruction& ins) {
-    return ScriptVm::Gosub(obj, ins.Next, ScriptMath::I(ScriptMath::L(ScriptMath::L(ins.Operands, 0), 0), 0));
-}
-std::int32_t ProbeReturn(ScriptVm&, QelObject& obj, const Instruction&) {
-    return ScriptVm::Return(obj);
-}
-// 64 wait: at least 0.00001 s.
-std::int32_t ProbeWait(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    obj.WaitTime = std::max(vm.Value(obj, ScriptMath::At(ins.Operands, 0)), 0.00001f);
-    obj.WaitResume = ins.Next;
-    return -1;
-}
-
 // 1 (no operands): counts its runs and notes the instruction count it saw.
 int counted = 0;
 std::vector<std::int32_t> executedSeen;
@@ -64,14 +45,11 @@ std::int32_t ProbeNested(ScriptVm& vm, QelObject&, const Instruction& ins) {
     return ins.Next;
 }
 
-// A level whose program is the assembled code, with the probe rows registered.
+// A level whose program is the assembled code, with the probe rows registered over opcodes 1
+// and 6.
 struct VmLevel {
     explicit VmLevel(const ScriptAssembler& code) : level(code.Finish()) {
         level.Start();
-        vm().Register(12, ProbeGoto);
-        vm().Register(252, ProbeGosub);
-        vm().Register(253, ProbeReturn);
-        vm().Register(64, ProbeWait);
         vm().Register(1, ProbeCount);
         vm().Register(6, ProbeNested);
         counted = 0;
@@ -269,9 +247,9 @@ TEST(ScriptVm, UnimplementedConditionsTakeTheirElseBranch) {
     auto target = a.NewLabel();
     auto otherwise = a.NewLabel();
     auto withElse = a.Here();
-    a.Op(17).GosubElse(target, otherwise);
+    a.Op(225).GosubElse(target, otherwise);
     auto withGoto = a.Here();
-    a.Op(17).Goto(target);
+    a.Op(225).Goto(target);
     a.Bind(target);
     a.Op(255);
     a.Bind(otherwise);
@@ -288,7 +266,7 @@ TEST(ScriptVm, UnimplementedConditionsTakeTheirElseBranch) {
     const Instruction& gotoIns = v.At(a.Offset(withGoto));
     EXPECT_EQ(v.vm().Execute(obj, gotoIns), gotoIns.Next);
     EXPECT_EQ(obj.Restart, a.Offset(withGoto));
-    EXPECT_EQ(*v.vm().Unimplemented.find(17), 2);
+    EXPECT_EQ(*v.vm().Unimplemented.find(225), 2);
 }
 
 TEST(ScriptVm, UnimplementedCountsTheDefaultCaseInFirstMetOrder) {
