@@ -10,6 +10,7 @@
 namespace Qel::Game::Scripts {
 
 using Engine::Quaternion;
+using Engine::Radians;
 using Engine::Vector2;
 using Engine::Vector3;
 
@@ -17,16 +18,11 @@ namespace {
 
 // Gravity on pieces: 64 units per second squared at 30 ticks a second.
 constexpr float Gravity = 0.071111f;
-constexpr float Pi = 3.1415927f;
 // The spin of sparks and broken-up parts.
 constexpr float StartSpin = 0.0008544921875f;
 
 float Centred(Engine::Random& random) {
     return static_cast<float>(random.Next(32768) - 16384);
-}
-
-float Radians(float degrees) {
-    return degrees * Pi / 180.0f;
 }
 
 // Whether bit part mod 32 of the hidden parts is set.

@@ -31,12 +31,6 @@ using Game::Scripts::RayHit;
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
-
-float Rad(float degrees) {
-    return degrees * Pi / 180.0f;
-}
-
 void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-5f) {
     EXPECT_NEAR(a.X, b.X, eps);
     EXPECT_NEAR(a.Y, b.Y, eps);
@@ -318,12 +312,12 @@ TEST(Debris, PiecesBounceOffTheFloorAndRiseOverFans) {
 
 TEST(Debris, SpinsComposeYawPitchRollAndTurnThePieceInItsOwnFrame) {
     // Yaw about y, pitch about x, roll about z; roll first.
-    const Quaternion q = Quaternion::CreateFromYawPitchRoll(Rad(90), 0, 0);
+    const Quaternion q = Quaternion::CreateFromYawPitchRoll(Engine::Radians(90), 0, 0);
     ExpectNear(Engine::Rotate({1, 0, 0}, q), {0, 0, -1});
-    const Quaternion mixed = Quaternion::CreateFromYawPitchRoll(Rad(30), Rad(50), Rad(70));
-    const Quaternion product = Quaternion::CreateFromAxisAngle(Vector3::UnitY(), Rad(30)) *
-                               Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Rad(50)) *
-                               Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Rad(70));
+    const Quaternion mixed = Quaternion::CreateFromYawPitchRoll(Engine::Radians(30), Engine::Radians(50), Engine::Radians(70));
+    const Quaternion product = Quaternion::CreateFromAxisAngle(Vector3::UnitY(), Engine::Radians(30)) *
+                               Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Engine::Radians(50)) *
+                               Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(70));
     ExpectNear(Engine::Rotate({1, 2, 3}, mixed), Engine::Rotate({1, 2, 3}, product));
 
     // RandomSpin draws yaw, pitch, roll in that order: a scale that makes the first draw 90°.
@@ -334,20 +328,20 @@ TEST(Debris, SpinsComposeYawPitchRollAndTurnThePieceInItsOwnFrame) {
     const auto d3 = static_cast<float>(copy.Next(32768) - 16384);
     const float s = 90.0f / d1;
     const Quaternion spin = y.debris.RandomSpin(s);
-    const Quaternion expected = Quaternion::CreateFromAxisAngle(Vector3::UnitY(), Rad(90)) *
-                                Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Rad(d2 * s)) *
-                                Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Rad(d3 * s));
+    const Quaternion expected = Quaternion::CreateFromAxisAngle(Vector3::UnitY(), Engine::Radians(90)) *
+                                Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Engine::Radians(d2 * s)) *
+                                Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(d3 * s));
     ExpectNear(Engine::Rotate({1, 2, 3}, spin), Engine::Rotate({1, 2, 3}, expected), 1e-4f);
 
     // Rotation x Spin: the spin first, then the rotation so far.
     y.debris.Spark("A", {0, 0, 50}, 1, 1, 1, 1, 0, Debris::Launch::Stay);
     Debris::Piece& p = *y.debris.Pieces[0];
-    p.Rotation = Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Rad(90));
-    p.Spin = Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Rad(90));
+    p.Rotation = Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(90));
+    p.Spin = Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Engine::Radians(90));
     y.debris.Update(1);
     ExpectNear(Engine::Rotate({0, 1, 0}, p.Rotation), {0, 0, 1});
     EXPECT_NEAR(p.Rotation.Length(), 1.0f, 1e-6f);
-    EXPECT_EQ(p.PreviousRotation, Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Rad(90)));
+    EXPECT_EQ(p.PreviousRotation, Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(90)));
 }
 
 TEST(Debris, BreakUpMakesAPieceOfEachVisiblePartTurnedByRollThenYaw) {
