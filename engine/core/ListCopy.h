@@ -10,6 +10,12 @@ namespace Qel::Engine {
 template <class T> class ListCopy {
 public:
     explicit ListCopy(const std::vector<T>& source) : items_(Take()) { items_.assign(source.begin(), source.end()); }
+    // The projection of each element of any range (a list of owning pointers copied as raw
+    // ones, say).
+    template <class Range, class Projection>
+    ListCopy(const Range& source, Projection project) : items_(Take()) {
+        for (const auto& item : source) items_.push_back(project(item));
+    }
     ~ListCopy() {
         items_.clear();
         Pool().push_back(std::move(items_));

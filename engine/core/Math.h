@@ -153,6 +153,15 @@ struct Quaternion {
         return {axis.X * s, axis.Y * s, axis.Z * s, c};
     }
     static Quaternion CreateFromRotationMatrix(const struct Matrix4x4& m);
+    // Yaw about the y axis, pitch about x and roll about z, in radians, applied roll first,
+    // then pitch, then yaw: yaw * pitch * roll.
+    static Quaternion CreateFromYawPitchRoll(float yaw, float pitch, float roll) {
+        const float sy = std::sin(yaw * 0.5f), cy = std::cos(yaw * 0.5f);
+        const float sp = std::sin(pitch * 0.5f), cp = std::cos(pitch * 0.5f);
+        const float sr = std::sin(roll * 0.5f), cr = std::cos(roll * 0.5f);
+        return {cy * sp * cr + sy * cp * sr, sy * cp * cr - cy * sp * sr, cy * cp * sr - sy * sp * cr,
+                cy * cp * cr + sy * sp * sr};
+    }
     // a * b: the rotation b followed by a (as for System-style quaternions, q = a * b applies
     // b first when rotating vectors with q v q*).
     constexpr Quaternion operator*(Quaternion b) const {

@@ -2,6 +2,7 @@
 // The level's flying pieces: triangles of shattered triangle groups, parts of objects that
 // broke up, and sparks. The effects view draws the live pieces every frame, between their
 // previous and current poses.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,23 +68,71 @@ public:
         Engine::Vector3 A, B, C;
         Engine::Vector2 UvA, UvB, UvC;
         std::int32_t Material = 0;
+
+        bool operator==(const Facet&) const = default;
     };
     // The triangles of a triangle group, to shatter.
     struct Group {
         std::shared_ptr<const std::vector<std::string>> Names;
         std::vector<Facet> Facets;
+
+        // Names compare by their contents.
+        bool operator==(const Group& o) const {
+            const bool names = Names == o.Names || (Names && o.Names && *Names == *o.Names);
+            return names && Facets == o.Facets;
+        }
     };
+    // One shattering, handed down the splitting.
+    struct Shot {
+        std::string Arena;
+        std::shared_ptr<const std::vector<std::string>> Names;
+        float SizeSq = 0;   // the largest squared cross product of a piece's edges
+        float Life = 0;     // seconds
+        float Speed = 0;
+        float ReachSq = 0;  // the group's squared reach from the origin
+        Engine::Vector3 Origin;
+        Engine::Vector3 Direction; // unit length or zero
+    };
+
+    // The spark tetrahedron: its corners and its triangles by corner index.
+    static constexpr std::array<Engine::Vector3, 4> SparkCorners{
+        Engine::Vector3{0, 0, 0.5f}, Engine::Vector3{0.5f, 0, -0.5f}, Engine::Vector3{-0.5f, 0.5f, -0.5f},
+        Engine::Vector3{-0.5f, -0.5f, -0.5f}};
+    static constexpr std::array<std::array<std::size_t, 3>, 4> SparkTriangles{
+        {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}}};
 
     // Fills the pool with Capacity spare pieces.
     explicit Debris(Engine::Random& random);
 
     // Moves the pieces on by the given number of ticks.
     void Update(float ticks);
+    // Shatters an arena's triangle group into pieces no larger than size, flying from the
+    // origin (or along the direction when it is not zero) and living for life seconds.
+    void Shatter(const std::string& arena, std::int32_t group, float life, float size, float speed,
+                 Engine::Vector3 origin, Engine::Vector3 direction);
     // Breaks the object into the visible parts of the model.
     void BreakUp(const Objects::QelObject& object, const std::shared_ptr<const Formats::Model>& model);
     // Count sparks of the size in the palette colours from colourBase over colourRange.
     void Spark(const std::string& arena, Engine::Vector3 position, std::int32_t count, float size,
                std::int32_t colourBase, std::int32_t colourRange, float speed, Launch launch);
+
+    // The steps of the above.
+    // A spare piece, reset (a new one when the pool is empty).
+    std::unique_ptr<Piece> Take();
+    // Sets a spark or a broken-up part flying at a random velocity of the speed, spinning,
+    // with a random life and, one time in four, a trail.
+    void Start(Piece& piece, const std::string& arena, float speed);
+    // A random spin of up to 16384 x scale degrees about each axis.
+    Engine::Quaternion RandomSpin(float scale);
+    // Splits the triangle at the midpoint of its longest edge until it is small enough for
+    // the shot, making a piece of each part.
+    void Split(const std::array<Engine::Vector3, 3>& corners, const std::array<Engine::Vector2, 3>& uvs,
+               std::int32_t material, const Shot& shot);
+    // The index i of the longest edge, from corner i to corner i + 1 (the first of equals).
+    static std::size_t Longest(const std::array<Engine::Vector3, 3>& corners);
+    // Moves the piece by its velocity against its arena's world, bouncing, and lifts it over
+    // fans.
+    void Move(Piece& piece, float ticks);
 
     // The first crossing of a segment with an arena's world, none when it is clear; set by
     // the runtime (its RayIn).
@@ -91,8 +140,10 @@ public:
     // The triangles of a triangle group of an arena, none when there is no such group; set by
     // the runtime (its GroupFacets).
     std::function<std::shared_ptr<const Group>(const std::string& arena, std::int32_t group)> GroupFacets;
-    // The vertical speed a fan gives a piece at the position after dt seconds, NaN when no fan
-    // holds it; set by the runtime (its fans' Query for debris).
+    // Leaves a trail puff at the position; set by the runtime (the effects' SpawnTrail).
+    std::function<void(const std::string& arena, Engine::Vector3 position)> Trail;
+    // The new vertical speed (per second) of a piece at the position after dt seconds, NaN
+    // when no fan lifts it there; set by the runtime (its fans' query).
     std::function<float(const std::string& arena, Engine::Vector3 position, float verticalSpeed, float dt)> FanLift;
 
     // Whether a live piece is in the arena.
@@ -105,6 +156,8 @@ public:
 
 private:
     Engine::Random* random_;
+    // A spark's corners while it is built.
+    std::array<Engine::Vector3, 4> corners_{};
 };
 
 } // namespace Qel::Game::Scripts

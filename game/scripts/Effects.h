@@ -2,11 +2,14 @@
 // The level's small animated sprites: slime wounds on objects, the drops they shed, bubbles
 // and their pops, and the puffs that flying debris leaves. The effects view draws the live
 // ones every frame, between their previous and current positions.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -52,17 +55,39 @@ public:
         std::int32_t Frame() const;
     };
 
-    explicit Effects(Engine::Random& random) : random_(&random) {}
+    // At most this many effects live at once.
+    static constexpr std::size_t Capacity = 96;
 
-    // Moves the effects on by the given number of ticks.
-    void Update(float ticks);
-    // A puff left by flying debris.
-    void SpawnTrail(const std::string& arena, Engine::Vector3 position);
+    explicit Effects(Engine::Random& random);
+
+    // Starts a slime wound on the object's reference point, dripping toward the target point;
+    // nothing when that point already has one.
+    void Attach(Objects::QelObject& object, std::int32_t point, std::int32_t targetPoint);
+    // Removes the object's wound at the point, if any.
+    void Detach(const Objects::QelObject& object, std::int32_t point);
     // A slime drop flying off with the velocity (units per tick).
     void SpawnDrop(const std::string& arena, Engine::Vector3 position, Engine::Vector3 velocity, float scale);
+    // A puff left by flying debris.
+    void SpawnTrail(const std::string& arena, Engine::Vector3 position);
+    // A bubble that rises, grows and pops.
+    void SpawnBubble(const std::string& arena, Engine::Vector3 position);
 
     // Whether a live effect is in the arena.
     bool HasEffects(const std::string& arena) const;
+
+    // A new effect of the sprite, appended to Live; none when Capacity are live or the arena
+    // has no frames of the sprite.
+    Effect* Create(const std::string& arena, const std::string& name, Effects::Kind kind, Engine::Vector3 position,
+                   float scale, float frameRate);
+    // Takes the effect out of Live (and its wound record with it).
+    void Remove(Effect& effect);
+
+    // Moves the effects on by the given number of ticks. Effects made meanwhile wait for the
+    // next update.
+    void Update(float ticks);
+    // Moves a drop, trail or bubble by its velocity against the arena's world; whether it
+    // hit. Drops and trails fall and bounce, the rest stop where they hit.
+    bool Move(Effect& effect, float ticks);
 
     // The frame count of a sprite in an arena, 0 when the arena has none of that name (then
     // no effect of it is made); set by the runtime.
@@ -75,7 +100,15 @@ public:
     std::vector<std::unique_ptr<Effect>> Live;
 
 private:
+    void WoundStep(Effect& effect, float ticks);
+    void BubbleStep(Effect& effect, float ticks);
+    std::int32_t Frames(const std::string& arena, const std::string& name) const;
+
     Engine::Random* random_;
+    // The wound on each (object, reference point).
+    std::map<std::pair<const Objects::QelObject*, std::int32_t>, Effect*> wounds_;
+    // Removed effects kept for the next ones, so that steady play allocates nothing.
+    std::vector<std::unique_ptr<Effect>> spare_;
 };
 
 } // namespace Qel::Game::Scripts

@@ -4,9 +4,11 @@
 // sprite archive, the live twisters of the tornado item, which the effects view draws, and
 // the blasts: the one area damage of the level, on the objects of the current arena and their
 // weak parts, the player character and the arena's triangle groups.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,6 +34,30 @@ class Items {
 public:
     using AnimationRef = std::shared_ptr<const Formats::ModelAnimation>;
 
+    // The object type of each item, by its Inventory::Item value (0, none, has no type).
+    static constexpr std::array<std::string_view, 10> TypeNames{
+        "", "SW_DUMMY", "SW_INTER", "SW_TWIST", "SW_THUMP", "SW_HBOMB", "SW_GATT", "SW_KEY", "SW_SEAL", "SW_SBONE"};
+    // The mortar's animation frames at which it thumps, in order.
+    static constexpr std::array<std::int32_t, 15> ThumpFrames{28, 54, 64, 71, 77, 82, 87, 92,
+                                                              97, 102, 107, 112, 117, 122, 127};
+    // Types the mortar does not shake.
+    static constexpr std::array<std::string_view, 2> Unshaken{"XE", "XF"};
+    // The item animations baked ahead of play.
+    static constexpr std::array<std::string_view, 7> PreparedAnimations{
+        "SW_DUM_I", "SW_DUM_M", "SW_INTER", "SW_THUMP", "SW_NUKE", "H150_R", "H150_I"};
+    // ThrownKind of the bomber's bombs.
+    static constexpr std::int32_t BomberBomb = 129;
+    // Flags of a thrown item: in flight, and gone off.
+    static constexpr std::int32_t FlagThrown = 0x1000;
+    static constexpr std::int32_t FlagGoneOff = 0x4000;
+    // Flags every thrown item gets: gravity, collisions, not a target, no banking, not solid
+    // for the player character, in flight, following doorways.
+    static constexpr std::int32_t ThrowFlags = 0x818A6;
+    // Objects that count for the items other than the grenade and the bomber's bombs.
+    static constexpr std::int32_t FlagItemTarget = 0x1000000;
+    // Doors within this distance of a nuke are unlocked.
+    static constexpr float NukeReach = 50.0f;
+
     Items() = default;
     Items(ScriptRuntime& runtime, Formats::Bni& sprites) : runtime_(&runtime), sprites_(&sprites) {}
 
@@ -46,6 +72,26 @@ public:
     void UpdateTwisters();
     // Once a tick for a thrown item (ThrownKind above 0), after its move.
     void UpdateThrown(Objects::QelObject& item);
+
+    // The steps of a thrown item.
+    // Whether the item in flight meets another object that its kind counts.
+    bool HitsObject(const Objects::QelObject& item);
+    // The item goes off.
+    void Activate(Objects::QelObject& item);
+    // The key becomes a nuke.
+    void StartNuke(Objects::QelObject& item);
+    // Each tick of an item that has gone off, by its kind.
+    void UpdateActive(Objects::QelObject& item);
+    void UpdateBomb(Objects::QelObject& item);
+    void UpdateTornado(Objects::QelObject& item);
+    void UpdateMortar(Objects::QelObject& item);
+    void UpdateNuke(Objects::QelObject& item);
+    void UpdateSeal(Objects::QelObject& item);
+    // A new twister at the item's position in its arena, its spiral starting at the angle.
+    Twister& AddTwister(const Objects::QelObject& item, float angle);
+
+    // health - damage, or all of the health when the one-hit rule holds, saturating.
+    static std::int32_t Reduced(std::int32_t health, std::int32_t damage, bool oneHit);
 
     // Blasts.
     // Whose blast it is: the player's counts its kills, follows the one-hit switch and hits
@@ -104,6 +150,8 @@ private:
     ScriptRuntime* runtime_ = nullptr;
     Formats::Bni* sprites_ = nullptr;
     std::unordered_map<std::string, AnimationRef> animations_;
+    // The twisters of the tick being run (the list itself changes under the walk).
+    std::vector<Twister*> twisterWalk_;
 };
 
 } // namespace Qel::Game::Scripts

@@ -39,13 +39,12 @@ Vector3 Centre(const Box& box) {
 
 const Vector3 Up{0, 0, 1};
 
-// health - damage, or all of the health when the one-hit rule holds, saturating.
-std::int32_t Reduced(std::int32_t health, std::int32_t damage, bool oneHit) {
+} // namespace
+
+std::int32_t Items::Reduced(std::int32_t health, std::int32_t damage, bool oneHit) {
     const std::int64_t loss = oneHit ? std::max<std::int64_t>(damage, health) : damage;
     return Engine::ClampToInt(std::int64_t{health} - loss);
 }
-
-} // namespace
 
 void Items::Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t targets, std::int32_t hitType,
                   QelObject* source, Kills kills) {

@@ -120,6 +120,7 @@ ScriptRuntime::ScriptRuntime(Game::Level::LevelData& level, Formats::Cmi& progra
     Effects.RayIn = [this](const std::string& arena, Vector3 from, Vector3 to) { return RayIn(arena, from, to); };
     Debris.RayIn = [this](const std::string& arena, Vector3 from, Vector3 to) { return RayIn(arena, from, to); };
     Debris.GroupFacets = [this](const std::string& arena, std::int32_t group) { return GroupFacets(arena, group); };
+    Debris.Trail = [this](const std::string& arena, Vector3 position) { Effects.SpawnTrail(arena, position); };
     Debris.FanLift = [this](const std::string& arena, Vector3 position, float verticalSpeed, float dt) {
         return Fans.Query(arena, position, verticalSpeed, Scripts::Fans::LiftsDebris, dt);
     };

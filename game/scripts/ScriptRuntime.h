@@ -230,6 +230,9 @@ public:
     // Runs the script special event of the code for the source object (until the special
     // events are built, nothing).
     void SpecialEvent(QelObject& /*source*/, std::int32_t /*code*/) {}
+    // Stamps a bullet hole into the object's texture where the last shot struck it (until the
+    // bullet holes are built, nothing).
+    void StampBulletHole(QelObject& /*obj*/) {}
     // Whether the fixed gun, firing along yaw 270, fires at the player character in its lane
     // (until the gun aim is built, never).
     bool GunAim(const QelObject& /*gun*/, float /*laneY*/, float /*laneZ*/) { return false; }

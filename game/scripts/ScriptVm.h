@@ -142,6 +142,10 @@ public:
     // Links the unlinked objects of the type in the object's arena in pairs closer than 100.
     void LinkPartners(const Objects::QelObject& obj, const std::string& type);
 
+    // World and arenas (ScriptVmWorld.cpp).
+    // The index 0 to 15 of a triangle group operand: (I - 1) & 15, so 0 gives 15 and 17 gives 0.
+    static std::int32_t GroupIndex(const Formats::Operand& operand);
+
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }
 

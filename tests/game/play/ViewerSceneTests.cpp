@@ -240,7 +240,7 @@ TEST(ViewerScene, TheBoardOfASnowboardRideIsDrawnOnceAfterTheObjectsAboveTheFloo
     rides.MountWalker(board);
     // A walker ride draws the ridden object among the others.
     EXPECT_FALSE(viewer.IsBoard(board));
-    rides.Board = std::make_unique<Game::Scripts::Snowboard>();
+    rides.Board = std::make_unique<Game::Scripts::Snowboard>(board, *viewer.Runtime, viewer.Runtime->Vuzo);
     EXPECT_TRUE(viewer.IsBoard(board));
     EXPECT_FALSE(viewer.IsBoard(crate));
 

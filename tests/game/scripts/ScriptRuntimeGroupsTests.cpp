@@ -651,7 +651,15 @@ TEST(ScriptRuntimeGroups, SparksAmidLiveEffectsOrDebrisSoundOneTickInFour) {
             r.Debris.Pool.pop_back();
             r.Debris.Pieces.back()->Arena = "ROOM1";
         }
-        for (r.TickCount = 0; r.TickCount < 8; ++r.TickCount) r.SparkAt({20, 10, 5}, c.count, "BANG", Spark::Blood);
+        for (r.TickCount = 0; r.TickCount < 8; ++r.TickCount) {
+            r.SparkAt({20, 10, 5}, c.count, "BANG", Spark::Blood);
+            // The sparks made are pieces too: a quiet arena stays quiet only without them.
+            if (c.busy == Busy::None || c.busy == Busy::OtherArena)
+                while (!r.Debris.Pieces.empty()) {
+                    r.Debris.Pool.push_back(std::move(r.Debris.Pieces.back()));
+                    r.Debris.Pieces.pop_back();
+                }
+        }
         const std::vector<std::string> sounds = l.TakeSounds();
         EXPECT_EQ(sounds.size(), c.sounds) << c.name;
         for (const std::string& s : sounds) EXPECT_EQ(s, "BANG") << c.name;

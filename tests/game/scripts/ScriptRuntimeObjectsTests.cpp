@@ -317,7 +317,8 @@ TEST(ScriptRuntime, BreakUpDrawsDropsOnlyWithGore) {
         bool debris;
         int draws;
     };
-    for (const Case c : {Case{1, true, 128}, Case{0, true, 0}, Case{1, false, 0}}) {
+    // Each drop draws its sprite and four numbers; without a "D" model sixteen sparks fly.
+    for (const Case c : {Case{1, true, 160}, Case{0, true, 0}, Case{1, false, 0}}) {
         ObjectLevel o;
         o.AddModel("BODY", ObjectLevel::TwoParts());
         if (c.debris) o.AddModel("BODYD", Formats::Model{});
@@ -327,7 +328,10 @@ TEST(ScriptRuntime, BreakUpDrawsDropsOnlyWithGore) {
         Engine::Random expected = r.Random;
         r.BreakUp(body);
         for (int i = 0; i < c.draws; ++i) expected.Next(32768);
-        EXPECT_EQ(r.Random.Next(), expected.Next()) << "gore " << c.gore << " debris " << c.debris;
+        if (c.debris)
+            EXPECT_EQ(r.Random.Next(), expected.Next()) << "gore " << c.gore << " debris " << c.debris;
+        else
+            EXPECT_EQ(r.Debris.Pieces.size(), 16u);
         EXPECT_FALSE(body.Dead);
     }
 }

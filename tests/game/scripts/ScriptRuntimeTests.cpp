@@ -346,7 +346,7 @@ TEST(ScriptRuntime, VisibleFollowsTheLiveArenasDeadObjectsToo) {
     t.Tick();
     EXPECT_EQ(r.LiveArenas, (std::vector<std::string>{"ROOM1", "ROOM2"}));
     EXPECT_TRUE(there.Visible);
-    r.Rides.Board = std::make_unique<Game::Scripts::Snowboard>();
+    r.Rides.Board = std::make_unique<Game::Scripts::Snowboard>(here, r, r.Vuzo);
     EXPECT_EQ(r.SolidArenas(), (std::vector<std::string>{"ROOM1"}));
 }
 

@@ -29,6 +29,8 @@ TEST(RideTest, WaitsForTheDelayThenTeleportsKillsAndMountsOnce) {
     Scripts::ScriptRuntime& r = level.Start();
     Objects::QelObject& guard = level.Add("ROOM1", 0, "GUARD");
     Objects::QelObject& walker = level.Add("ROOM1", 0, "WALKER");
+    walker.Position = {4, 5, 6};
+    walker.Yaw = 45;
     ViewerOptions o;
     o.Delay = 0.5f;
     o.Teleport = TeleportTarget{"ROOM2", {1, 2, 3}};
@@ -48,9 +50,10 @@ TEST(RideTest, WaitsForTheDelayThenTeleportsKillsAndMountsOnce) {
         test.Step(level.Player, r, input, t);
     EXPECT_TRUE(test.Started);
     EXPECT_EQ(r.CurrentArena, "ROOM2");
-    EXPECT_EQ(level.Player.Position, (Engine::Vector3{1, 2, 3}));
-    EXPECT_EQ(level.Player.Yaw, 90);
-    EXPECT_EQ(level.Player.Teleports, teleports + 1); // once
+    // Teleported once, then put on the walker by the mount.
+    EXPECT_EQ(level.Player.Teleports, teleports + 1);
+    EXPECT_EQ(level.Player.Position, walker.Position);
+    EXPECT_EQ(level.Player.Yaw, 45);
     EXPECT_EQ(guard.Health, 0);
     EXPECT_NE(walker.Flags & RideTest::RiddenFlag, 0);
     EXPECT_EQ(r.Rides.Ridden(), &walker);
@@ -152,7 +155,7 @@ TEST(RideTest, TheDropTestHoldsFireOnTheFirstTwoUnlockedSteps) {
     step();
     EXPECT_EQ(test.FireCountdown, -1);
     r.Rides.MountWalker(bomber);
-    r.Rides.Bomber = std::make_unique<Scripts::Bomber>();
+    r.Rides.Bomber = std::make_unique<Scripts::Bomber>(r, bomber);
     // Locked: fire is left as it is.
     bomber.Flags |= RideTest::LockedFlag;
     input.TestHeld.insert(Key::Fire);
@@ -186,7 +189,7 @@ TEST(RideTest, ReportNamesTheRideAndTheBomber) {
     Objects::QelObject& bomber = level.Add("ROOM1", 0, "XE");
     r.Rides.MountWalker(bomber);
     EXPECT_EQ(report(), "riding XE\n");
-    r.Rides.Bomber = std::make_unique<Scripts::Bomber>();
+    r.Rides.Bomber = std::make_unique<Scripts::Bomber>(r, bomber);
     r.Rides.Bomber->Bombs = 7;
     EXPECT_EQ(report(), "riding XE\nbomber view 0.0, locked false, bombs 7\n");
     bomber.Flags |= RideTest::LockedFlag;
