@@ -227,17 +227,25 @@ public:
     // Puts the player character at the position in the arena ("" keeps the arenas and
     // flashes the screen).
     void TeleportVuzo(const std::string& arena, Engine::Vector3 position, float yaw);
-    // Runs the script special event of the code for the source object (until the special
-    // events are built, nothing).
-    void SpecialEvent(QelObject& /*source*/, std::int32_t /*code*/) {}
+    // Runs the script special event of the code for the source object: below 51 the end of
+    // the level, the set pieces and cutscenes of their codes; an unknown code does nothing.
+    void SpecialEvent(QelObject& source, std::int32_t code);
     // Stamps a bullet hole into the object's texture where the last shot struck it (until the
     // bullet holes are built, nothing).
     void StampBulletHole(QelObject& /*obj*/) {}
-    // Whether the fixed gun, firing along yaw 270, fires at the player character in its lane
-    // (until the gun aim is built, never).
-    bool GunAim(const QelObject& /*gun*/, float /*laneY*/, float /*laneZ*/) { return false; }
-    // Starts the air-strike cockpit scene (until the scene is built, nothing).
-    void PlayStrikeScene(StrikeScene::Kind /*kind*/, StrikeScene::Plane /*plane*/) {}
+    // Whether the fixed gun, firing along yaw 270, fires: at the player character ahead of
+    // his run when he is on its line, else at up to 4 objects in its lane (y within 2 of
+    // laneY, z within 3 of laneZ), else now and then straight along 270. Turns the gun.
+    bool GunAim(QelObject& gun, float laneY, float laneZ);
+    // A new x for the object on its line between minX and maxX: often at the player
+    // character's x (ahead of his run) while he is on that stretch, else anywhere on it; then
+    // 12 below every object of its arena on the same line that stands within 11.5.
+    void PlaceNearVuzo(QelObject& obj, float minX, float maxX, float maxY);
+    // Makes a new air-strike cockpit scene the current one and starts it.
+    void PlayStrikeScene(StrikeScene::Kind kind, StrikeScene::Plane plane);
+    // Puts the player character at the position with the yaw as a teleport does, the arenas
+    // left as they are: chute shut, off his keeper, every speed 0, one teleport counted.
+    void PlaceVuzo(Engine::Vector3 position, float yaw);
     // Whether a move from `from` to `to` passes the doorway record in its direction.
     static bool CrossesDoorway(const Formats::Dti::Record& doorway, Engine::Vector3 from, Engine::Vector3 to);
     // The arena reached when a move from `from` to `to` passes one of the arena's doorways;

@@ -208,6 +208,11 @@ void ScriptRuntime::TeleportVuzo(const std::string& arena, Vector3 position, flo
         Teleported = true;
     }
 
+    PlaceVuzo(position, yaw);
+    if (name.empty()) Vuzo.WhiteFlash = std::max(255.0f, Vuzo.WhiteFlash);
+}
+
+void ScriptRuntime::PlaceVuzo(Vector3 position, float yaw) {
     Vuzo.ChuteOpen = false;
     Mixer.Stop("CHUTEON");
     Vuzo.Keeper = nullptr;
@@ -215,7 +220,6 @@ void ScriptRuntime::TeleportVuzo(const std::string& arena, Vector3 position, flo
     Vuzo.Yaw = yaw;
     Vuzo.ForwardSpeed = Vuzo.StrafeSpeed = Vuzo.VerticalSpeed = 0;
     Vuzo.Teleports += 1;
-    if (name.empty()) Vuzo.WhiteFlash = std::max(255.0f, Vuzo.WhiteFlash);
 }
 
 std::string ScriptRuntime::CameraArena(Vector3 camera) {

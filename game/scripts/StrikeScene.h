@@ -4,6 +4,8 @@
 
 namespace Qel::Game::Scripts {
 
+class ScriptRuntime;
+
 class StrikeScene {
 public:
     // Which plane flies: the plane with its pilot, or the plane alone (the dive).
@@ -13,6 +15,9 @@ public:
 
     // The scene is being shown.
     bool Playing = false;
+
+    // Starts the scene of the kind with the plane (until the scene is built, nothing).
+    void Play(ScriptRuntime& /*runtime*/, Kind /*kind*/, Plane /*plane*/) {}
 };
 
 // The member name ("WithPilot", "Only"); "" for a value that names none.

@@ -766,7 +766,12 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
         {"if_is_573c30 without a ride", cond(171), nullptr, false},
         {"find_advance_spot without spots", cond(197), set([](QelObject& o) { o.MoveCommand = 197; }), false,
          command(0)},
-        {"if_gun_aim", [](ScriptAssembler& a, Label t) { a.Op(219).F32(0).F32(0).Goto(t); }, nullptr, false},
+        {"if_gun_aim at an object in its lane", [](ScriptAssembler& a, Label t) { a.Op(219).F32(10).F32(0).Goto(t); },
+         [](OpcodeLevel& l, QelObject& o) {
+             o.Position = {5, 30, 0};
+             l.Add({5, 10, 1});
+         },
+         true, [](OpcodeLevel&, QelObject& o) { EXPECT_EQ(o.Yaw, 270); }},
         {"pick_waypoint8 mode 1 takes the nearest", withU8(221, 1), nullptr, true, command(221)},
         {"pick_waypoint8 mode 0 without one far enough", withU8(221, 0), set([](QelObject& o) { o.MoveCommand = 221; }), false,
          command(0)},
