@@ -246,6 +246,12 @@ public:
     // Puts the player character at the position with the yaw as a teleport does, the arenas
     // left as they are: chute shut, off his keeper, every speed 0, one teleport counted.
     void PlaceVuzo(Engine::Vector3 position, float yaw);
+    // Makes the follow camera look up at the object for the next 2 ticks: mode 0 aims at
+    // 0.7 of its model's height, any other at the height given (both times its Scale). With
+    // the player character facing away or the target below him the goal is the arena pitch.
+    void CameraTrack(const QelObject& obj, std::int32_t mode, float height);
+    // The current arena's camera pitch of the descriptor; 4 for an arena it lacks.
+    float ArenaCameraPitch() const;
     // Whether a move from `from` to `to` passes the doorway record in its direction.
     static bool CrossesDoorway(const Formats::Dti::Record& doorway, Engine::Vector3 from, Engine::Vector3 to);
     // The arena reached when a move from `from` to `to` passes one of the arena's doorways;

@@ -1,11 +1,14 @@
 // The special events the scripts raise by a character code, and the air-strike scene they
 // may start.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 
 #include "engine/core/Math.h"
+#include "formats/Model.h"
+#include "game/world/level/LevelData.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptRuntime.h"
 
@@ -136,6 +139,32 @@ void ScriptRuntime::PlaceNearVuzo(QelObject& obj, float minX, float maxX, float 
         if (!moved) break;
     }
     obj.Position.X = x;
+}
+
+} // namespace Qel::Game::Scripts
+
+namespace Qel::Game::Scripts {
+
+void ScriptRuntime::CameraTrack(const QelObject& obj, std::int32_t mode, float height) {
+    const Vector3 d = obj.Position - VuzoPosition;
+    float a = ScriptMath::Wrap360(VuzoYaw - Engine::Degrees(std::atan2(d.Y, d.X)));
+    if (a > 180) a = 360 - a;
+    const float top = obj.Model ? obj.Model->Bounds.Max.Z : 0.0f;
+    const float target = obj.Position.Z + (mode == 0 ? 0.7f * obj.Scale * top : obj.Scale * height);
+    const float base = ArenaCameraPitch();
+    float goal = base;
+    if (a <= 90 && target >= VuzoPosition.Z) {
+        const float p = -Engine::Degrees(std::atan2(target - VuzoPosition.Z, ScriptMath::Distance2D(VuzoPosition, obj.Position)));
+        // An arena pitch below -30 leaves no range between the bounds: the goal is that pitch.
+        goal = base < -30 ? base : std::clamp((120 - a) * p / 120, -30.0f, base);
+    }
+    CameraTrackPitch = goal;
+    CameraTrackTicks = 2;
+}
+
+float ScriptRuntime::ArenaCameraPitch() const {
+    const Formats::Dti::ArenaEntry* entry = Level.EntryNamed(CurrentArena);
+    return entry != nullptr ? entry->Pitch : 4.0f;
 }
 
 } // namespace Qel::Game::Scripts

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "formats/Model.h"
 #include "game/play/player/Vuzo.h"
 #include "tests/fixtures/PlayRuntime.h"
 
@@ -264,4 +266,47 @@ TEST(ScriptRuntimeSpecial, PlacingNearThePlayerStepsBelowObjectsOnTheLine) {
     // Every draw of a stretch of no length lands at 50.
     r.PlaceNearVuzo(obj, 50, 50, 10);
     EXPECT_EQ(obj.Position, (Vector3{26, 7, 2}));
+}
+
+TEST(ScriptRuntimeSpecial, TheCameraLooksUpAtATrackedObject) {
+    struct Case {
+        const char* name;
+        const char* arena;
+        float arenaPitch;
+        float vuzoYaw;
+        Vector3 at;
+        std::int32_t mode;
+        float height;
+        float goal;
+    };
+    const float p5 = -Engine::Degrees(std::atan2(5.0f, 10.0f));
+    const Case cases[] = {
+        {"straight ahead", "ROOM1", 10, 0, {10, 0, 0}, 1, 5, p5},
+        {"held at -30", "ROOM1", 10, 0, {10, 0, 0}, 1, 10, -30},
+        {"the model's top", "ROOM1", 10, 0, {20, 0, 0}, 0, 99, -Engine::Degrees(std::atan2(7.0f, 20.0f))},
+        {"turned 60 away", "ROOM1", 10, 60, {10, 0, 0}, 1, 5, p5 / 2},
+        {"facing away", "ROOM1", 10, 180, {10, 0, 0}, 1, 5, 10},
+        {"below him", "ROOM1", 10, 0, {10, 0, -5}, 1, 2, 10},
+        {"no higher than the arena", "ROOM1", -20, 0, {10, 0, 0}, 1, 1, -20},
+        {"an arena pitch below the range", "ROOM1", -40, 0, {10, 0, 0}, 1, 5, -40},
+        {"no descriptor entry", "NOWHERE", 10, 180, {10, 0, 0}, 1, 5, 4},
+    };
+    for (const Case& c : cases) {
+        PlayRuntime level;
+        ScriptRuntime& r = level.Start();
+        // The play layout's descriptor entries are its arenas' own; this one gives the pitch.
+        r.Level.Dti.Arenas.insert(r.Level.Dti.Arenas.begin(), {"ROOM1", c.arenaPitch, {}});
+        r.CurrentArena = c.arena;
+        r.VuzoPosition = {0, 0, 0};
+        r.VuzoYaw = c.vuzoYaw;
+        QelObject& obj = level.Add("ROOM1");
+        obj.Position = c.at;
+        obj.Scale = c.mode == 0 ? 2.0f : 1.0f;
+        auto model = std::make_shared<Formats::Model>();
+        model->Bounds.Max.Z = 5;
+        obj.Model = model;
+        r.CameraTrack(obj, c.mode, c.height);
+        EXPECT_NEAR(r.CameraTrackPitch, c.goal, 1e-3f) << c.name;
+        EXPECT_EQ(r.CameraTrackTicks, 2) << c.name;
+    }
 }
