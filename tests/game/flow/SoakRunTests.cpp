@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/Game.h"
-#include "game/flow/Program.h"
 #include "tests/game/flow/GameRun.h"
 
 namespace Qel::Tests {
@@ -16,24 +14,11 @@ namespace {
 // The soak lines of a capture run with the seed.
 std::vector<std::string> SoakLines(int seed) {
     GameRun run(SyntheticGameSize::Play());
-    const Formats::QelData data{run.Data.Root().string()};
-    Game::Flow::Program::Surroundings surroundings;
-    surroundings.Environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
-    surroundings.FindData = [&] { return std::optional<Formats::QelData>(data); };
-    surroundings.FindBeta = [](const Formats::QelData&) { return false; };
     CaptureStreams streams;
     const std::string level = std::to_string(run.Data.LevelNumber());
-    auto plan = Game::Flow::Program::Decide({"--level=" + level, "--soak=" + std::to_string(seed), "--tour", "--wait=10",
-                                             "--hidden", "--screenshot=" + (run.Work.Path() / "x.bmp").string()},
-                                            surroundings);
-    auto* launch = std::get_if<Game::Flow::Program::Launch>(&plan);
-    EXPECT_NE(launch, nullptr) << streams.Err();
-    if (launch == nullptr) return {};
-    Game::Flow::Game::Services services = run.Services();
-    services.Factories = Game::Flow::ScreenFactories::Standard();
-    run.Game = std::make_unique<Game::Flow::Game>(data, launch->Options, services);
-    EXPECT_TRUE(run.Game->Run()) << streams.Err();
-    run.Game->Dispose();
+    EXPECT_TRUE(run.RunCommandLine({"--level=" + level, "--soak=" + std::to_string(seed), "--tour", "--wait=10",
+                                    "--hidden", "--screenshot=" + (run.Work.Path() / "x.bmp").string()}))
+        << streams.Err();
     std::vector<std::string> lines;
     std::istringstream out(streams.Out());
     for (std::string line; std::getline(out, line);)
