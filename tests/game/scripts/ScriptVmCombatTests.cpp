@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AtomicFile.h"
+#include "formats/Fti.h"
 #include "formats/scripts/Instruction.h"
+#include "game/play/hud/Messages.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "tests/fixtures/PlayRuntime.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -326,4 +329,68 @@ TEST(ScriptVmCombat, EveryRowIsRegisteredAndRaisesNothingWithEmptyOperands) {
         EXPECT_EQ(t.r->Vm.Execute(o, ins), ends ? -1 : 1234) << opcode;
     }
     EXPECT_TRUE(t.r->Vm.Unimplemented.empty());
+}
+
+TEST(ScriptVmCombat, ExplosionsStartAtThePointOfEachMode) {
+    struct Case {
+        int mode;
+        Vector3 operand, expected; // the object stands at (20, 22, 0) facing yaw 90
+    };
+    const Case cases[] = {
+        {0, {5, 6, 1}, {5, 6, 1}},
+        {1, {5, 6, 1}, {25, 28, 1}},
+        {2, {5, 0, 1}, {20, 27, 1}},
+    };
+    for (const Case& c : cases) {
+        Rows t;
+        const Label at = t.a.Here();
+        t.a.Op(172).U8(c.mode).F32(c.operand.X).F32(c.operand.Y).F32(c.operand.Z).F32(2);
+        ScriptRuntime& r = t.Start();
+        QelObject& o = t.Add();
+        o.Yaw = 90;
+        EXPECT_EQ(t.Run(o, at), t.At(at).Next) << c.mode;
+        EXPECT_EQ(t.launched, (std::vector<std::string>{"EXPLODE"})) << c.mode;
+        ASSERT_NE(r.Objects.front(), &o) << "an explosion was made, mode " << c.mode;
+        const Vector3 p = r.Objects.front()->Position;
+        EXPECT_NEAR(p.X, c.expected.X, 1e-4f) << c.mode;
+        EXPECT_NEAR(p.Y, c.expected.Y, 1e-4f) << c.mode;
+        EXPECT_NEAR(p.Z, c.expected.Z, 1e-4f) << c.mode;
+    }
+}
+
+TEST(ScriptVmCombat, HudMessagePushesItsTextWithAQueue) {
+    Rows t;
+    const Label message = t.a.Here();
+    t.a.Op(247).U8(2).Pstr("OOT_L1").F32(3);
+    const Label unknown = t.a.Here();
+    t.a.Op(247).U8(2).Pstr("NO SUCH TEXT").F32(3);
+    ScriptRuntime& r = t.Start();
+    const Formats::Fti texts(Engine::ReadAllBytes(PlayRuntime::Game().Root() / "MISC" / "QELFONT.FTI"));
+    Game::Hud::Messages messages(&texts, nullptr, nullptr);
+    r.Messages = &messages;
+    QelObject& o = t.Add();
+    EXPECT_EQ(t.Run(o, message), t.At(message).Next);
+    ASSERT_EQ(messages.Queue.size(), 1u);
+    EXPECT_EQ(messages.Queue[0].Flags, 2);
+    EXPECT_EQ(messages.Queue[0].Time, 3.0f);
+    EXPECT_EQ(t.Run(o, unknown), t.At(unknown).Next);
+    EXPECT_EQ(messages.Queue.size(), 1u) << "an unknown text name pushes nothing";
+}
+
+TEST(ScriptVmCombat, TeleportPlayerKeepKeepsOrOffsetsPlaceAndFacing) {
+    for (const bool offset : {false, true}) {
+        Rows t;
+        const Label at = t.a.Here();
+        if (offset) t.a.Op(173).Pstr("").Pstr("ROOM1").F32(1).F32(2).F32(0).F32(45);
+        else t.a.Op(173).Pstr("ROOM1");
+        ScriptRuntime& r = t.Start();
+        r.VuzoYaw = 10;
+        const Vector3 from = r.VuzoPosition;
+        QelObject& o = t.Add();
+        EXPECT_EQ(t.Run(o, at), -1) << offset;
+        const Vector3 to = offset ? from + Vector3{1, 2, 0} : from;
+        EXPECT_NEAR(t.play.Player.Position.X, to.X, 1e-4f) << offset;
+        EXPECT_NEAR(t.play.Player.Position.Y, to.Y, 1e-4f) << offset;
+        EXPECT_NEAR(t.play.Player.Yaw, offset ? 55.0f : 10.0f, 1e-4f) << offset;
+    }
 }
