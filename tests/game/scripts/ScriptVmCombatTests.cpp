@@ -394,3 +394,24 @@ TEST(ScriptVmCombat, TeleportPlayerKeepKeepsOrOffsetsPlaceAndFacing) {
         EXPECT_NEAR(t.play.Player.Yaw, offset ? 55.0f : 10.0f, 1e-4f) << offset;
     }
 }
+
+TEST(ScriptVmCombat, FireStartsAnObjectAtItsOriginRunningFromTheLabel) {
+    std::string type;
+    {
+        Rows probe;
+        type = probe.Start().Program.ModelOffsets.begin()->first;
+    }
+    Rows t;
+    const Label at = t.a.Here();
+    const Label body = t.a.NewLabel();
+    t.a.Op(61).U8(0).U8(0).Pstr(type).Code32(body);
+    t.a.Bind(body);
+    t.a.Op(15);
+    ScriptRuntime& r = t.Start();
+    QelObject& o = t.Add();
+    EXPECT_EQ(t.Run(o, at), t.At(at).Next);
+    ASSERT_NE(r.Objects.front(), &o);
+    const QelObject& shot = *r.Objects.front();
+    EXPECT_EQ(shot.Restart, t.a.Offset(body));
+    EXPECT_EQ(shot.Position, o.ReferencePoint(0));
+}
