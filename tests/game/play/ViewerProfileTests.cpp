@@ -27,6 +27,13 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The level's objects are made by its first tick.
+void Ticked(PlayScreen& play, Viewer& viewer) {
+    CaptureOutput quiet;
+    play.Frame(viewer, 1.0f / 30);
+    ASSERT_EQ(viewer.Runtime->Objects.size(), 2u);
+}
+
 TEST(ViewerProfile, RoundedHalvesAwayFromZeroWithoutANegativeZero) {
     struct Case {
         float X;
@@ -40,6 +47,7 @@ TEST(ViewerProfile, RoundedHalvesAwayFromZeroWithoutANegativeZero) {
 TEST(ViewerProfile, BlockListsTheRuntimeStateInItsOrder) {
     PlayScreen play;
     auto viewer = play.Make();
+    Ticked(play, *viewer);
     auto& runtime = *viewer->Runtime;
     ASSERT_EQ(runtime.Objects.size(), 2u);
     runtime.SecondArena = "HALL1";
@@ -110,6 +118,7 @@ TEST(ViewerProfile, BlockListsTheRuntimeStateInItsOrder) {
 TEST(ViewerProfile, ObjectsOfOtherArenasAreCountedButNotListed) {
     PlayScreen play;
     auto viewer = play.Make();
+    Ticked(play, *viewer);
     auto& runtime = *viewer->Runtime;
     runtime.Objects[1]->Arena = "HALL1";
     CaptureOutput out;
@@ -123,6 +132,7 @@ TEST(ViewerProfile, ObjectsOfOtherArenasAreCountedButNotListed) {
 TEST(ViewerTrace, LineNamesTheObjectUnderOrRiddenByThePlayer) {
     PlayScreen play;
     auto viewer = play.Make();
+    Ticked(play, *viewer);
     auto& runtime = *viewer->Runtime;
     viewer->Blend.Enabled = false;
     viewer->Blend.VuzoPosition = {1.234f, -5.0f, 0.0051f};
@@ -161,6 +171,7 @@ TEST(ViewerTrace, LineNamesTheObjectUnderOrRiddenByThePlayer) {
 TEST(ViewerTrace, BlendedPiecesAndEffectsAndTheScope) {
     PlayScreen play;
     auto viewer = play.Make();
+    Ticked(play, *viewer);
     auto& runtime = *viewer->Runtime;
     viewer->PlayTime = 1.0f;
     viewer->Vuzo->StandingOn = nullptr;
