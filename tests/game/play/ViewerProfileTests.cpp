@@ -157,6 +157,17 @@ TEST(ViewerTrace, LineNamesTheObjectUnderOrRiddenByThePlayer) {
         EXPECT_EQ(out.Text(), "trace 2.500 vuzo 1.23 -5.00 0.01 camera 0.00 0.00 0.00 on " + under.TypeName +
                                   " 1.00 2.00 3.00\n");
     }
+    // Blending on: the object the blend carries him with moves by his own drawn offset.
+    viewer->Blend.Enabled = true;
+    viewer->Blend.Current.Carrier = &under;
+    viewer->Blend.VuzoOffset = {0.5f, -1, 2};
+    {
+        CaptureOutput out;
+        viewer->Trace({0, 0, 0});
+        EXPECT_TRUE(out.Text().ends_with(" on " + under.TypeName + " 1.50 1.00 5.00\n")) << out.Text();
+    }
+    viewer->Blend.Enabled = false;
+    viewer->Blend.Current.Carrier = nullptr;
     // The ridden object comes before the one he stands on.
     QelObject& walker = *runtime.Objects[1];
     runtime.Rides.MountWalker(walker);
