@@ -495,7 +495,6 @@ void Viewer::RunSteps(Engine::Input& input, float dt) {
         if (Options.Profile && std::floor(PlayTime) > std::floor(before)) {
             Profile(*Runtime, PlayTime);
             ProfileLines();
-            RideHarness.Report(*Runtime);
         }
     }
 }

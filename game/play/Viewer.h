@@ -269,12 +269,20 @@ public:
     void HoldTestKeys(Engine::Input& input);
     void RunTests();
     void BetaTeleport(int digit);
-    // The once-a-second profile block of the runtime at play time t.
+    // The once-a-second profile block of the runtime at play time t: counts, the current
+    // arena's objects, the cutscene camera, twisters, ropes, animated textures, the ride
+    // harness, the end of the level and the unimplemented opcodes met.
     static void Profile(const Scripts::ScriptRuntime& runtime, float t);
-    // A game volume (0 to 32767) in whole decibels, -25 to 0.
+    // A game volume (0 to 32767) in whole decibels, -25 to 0, halves to even.
     static int Decibels(float volume);
-    // The per-frame trace lines.
+    // x rounded to a whole number, halves away from zero, as "0.0" ("-0.0" never).
+    static std::string Rounded(float x);
+    // The per-frame trace lines: the player character, the camera and the object he is on,
+    // then the blended poses, debris pieces, effects and the sniper scope.
     void Trace(Engine::Vector3 viewPosition);
+    void TracePoses();
+    void TraceEffects();
+    void TraceScope();
 
 private:
     void Load(Flow::LoadProgress& progress);

@@ -70,10 +70,15 @@ bool Debris::HasPieces(const std::string& arena) const {
 }
 
 std::unique_ptr<Debris::Piece> Debris::Take() {
-    if (Pool.empty()) return std::make_unique<Piece>();
-    std::unique_ptr<Piece> piece = std::move(Pool.back());
-    Pool.pop_back();
-    piece->Reset();
+    std::unique_ptr<Piece> piece;
+    if (Pool.empty()) {
+        piece = std::make_unique<Piece>();
+    } else {
+        piece = std::move(Pool.back());
+        Pool.pop_back();
+        piece->Reset();
+    }
+    piece->Serial = NextSerial++;
     return piece;
 }
 

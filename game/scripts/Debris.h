@@ -55,6 +55,7 @@ public:
         bool HasPrevious = false;               // the previous pose holds the pose at the last tick
         Engine::Vector3 PreviousPosition;
         Engine::Quaternion PreviousRotation;
+        std::int32_t Serial = 0;                // given when it is made, the same while it lives
 
         // Every field back to its default, the lists emptied (their storage kept).
         void Reset();
@@ -153,6 +154,8 @@ public:
     std::vector<std::unique_ptr<Piece>> Pieces;
     // Spare pieces, taken from the back.
     std::vector<std::unique_ptr<Piece>> Pool;
+    // The serial the next piece gets.
+    std::int32_t NextSerial = 1;
 
 private:
     Engine::Random* random_;

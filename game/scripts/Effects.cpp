@@ -65,6 +65,7 @@ Effects::Effect* Effects::Create(const std::string& arena, const std::string& na
     effect->Position = position;
     effect->Scale = scale;
     effect->FrameRate = frameRate;
+    effect->Serial = NextSerial++;
     Live.push_back(std::move(effect));
     return Live.back().get();
 }

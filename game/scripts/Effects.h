@@ -49,6 +49,7 @@ public:
         Engine::Vector3 Jitter;
         bool HasPrevious = false;      // PreviousPosition holds the position at the last tick
         Engine::Vector3 PreviousPosition;
+        std::int32_t Serial = 0;       // given when it is made, the same while it lives
 
         // The frame shown: FrameCount - 1 - ((Time x FrameRate, truncated) mod FrameCount),
         // clamped to 0 .. FrameCount - 1, so the frames advance as the time runs out.
@@ -98,6 +99,8 @@ public:
 
     // The live effects in creation order.
     std::vector<std::unique_ptr<Effect>> Live;
+    // The serial the next effect gets.
+    std::int32_t NextSerial = 1;
 
 private:
     void WoundStep(Effect& effect, float ticks);

@@ -146,6 +146,12 @@ public:
     // The index 0 to 15 of a triangle group operand: (I - 1) & 15, so 0 gives 15 and 17 gives 0.
     static std::int32_t GroupIndex(const Formats::Operand& operand);
 
+    // Combat and the player (ScriptVmCombat.cpp).
+    // The boss bar from the arena's state, by the list's first element: 0 (group, maximum)
+    // empties as the group's counter grows, 1 (variable, full, empty, maximum) follows the
+    // variable. Set only while the player character fires.
+    void BossBar(Objects::QelObject& obj, const Formats::OperandGroup& list);
+
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }
 

@@ -61,7 +61,7 @@ void RideTest::StepBomber(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, E
     }
 }
 
-void RideTest::Report(const Scripts::ScriptRuntime& runtime) const {
+void RideTest::Report(const Scripts::ScriptRuntime& runtime) {
     const Objects::QelObject* ridden = runtime.Rides.Ridden();
     if (ridden != nullptr) std::cout << "riding " << ridden->TypeName << "\n";
     if (runtime.Rides.Bomber) {

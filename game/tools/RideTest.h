@@ -31,7 +31,7 @@ public:
     void StepBomber(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Engine::Input& input, float t,
                     Play::BomberTest test);
     // The ride lines of the profile block.
-    void Report(const Scripts::ScriptRuntime& runtime) const;
+    static void Report(const Scripts::ScriptRuntime& runtime);
 
     // The object bit that marks a ridden walker or bomber, and the one that locks a bomber.
     static constexpr std::int32_t RiddenFlag = 0x2000000;

@@ -1,7 +1,11 @@
 #include "tests/game/flow/GameRun.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/core/Format.h"
 #include "game/flow/GameState.h"
+#include "game/flow/Program.h"
+#include "game/flow/ScreenFactories.h"
 
 namespace Qel::Tests {
 
@@ -106,6 +110,28 @@ std::vector<std::string> GameRun::Kinds() const {
     for (const Built& b : Builds)
         kinds.push_back(b.Kind);
     return kinds;
+}
+
+} // namespace Qel::Tests
+
+namespace Qel::Tests {
+
+bool GameRun::RunCommandLine(const std::vector<std::string>& args) {
+    const Formats::QelData data{Data.Root().string()};
+    Game::Flow::Program::Surroundings surroundings;
+    surroundings.Environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    surroundings.FindData = [&] { return std::optional<Formats::QelData>(data); };
+    surroundings.FindBeta = [](const Formats::QelData&) { return false; };
+    auto plan = Game::Flow::Program::Decide(args, surroundings);
+    auto* launch = std::get_if<Game::Flow::Program::Launch>(&plan);
+    EXPECT_NE(launch, nullptr) << "the command line launches no game";
+    if (launch == nullptr) return false;
+    Game::Flow::Game::Services services = Services();
+    services.Factories = Game::Flow::ScreenFactories::Standard();
+    Game = std::make_unique<Game::Flow::Game>(data, launch->Options, services);
+    bool ran = Game->Run();
+    Game->Dispose();
+    return ran;
 }
 
 } // namespace Qel::Tests

@@ -105,6 +105,10 @@ struct GameRun {
     // Makes the game and runs it.
     bool Run();
     std::vector<std::string> Kinds() const;
+    // Runs the game as the program does for the command line (over this run's data, with the
+    // standard screens, no environment and no beta demo). False, with the error stream's
+    // text in the failure, when the command line launches no game or the run fails.
+    bool RunCommandLine(const std::vector<std::string>& args);
 };
 
 } // namespace Qel::Tests

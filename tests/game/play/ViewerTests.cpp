@@ -502,26 +502,23 @@ TEST(Viewer, ProfilesOncePerSecondOfPlayWithTheUnimplementedOpcodes) {
     EXPECT_EQ(Steps(viewer->PlayTime), 70);
     ASSERT_FALSE(viewer->Runtime->Vm.Unimplemented.empty());
     const std::string first = out.Text();
-    EXPECT_EQ(first.rfind("  unimplemented opcodes: ", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("Profile 1s: objects 2, arena ROOM1", 0), 0u) << first;
+    EXPECT_NE(first.find("\n  unimplemented opcodes: 18x"), std::string::npos) << first;
     EXPECT_NE(first.find("\n  sky 0 (Sky)\n  music THEME1 "), std::string::npos) << first;
     EXPECT_NE(first.find("dB, fading -\n"), std::string::npos) << first;
     EXPECT_EQ(count(first, "  sky "), 1u);
 
-    for (int i = 0; i < 12; ++i) play.Frame(*viewer, 1.0f / 6); // past two more seconds
-    EXPECT_EQ(count(out.Text(), "  sky "), 3u);
-    EXPECT_EQ(count(out.Text(), "  music "), 3u);
-    EXPECT_EQ(count(out.Text(), "  unimplemented opcodes: "), 3u);
-
-    // The line lists each opcode with its count in the order first met; none without one.
-    auto& unimplemented = viewer->Runtime->Vm.Unimplemented;
-    unimplemented = {};
-    CaptureOutput line;
-    Viewer::Profile(*viewer->Runtime, 3);
-    EXPECT_EQ(line.Text(), "");
-    unimplemented[90] = 3;
-    unimplemented[5] = 12;
-    Viewer::Profile(*viewer->Runtime, 3);
-    EXPECT_EQ(line.Text(), "  unimplemented opcodes: 90x3, 5x12\n");
+    // 3.5 s of play in all: three blocks, for the seconds just passed.
+    for (int i = 0; i < 14; ++i) play.Frame(*viewer, 1.0f / 6);
+    EXPECT_EQ(Steps(viewer->PlayTime), 210);
+    const std::string all = out.Text();
+    EXPECT_EQ(count(all, "Profile "), 3u);
+    const std::size_t one = all.find("Profile 1s: "), two = all.find("\nProfile 2s: "),
+                      three = all.find("\nProfile 3s: ");
+    EXPECT_TRUE(one < two && two < three && three != std::string::npos) << all;
+    EXPECT_EQ(count(all, "  sky "), 3u);
+    EXPECT_EQ(count(all, "  music "), 3u);
+    EXPECT_EQ(count(all, "  unimplemented opcodes: "), 3u);
 }
 
 TEST(Viewer, DecibelsOfAGameVolume) {

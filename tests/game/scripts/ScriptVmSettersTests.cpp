@@ -17,6 +17,7 @@
 #include "game/scripts/AnimatedTextures.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "tests/fixtures/LevelFiles.h"
+#include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/PlayRuntime.h"
 #include "tests/fixtures/ScriptAssembler.h"
 
@@ -541,6 +542,51 @@ TEST(ScriptVmWorld, WindZoneOffStopsVuzosSlide) {
     ASSERT_TRUE(t.play.Player.Sliding);
     t.Run(t.Add(), off, "wind_zone 0");
     EXPECT_FALSE(t.play.Player.Sliding);
+}
+
+TEST(ScriptVmWorld, FanRowsCreateSwitchAndRemoveTheArenasFans) {
+    Rows t;
+    Formats::Dti::Record hotspot;
+    hotspot.Type = Game::Scripts::Fans::HotspotRecord;
+    hotspot.Id = 4;
+    hotspot.Position = {10, 10, 0.5f};
+    hotspot.BoxEnd = {20, 20, 12};
+    for (Formats::Dti::ArenaEntry& entry : t.play.Play.Level.Dti.Arenas)
+        if (entry.Name == "ROOM1") entry.Records.push_back(hotspot);
+    const Label create = t.a.Here();
+    t.a.Op(142).U8(4).Pstr("VENT").U8(0).U8(3).F32(40);
+    const Label missing = t.a.Here();
+    t.a.Op(142).U8(9).Pstr("NONE").U8(0).U8(3).F32(40);
+    const Label off = t.a.Here();
+    t.a.Op(190).U8(0).Pstr("VENT");
+    const Label on = t.a.Here();
+    t.a.Op(190).U8(1).Pstr("VENT");
+    const Label remove = t.a.Here();
+    t.a.Op(143).Pstr("VENT");
+    ScriptRuntime& r = t.Start();
+    QelObject& obj = t.Add();
+    const Game::Scripts::Fans& fans = r.Fans;
+    const auto lifts = [&] {
+        return !std::isnan(r.Fans.Query("ROOM1", {15, 15, 2}, 0, Game::Scripts::Fans::LiftsVuzo, 1.0f / 30));
+    };
+
+    {
+        Tests::CaptureErrors errors;
+        t.Run(obj, create, "fan_create");
+        t.Run(obj, missing, "fan_create of a missing hotspot");
+    }
+    ASSERT_EQ(fans.List().size(), 1u);
+    EXPECT_EQ(fans.List()[0].Name, "VENT");
+    EXPECT_EQ(fans.List()[0].Arena, "ROOM1");
+    EXPECT_EQ(fans.List()[0].Type, 3);
+    EXPECT_EQ(fans.List()[0].Strength, 40);
+    EXPECT_TRUE(lifts());
+    t.Run(obj, off, "fan_enable 0");
+    EXPECT_FALSE(lifts());
+    t.Run(obj, on, "fan_enable 1");
+    EXPECT_TRUE(lifts());
+    t.Run(obj, remove, "fan_remove");
+    EXPECT_TRUE(fans.List().empty());
 }
 
 TEST(ScriptVmWorld, ShowAndPreloadRowsMoveTheLivePair) {

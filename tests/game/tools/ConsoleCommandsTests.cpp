@@ -360,23 +360,11 @@ TEST(LevelCommands, WhereTeleportAndKillEnemiesOnALoadedLevel) {
 
 TEST(ConsoleCommands, ALevelRunWithTheConsoleOptionPrintsWhereThePlayerIs) {
     GameRun run(SyntheticGameSize::Play());
-    const Formats::QelData data{run.Data.Root().string()};
-    Game::Flow::Program::Surroundings surroundings;
-    surroundings.Environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
-    surroundings.FindData = [&] { return std::optional<Formats::QelData>(data); };
-    surroundings.FindBeta = [](const Formats::QelData&) { return false; };
     CaptureStreams streams;
     const std::string level = std::to_string(run.Data.LevelNumber());
-    auto plan = Game::Flow::Program::Decide(
-        {"--level=" + level, "--hidden", "--console=pos", "--wait=0.5", "--screenshot=" + (run.Work.Path() / "x.bmp").string()},
-        surroundings);
-    auto* launch = std::get_if<Game::Flow::Program::Launch>(&plan);
-    ASSERT_NE(launch, nullptr) << streams.Err();
-    Game::Flow::Game::Services services = run.Services();
-    services.Factories = Game::Flow::ScreenFactories::Standard();
-    run.Game = std::make_unique<Game::Flow::Game>(data, launch->Options, services);
-    EXPECT_TRUE(run.Game->Run()) << streams.Err();
-    run.Game->Dispose();
+    EXPECT_TRUE(run.RunCommandLine({"--level=" + level, "--hidden", "--console=pos", "--wait=0.5",
+                                    "--screenshot=" + (run.Work.Path() / "x.bmp").string()}))
+        << streams.Err();
     const std::string out = streams.Out();
     EXPECT_NE(out.find("level " + level + " arena "), std::string::npos) << out;
     EXPECT_NE(out.find("--level=" + level + " --at="), std::string::npos) << out;
