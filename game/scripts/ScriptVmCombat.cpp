@@ -232,6 +232,20 @@ std::int32_t PushVuzo(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     return ins.Next;
 }
 
+// 203: [mode, height when the mode is 1].
+std::int32_t CameraTrackRow(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
+    const OperandGroup& list = M::L(ins.Operands, 0);
+    vm.Runtime().CameraTrack(obj, M::I(list, 0), list.size() > 1 ? M::F(list, 1) : 0.0f);
+    return ins.Next;
+}
+
+// 220: min x, max x, max y.
+std::int32_t PlaceNearPlayer(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
+    const OperandGroup& ops = ins.Operands;
+    vm.Runtime().PlaceNearVuzo(obj, M::F(ops, 0), M::F(ops, 1), M::F(ops, 2));
+    return ins.Next;
+}
+
 } // namespace
 
 void ScriptVm::BossBar(QelObject& obj, const OperandGroup& list) {
@@ -287,6 +301,8 @@ void ScriptVm::RegisterCombatRows() {
     Register(181, BossBarRow);
     Register(247, HudMessage);
     Register(248, PushVuzo);
+    Register(203, CameraTrackRow);
+    Register(220, PlaceNearPlayer);
 }
 
 } // namespace Qel::Game::Scripts

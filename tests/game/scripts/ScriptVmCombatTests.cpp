@@ -316,7 +316,8 @@ TEST(ScriptVmCombat, HudMessagePushesOnlyWithAQueueAndShakeAndHurtReachTheRuntim
 }
 
 TEST(ScriptVmCombat, EveryRowIsRegisteredAndRaisesNothingWithEmptyOperands) {
-    const int rows[] = {15, 16, 56, 184, 61, 172, 178, 361, 89, 107, 128, 132, 135, 136, 109, 112, 173, 181, 247, 248};
+    const int rows[] = {15, 16, 56, 184, 61, 172, 178, 361, 89, 107, 128, 132, 135, 136, 109, 112, 173, 181, 247, 248,
+                        203, 220};
     const int ending[] = {16, 184, 173};
     Rows t;
     t.Start();
@@ -329,6 +330,23 @@ TEST(ScriptVmCombat, EveryRowIsRegisteredAndRaisesNothingWithEmptyOperands) {
         EXPECT_EQ(t.r->Vm.Execute(o, ins), ends ? -1 : 1234) << opcode;
     }
     EXPECT_TRUE(t.r->Vm.Unimplemented.empty());
+}
+
+TEST(ScriptVmCombat, CameraTrackTakesTheHeightOfModeOneAndArmsTheTrackForTwoTicks) {
+    Rows t;
+    const Label low = t.a.Here();
+    t.a.Op(203).U8(1).F32(0);
+    const Label high = t.a.Here();
+    t.a.Op(203).U8(1).F32(40);
+    ScriptRuntime& r = t.Start();
+    QelObject& o = t.Add();
+    r.VuzoYaw = 0;
+    o.Position = r.VuzoPosition + Vector3{20, 0, 0};
+    EXPECT_EQ(t.Run(o, low), t.At(low).Next);
+    EXPECT_EQ(r.CameraTrackTicks, 2);
+    const float level = r.CameraTrackPitch;
+    EXPECT_EQ(t.Run(o, high), t.At(high).Next);
+    EXPECT_LT(r.CameraTrackPitch, level) << "looking up at a higher object lowers the pitch";
 }
 
 TEST(ScriptVmCombat, ExplosionsStartAtThePointOfEachMode) {
