@@ -3,10 +3,15 @@
 // the head-up display owns one and draws it in place of its status panel while the frame has
 // a sniper state.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Math.h"
+#include "game/scripts/SniperRounds.h"
 
 namespace Qel::Engine::Render {
 class Renderer;
@@ -14,6 +19,7 @@ class Renderer;
 namespace Qel::Formats {
 class Bni;
 class Palette;
+class Texture;
 } // namespace Qel::Formats
 namespace Qel::Game::Mods {
 class ModImages;
@@ -28,6 +34,8 @@ enum class StrikeAim : std::int32_t { Off = 0, Blocked = 1, Clear = 2 };
 struct SniperHud {
     // The counts of the special ammunition kinds 1 to 5.
     std::span<const std::int32_t> Ammo;
+    // What the three round slots show.
+    std::span<const Scripts::SniperRounds::RoundCamera> Cameras;
     float Zoom = 1;
     std::int32_t Selected = 0;
     StrikeAim Strike = StrikeAim::Off;
@@ -47,6 +55,9 @@ public:
     // blinked off, the status rectangle is the panel's in window space.
     void Draw(float canvasWidth, std::int32_t health, std::int32_t blink, Engine::Vector2 statusPosition,
               Engine::Vector2 statusSize);
+
+    // The canvas images the overlay draws, by name, for the canvas export.
+    static std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>> Images(Formats::Bni& sprites);
 };
 
 inline SniperOverlay::SniperOverlay(Engine::Render::Renderer&, Formats::Bni&, const Formats::Palette&, int,
@@ -55,5 +66,9 @@ inline void SniperOverlay::Update(float, std::optional<SniperHud> hud) {
     Hud = hud;
 }
 inline void SniperOverlay::Draw(float, std::int32_t, std::int32_t, Engine::Vector2, Engine::Vector2) {}
+inline std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>>
+SniperOverlay::Images(Formats::Bni&) {
+    return {};
+}
 
 } // namespace Qel::Game::Hud
