@@ -363,9 +363,13 @@ TEST(AirStrike, ABombingPassDropsNineTeethThreeTicksApartAndLeavesAtTheEndOfItsP
         EXPECT_EQ(tooth.LoopSound, drops[i].Voice) << i;
     }
     EXPECT_TRUE(t.r.CanSnapshot());
+    // The items run the teeth as grenades: each goes off where it lands.
+    for (int i = 0; i < 150 && !t.Teeth().empty(); ++i) t.r.RunTick();
+    EXPECT_TRUE(t.Teeth().empty());
+    for (const QelObject* tooth : teeth) EXPECT_TRUE(tooth->Dead);
 }
 
-TEST(AirStrike, ATeethDropsStraightDownAsAThrownItem) {
+TEST(AirStrike, EachToothStartsAtThePlaneFallingStraightDown) {
     StrikeLevel t;
     ASSERT_TRUE(t.CallOnRoof());
     AirStrike& s = t.Strike();
