@@ -590,8 +590,13 @@ TEST(StrikeScene, TheLonePlaneHidesEveryPartButItsOwnNamesInAnyCase) {
 
 TEST(StrikeScene, TheCameraLooksFromPointOneToPointZeroTurnedWithThePlane) {
     StrikeLevel t;
-    t.r.PlayStrikeScene(StrikeScene::Kind::Scripted, StrikeScene::Plane::WithPilot);
+    // The scripts' special event 51 plays the scene of "X_STRIKD" with the pilot.
+    t.r.SpecialEvent(t.l.play.Add("ROOM1"), 51);
+    ASSERT_NE(t.r.CurrentStrikeScene, nullptr);
     StrikeScene& scene = *t.r.CurrentStrikeScene;
+    ASSERT_TRUE(scene.Playing);
+    EXPECT_EQ(scene.SceneObject->TypeName, "X_STRIKD");
+    EXPECT_EQ(scene.SceneObject->HiddenParts, 0);
     // Frame 0 of the paths: point 0 at (0, 0, 1), point 1 at (0, 1, 1).
     EXPECT_EQ(scene.Camera(), (std::pair<Vector3, Vector3>{{0, 1, 1}, {0, 0, 1}}));
     scene.Update(0.4f); // frame 12, turned 18 degrees
