@@ -93,8 +93,8 @@ std::string AssetExport::Run(const Formats::QelData& data, const fs::path& folde
         std::vector<HdSource> sources = TextureExport::Collect(level, cmi);
         {
             const Audio::SoundBank bank = Audio::SoundBank::ForLevel(data, n);
-            for (HdSource& s :
-                 TextureExport::Vuzo(level, sprites, [&](const std::string& name) { return bank.Animation(name); }))
+            for (HdSource& s : TextureExport::Vuzo(
+                     level, sprites, [&](const std::string& name) { return bank.Animation(name); }))
                 sources.push_back(std::move(s));
         }
         textures += WriteSources(folder / "textures" / levelFolder, sources);
@@ -106,8 +106,8 @@ std::string AssetExport::Run(const Formats::QelData& data, const fs::path& folde
     return Counts(textures, images, models);
 }
 
-bool AssetExport::WriteTexture(const fs::path& folder, const std::string& name, const Formats::Texture& texture,
-                               const Formats::Palette& palette) {
+bool AssetExport::WriteTexture(const fs::path& folder, const std::string& name,
+                               const Formats::Texture& texture, const Formats::Palette& palette) {
     if (!Writable(name)) return false;
     fs::create_directories(folder);
     for (std::int32_t i = 0; i < texture.Frames; ++i) {
@@ -122,8 +122,8 @@ std::int32_t AssetExport::WriteModels(const fs::path& folder, Level::LevelData& 
     fs::create_directories(folder);
     std::unordered_set<std::string, Engine::IgnoreCaseHash, Engine::IgnoreCaseEq> written;
     std::int32_t count = 0;
-    const auto write = [&](const std::string& name, const Formats::Model& model, const Formats::Palette& palette,
-                           const ModelExport::Archives& archives) {
+    const auto write = [&](const std::string& name, const Formats::Model& model,
+                           const Formats::Palette& palette, const ModelExport::Archives& archives) {
         if (written.contains(name)) return;
         written.insert(name);
         if (!Writable(name)) return;

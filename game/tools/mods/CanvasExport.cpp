@@ -31,8 +31,13 @@ using Named = std::vector<std::pair<std::string, std::shared_ptr<const Formats::
 HdSource Source(std::int32_t level, std::string name, std::shared_ptr<const Formats::Texture> texture,
                 std::shared_ptr<const Formats::Palette> palette) {
     std::string key = HdTextures::HdKey::Of(*texture, *palette);
-    return {level,   std::move(name),          std::move(key), std::move(texture), std::move(palette),
-            HdTextures::HdAlpha::Soft, ModImages::Kind::Images};
+    return {level,
+            std::move(name),
+            std::move(key),
+            std::move(texture),
+            std::move(palette),
+            HdTextures::HdAlpha::Soft,
+            ModImages::Kind::Images};
 }
 
 // Each named image with a texture, under the palette.
@@ -73,7 +78,8 @@ void AddLoading(std::vector<HdSource>& sources, const Formats::QelData& data) {
         if (error || size <= static_cast<std::uintmax_t>(PaletteBytes)) continue;
         const std::vector<std::uint8_t> bytes = Engine::ReadAllBytes(path);
         auto palette = Share(CanvasExport::PaletteAt(bytes, 0));
-        auto picture = std::make_shared<const Formats::Texture>(Formats::Texture::Parse(name, bytes, PaletteBytes));
+        auto picture =
+            std::make_shared<const Formats::Texture>(Formats::Texture::Parse(name, bytes, PaletteBytes));
         sources.push_back(Source(0, name, std::move(picture), std::move(palette)));
     }
 }

@@ -57,7 +57,8 @@ Formats::Glb::Scene ModelExport::Scene(const Formats::Model& model, const Format
             const std::int32_t m = part.Materials[t];
             if (!MaterialResolver::IsDrawn(m, model.Materials, archives)) continue;
             const std::string name = MaterialName(model, m);
-            auto [known, added] = materials.try_emplace(name, static_cast<std::int32_t>(scene.Materials.size()));
+            auto [known, added] =
+                materials.try_emplace(name, static_cast<std::int32_t>(scene.Materials.size()));
             if (added) scene.Materials.push_back(Material(name, palette, archives));
             const std::int32_t index = known->second;
 
@@ -78,8 +79,10 @@ Formats::Glb::Scene ModelExport::Scene(const Formats::Model& model, const Format
                 const Vector2 uv = b.Scale.X == 0 && b.Scale.Y == 0
                                        ? Vector2(0, 0)
                                        : Vector2(stored.X * b.Scale.X, stored.Y * b.Scale.Y);
-                const auto key = std::make_tuple(v, std::bit_cast<std::uint32_t>(uv.X), std::bit_cast<std::uint32_t>(uv.Y));
-                auto [corner, made] = b.Corners.try_emplace(key, static_cast<std::int32_t>(b.Primitive.Positions.size()));
+                const auto key = std::make_tuple(v, std::bit_cast<std::uint32_t>(uv.X),
+                                                 std::bit_cast<std::uint32_t>(uv.Y));
+                auto [corner, made] =
+                    b.Corners.try_emplace(key, static_cast<std::int32_t>(b.Primitive.Positions.size()));
                 if (made) {
                     const Vector3 at = vertices.at(static_cast<std::size_t>(v));
                     b.Primitive.Positions.emplace_back(at.X, at.Z, -at.Y);
@@ -90,7 +93,8 @@ Formats::Glb::Scene ModelExport::Scene(const Formats::Model& model, const Format
         }
         Formats::Glb::Mesh mesh;
         mesh.Name = ModelSwap::PartName(model, p);
-        for (Building& b : primitives) mesh.Primitives.push_back(std::move(b.Primitive));
+        for (Building& b : primitives)
+            mesh.Primitives.push_back(std::move(b.Primitive));
         scene.Meshes.push_back(std::move(mesh));
     }
     return scene;
@@ -102,8 +106,8 @@ Formats::Glb::Material ModelExport::Material(const std::string& name, const Form
     material.Name = name;
     if (const auto texture = Find(name, archives)) {
         material.Colour = {1, 1, 1, 1};
-        material.Png = Formats::Png::Encode(HdTextures::TextureExport::Frame(*texture, palette, 0), texture->Width,
-                                            texture->Height, true);
+        material.Png = Formats::Png::Encode(HdTextures::TextureExport::Frame(*texture, palette, 0),
+                                            texture->Width, texture->Height, true);
         return material;
     }
     const std::optional<std::int32_t> colour = ColourOf(name, archives);

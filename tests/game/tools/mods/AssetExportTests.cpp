@@ -28,8 +28,8 @@
 #include "tests/fixtures/TempDir.h"
 
 using namespace Qel;
-using Game::Mods::AssetExport;
 using Game::HdTextures::TextureExport;
+using Game::Mods::AssetExport;
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,7 +54,8 @@ private:
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -64,14 +65,16 @@ Formats::Texture Frames(int w, int h, int frames) {
     t.Width = w, t.Height = h, t.Frames = frames;
     for (int f = 0; f < frames; ++f) {
         t.Pixels.push_back(0);
-        t.Pixels.insert(t.Pixels.end(), static_cast<std::size_t>(w * h - 1), static_cast<std::uint8_t>(10 + f));
+        t.Pixels.insert(t.Pixels.end(), static_cast<std::size_t>(w * h - 1),
+                        static_cast<std::uint8_t>(10 + f));
     }
     return t;
 }
 
 Formats::Palette Grey() {
     std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < 256; ++i) rgb.insert(rgb.end(), 3, static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 256; ++i)
+        rgb.insert(rgb.end(), 3, static_cast<std::uint8_t>(i));
     return Formats::Palette::FromRgb(rgb);
 }
 
@@ -105,11 +108,13 @@ struct Campaign {
     }
     // The exit code of "--export-assets=" + folder.
     int Export(const fs::path& folder) const {
-        return Game::Flow::Program::Main<Game::Flow::Game>({"--export-assets=" + folder.string()}, Surroundings());
+        return Game::Flow::Program::Main<Game::Flow::Game>({"--export-assets=" + folder.string()},
+                                                           Surroundings());
     }
 
     Formats::Bni Sprites() const {
-        return Formats::Bni(Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Data.Root, "TRAVERSE/TRAVSPRT.BNI")));
+        return Formats::Bni(
+            Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Data.Root, "TRAVERSE/TRAVSPRT.BNI")));
     }
 };
 
@@ -117,18 +122,21 @@ struct Campaign {
 std::vector<std::string> FilesOf(const std::string& name, const Formats::Texture& texture) {
     if (texture.Frames == 1) return {name + ".png"};
     std::vector<std::string> files;
-    for (int i = 0; i < texture.Frames; ++i) files.push_back(name + "_" + std::to_string(i) + ".png");
+    for (int i = 0; i < texture.Frames; ++i)
+        files.push_back(name + "_" + std::to_string(i) + ".png");
     return files;
 }
 
 // The level's canvas images by name, the first of each name, as the export finds them.
 Named LevelImages(Formats::Bni& sprites) {
     Named all = Game::Hud::HudView::Images(sprites);
-    for (const Named& more : {Game::Hud::SniperOverlay::Images(sprites), Game::Hud::BomberOverlay::Images(sprites)})
+    for (const Named& more :
+         {Game::Hud::SniperOverlay::Images(sprites), Game::Hud::BomberOverlay::Images(sprites)})
         all.insert(all.end(), more.begin(), more.end());
     Named first;
     for (const auto& image : all)
-        if (image.second && std::none_of(first.begin(), first.end(), [&](const auto& f) { return f.first == image.first; }))
+        if (image.second &&
+            std::none_of(first.begin(), first.end(), [&](const auto& f) { return f.first == image.first; }))
             first.push_back(image);
     return first;
 }
@@ -144,10 +152,11 @@ TEST(AssetExport, WriteTextureWritesOnePngPerFrame) {
     const Formats::Texture water = Frames(4, 2, 4), wall = Frames(3, 5, 1);
     EXPECT_TRUE(AssetExport::WriteTexture(folder, "WATER", water, palette));
     EXPECT_TRUE(AssetExport::WriteTexture(folder, "WALL", wall, palette));
-    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"WALL.png", "WATER_0.png", "WATER_1.png", "WATER_2.png",
-                                                         "WATER_3.png"}));
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"WALL.png", "WATER_0.png", "WATER_1.png",
+                                                         "WATER_2.png", "WATER_3.png"}));
     for (int f = 0; f < 4; ++f)
-        EXPECT_EQ(Decoded(folder / ("WATER_" + std::to_string(f) + ".png")), TextureExport::Frame(water, palette, f));
+        EXPECT_EQ(Decoded(folder / ("WATER_" + std::to_string(f) + ".png")),
+                  TextureExport::Frame(water, palette, f));
     const Formats::Png::Image image = Formats::Png::Decode(Engine::ReadAllBytes(folder / "WALL.png"));
     EXPECT_EQ(image.Width, 3);
     EXPECT_EQ(image.Height, 5);
@@ -165,8 +174,12 @@ TEST(AssetExport, ANameThatCannotBeAFileNameIsSkippedWithOneLine) {
     const Tests::TempDir dir;
     const fs::path folder = dir.Path() / "a" / "b";
     const Formats::Texture texture = Frames(2, 2, 1);
-    const std::vector<std::string> unsafe{"",    ".", "..", "../UP", "A/B", "A\\B", "C:X", std::string("A\x01", 2),
-                                          "A\x7F", std::string("\0", 1), "TAB\t"};
+    const std::vector<std::string> unsafe{"",      ".",
+                                          "..",    "../UP",
+                                          "A/B",   "A\\B",
+                                          "C:X",   std::string("A\x01", 2),
+                                          "A\x7F", std::string("\0", 1),
+                                          "TAB\t"};
     for (const std::string& name : unsafe) {
         Captured streams;
         EXPECT_FALSE(AssetExport::WriteTexture(folder, name, texture, Grey())) << name;
@@ -184,8 +197,8 @@ TEST(AssetExport, ANameThatCannotBeAFileNameIsSkippedWithOneLine) {
     // Every other name is written as it stands, as a mod finds its image by it.
     for (const char* name : {"A B", "a.b", "..A", "$~#", "\xC3\x84X", "a.png"})
         EXPECT_TRUE(AssetExport::WriteTexture(folder, name, texture, Grey())) << name;
-    EXPECT_EQ(FilesIn(folder),
-              (std::vector<std::string>{"$~#.png", "..A.png", "A B.png", "a.b.png", "a.png.png", "\xC3\x84X.png"}));
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"$~#.png", "..A.png", "A B.png", "a.b.png",
+                                                         "a.png.png", "\xC3\x84X.png"}));
 }
 
 // ---- Models ---------------------------------------------------------------------------------
@@ -230,16 +243,18 @@ TEST(AssetExport, TheCommandLineExportWritesTheTreeWithRunningTotals) {
     const fs::path out = game.Out();
 
     // Level 3 (the main one): its textures, the player's frames; the small levels' own.
-    for (const char* file : {"textures/LEVEL3/WALL.png", "textures/LEVEL3/F1_0.png", "textures/LEVEL3/F2_1.png",
-                             "textures/LEVEL3/LAVA_0.png", "textures/LEVEL3/LAVA_2.png", "textures/LEVEL3/K_STILL_0.png",
-                             "textures/LEVEL3/K_STILL_1.png", "models/LEVEL3/CRATE.glb", "models/LEVEL3/LAMP.glb"})
+    for (const char* file :
+         {"textures/LEVEL3/WALL.png", "textures/LEVEL3/F1_0.png", "textures/LEVEL3/F2_1.png",
+          "textures/LEVEL3/LAVA_0.png", "textures/LEVEL3/LAVA_2.png", "textures/LEVEL3/K_STILL_0.png",
+          "textures/LEVEL3/K_STILL_1.png", "models/LEVEL3/CRATE.glb", "models/LEVEL3/LAMP.glb"})
         EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
     EXPECT_FALSE(fs::exists(out / "textures/LEVEL3/LAVA.png"));
     for (int n = 4; n <= 8; ++n) {
         const std::string textures = "textures/LEVEL" + std::to_string(n) + "/";
         EXPECT_EQ(FilesIn(out / textures),
-                  (std::vector<std::string>{"K_STILL_0.png", "K_STILL_1.png", Tests::SyntheticGame::OwnTexture(n) + ".png",
-                                            "WALL.png", "WATER_0.png", "WATER_1.png", "WATER_2.png", "WATER_3.png"}));
+                  (std::vector<std::string>{"K_STILL_0.png", "K_STILL_1.png",
+                                            Tests::SyntheticGame::OwnTexture(n) + ".png", "WALL.png",
+                                            "WATER_0.png", "WATER_1.png", "WATER_2.png", "WATER_3.png"}));
         EXPECT_EQ(FilesIn(out / ("models/LEVEL" + std::to_string(n))),
                   (std::vector<std::string>{"GUN.glb", "LAMP.glb", "RING.glb"}));
     }
@@ -251,27 +266,32 @@ TEST(AssetExport, TheCommandLineExportWritesTheTreeWithRunningTotals) {
         Game::Level::LevelData level(game.Data, n);
         for (const auto& [name, texture] : images)
             for (const std::string& file : FilesOf(name, *texture))
-                EXPECT_TRUE(fs::is_regular_file(out / ("images/LEVEL" + std::to_string(n)) / file)) << n << " " << file;
+                EXPECT_TRUE(fs::is_regular_file(out / ("images/LEVEL" + std::to_string(n)) / file))
+                    << n << " " << file;
         EXPECT_EQ(Decoded(out / ("images/LEVEL" + std::to_string(n)) / "SC_STAT.png"),
                   TextureExport::Frame(*sprites.GetImage("SC_STAT"), level.Dti.Palette, 0));
     }
 
     // The images outside the levels; the fall's once, under FALLP1.
-    for (const char* file : {"images/QELOPT.png", "images/LOAD_3.png", "images/LOAD_8.png", "images/SKULL.png",
-                             "images/PICKUPS_1.png", "images/FONTBIG.png", "images/FONTSML.png"})
+    for (const char* file :
+         {"images/QELOPT.png", "images/LOAD_3.png", "images/LOAD_8.png", "images/SKULL.png",
+          "images/PICKUPS_1.png", "images/FONTBIG.png", "images/FONTSML.png"})
         EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
     Formats::Bni fall(Tests::FallFiles::Bni());
-    const Formats::Palette fallp1 = Game::Mods::CanvasExport::PaletteAt(*fall.Index.Data, fall.Index.Get("FALLP1").Offset);
-    EXPECT_EQ(Decoded(out / "images/SC_STAT.png"), TextureExport::Frame(*fall.GetImage("SC_STAT"), fallp1, 0));
+    const Formats::Palette fallp1 =
+        Game::Mods::CanvasExport::PaletteAt(*fall.Index.Data, fall.Index.Get("FALLP1").Offset);
+    EXPECT_EQ(Decoded(out / "images/SC_STAT.png"),
+              TextureExport::Frame(*fall.GetImage("SC_STAT"), fallp1, 0));
 
     // A line per level with the running totals, then the summary.
     const auto i = static_cast<std::int64_t>(images.size());
     const auto menus = static_cast<std::int64_t>(1 + 6 + Game::Hud::HudView::Images(fall).size() + 2);
     std::vector<std::string> expected;
     for (int n = 3; n <= 8; ++n)
-        expected.push_back(Engine::Cat("LEVEL", n, ": ", 8 + 5 * (n - 3), " textures, ", i * (n - 2), " images, ",
-                                       2 + 3 * (n - 3), " models so far"));
-    expected.push_back(Engine::Cat("Exported to ", out.string(), ": 33 textures, ", 6 * i + menus, " images, 17 models"));
+        expected.push_back(Engine::Cat("LEVEL", n, ": ", 8 + 5 * (n - 3), " textures, ", i * (n - 2),
+                                       " images, ", 2 + 3 * (n - 3), " models so far"));
+    expected.push_back(
+        Engine::Cat("Exported to ", out.string(), ": 33 textures, ", 6 * i + menus, " images, 17 models"));
     EXPECT_EQ(Lines(streams.Out.str()), expected);
 }
 
@@ -297,7 +317,8 @@ TEST(AssetExport, AnUnsafeModelNameIsSkippedWithItsLine) {
     ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err.str();
     const std::vector<std::string> lines = Lines(streams.Out.str());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Not exported: \"../UP\" cannot be a file name"), 1);
-    EXPECT_EQ(FilesIn(game.Out() / "models/LEVEL8"), (std::vector<std::string>{"OK.glb", "RING.glb", "gun.glb"}));
+    EXPECT_EQ(FilesIn(game.Out() / "models/LEVEL8"),
+              (std::vector<std::string>{"OK.glb", "RING.glb", "gun.glb"}));
     EXPECT_FALSE(fs::exists(game.Out() / "models/UP.glb"));
     EXPECT_FALSE(fs::exists(game.Target.Path() / "UP.glb"));
 }

@@ -37,7 +37,8 @@ Formats::TextureArchive Archive() {
     tex->Width = tex->Height = 64;
     tex->Frames = 2;
     tex->Pixels.assign(2 * 64 * 64, 200);
-    for (int p = 0; p < 64 * 64; ++p) tex->Pixels[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(1 + p % 64);
+    for (int p = 0; p < 64 * 64; ++p)
+        tex->Pixels[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(1 + p % 64);
     Formats::TextureArchive archive;
     archive.Textures.set("TEX", tex);
     archive.Colours.set("PAINT", 5);
@@ -70,18 +71,28 @@ Formats::Model Box() {
     Formats::Model model;
     model.Name = "BOX";
     model.Materials = {"TEX", "NOPE", "PAINT"};
-    Formats::Model::Part body = Tests::MakePart(
-        "body", {{1, 2, 3}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}},
-        {{0, 1, 2, 0}, {0, 2, 3, 0}, {0, 1, 2, -12}, {1, 2, 3, -1000}, {0, 1, 2, 1}, {0, 1, 2, 7}, {0, 1, 2, -5000},
-         {0, 3, 1, 0}});
-    body.Uvs = {{32, 16}, {0, 0},  {64, 64}, // TEX
-                {32, 16}, {64, 64}, {0, 64}, // TEX: corners 0 and 2 as before
-                {32, 16}, {0, 0},  {64, 64}, // PEN_12
-                {1, 1},   {2, 2},  {3, 3},   // PEN_1000
-                {0, 0},   {0, 0},  {0, 0},   {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
-                {0, 0},   {0, 64}, {0, 0}};  // TEX: vertex 0 at other coordinates
+    Formats::Model::Part body = Tests::MakePart("body", {{1, 2, 3}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}},
+                                                {{0, 1, 2, 0},
+                                                 {0, 2, 3, 0},
+                                                 {0, 1, 2, -12},
+                                                 {1, 2, 3, -1000},
+                                                 {0, 1, 2, 1},
+                                                 {0, 1, 2, 7},
+                                                 {0, 1, 2, -5000},
+                                                 {0, 3, 1, 0}});
+    // clang-format off
+    body.Uvs = {{32, 16}, {0, 0},   {64, 64}, // TEX
+                {32, 16}, {64, 64}, {0, 64},  // TEX: corners 0 and 2 as before
+                {32, 16}, {0, 0},   {64, 64}, // PEN_12
+                {1, 1},   {2, 2},   {3, 3},   // PEN_1000
+                {0, 0},   {0, 0},   {0, 0},   // NOPE
+                {0, 0},   {0, 0},   {0, 0},   // past the names
+                {0, 0},   {0, 0},   {0, 0},   // colour 5000
+                {0, 0},   {0, 64},  {0, 0}};  // TEX: vertex 0 at other coordinates
+    // clang-format on
     model.Parts.push_back(body);
-    Formats::Model::Part ghost = Tests::MakePart("ghost", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 1}, {0, 1, 2, 9}});
+    Formats::Model::Part ghost =
+        Tests::MakePart("ghost", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 1}, {0, 1, 2, 9}});
     ghost.Uvs.assign(6, Vector2(0, 0));
     model.Parts.push_back(ghost);
     Formats::Model::Part plain = Tests::MakePart("", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 2}});
@@ -119,7 +130,8 @@ TEST(ModelExport, SceneHasAMeshPerPartAndAPrimitivePerDrawnMaterial) {
     // Corners of the same vertex and coordinates share a vertex; vertex 0 under other
     // coordinates is a vertex of its own.
     EXPECT_EQ(tex.Indices, (std::vector<std::int32_t>{0, 1, 2, 0, 2, 3, 4, 3, 1}));
-    EXPECT_EQ(tex.Positions, (std::vector<Vector3>{{1, 3, -2}, {4, 0, 0}, {0, 0, -4}, {4, 0, -4}, {1, 3, -2}}));
+    EXPECT_EQ(tex.Positions,
+              (std::vector<Vector3>{{1, 3, -2}, {4, 0, 0}, {0, 0, -4}, {4, 0, -4}, {1, 3, -2}}));
     EXPECT_EQ(tex.Uvs, (std::vector<Vector2>{{0.5f, 0.25f}, {0, 0}, {1, 1}, {0, 1}, {0, 0}}));
 
     EXPECT_EQ(body[1].Material, 1);
@@ -157,16 +169,23 @@ TEST(ModelExport, MaterialsEmbedTexturesOrCarryColours) {
     const Formats::Png::Image image = Formats::Png::Decode(*tex.Png);
     EXPECT_EQ(image.Width, 64);
     EXPECT_EQ(image.Height, 64);
-    EXPECT_EQ(image.Rgba, Game::HdTextures::TextureExport::Frame(*ModelExport::Find("TEX", {&archive}), palette, 0));
+    EXPECT_EQ(image.Rgba,
+              Game::HdTextures::TextureExport::Frame(*ModelExport::Find("TEX", {&archive}), palette, 0));
 
     const struct {
         const char* Name;
         Vector4 Colour;
     } cases[] = {
-        {"PAINT", LinearOf(5)},  {"PEN_12", LinearOf(12)},         {"PEN_255", LinearOf(255)},
-        {"PEN_7", LinearOf(9)},  // the archive's entry before the pen number
-        {"PEN_0", {0, 0, 0, 1}}, /* colour 0 is black */ {"FAR", {0.5f, 0.5f, 0.5f, 1}},  {"PEN_256", {0.5f, 0.5f, 0.5f, 1}},
-        {"PEN_-3", {0.5f, 0.5f, 0.5f, 1}}, {"PEN_X", {0.5f, 0.5f, 0.5f, 1}}, {"UNKNOWN", {0.5f, 0.5f, 0.5f, 1}},
+        {"PAINT", LinearOf(5)},
+        {"PEN_12", LinearOf(12)},
+        {"PEN_255", LinearOf(255)},
+        {"PEN_7", LinearOf(9)}, // the archive's entry before the pen number
+        {"PEN_0", {0, 0, 0, 1}},
+        /* colour 0 is black */ {"FAR", {0.5f, 0.5f, 0.5f, 1}},
+        {"PEN_256", {0.5f, 0.5f, 0.5f, 1}},
+        {"PEN_-3", {0.5f, 0.5f, 0.5f, 1}},
+        {"PEN_X", {0.5f, 0.5f, 0.5f, 1}},
+        {"UNKNOWN", {0.5f, 0.5f, 0.5f, 1}},
     };
     for (const auto& c : cases) {
         const Glb::Material m = ModelExport::Material(c.Name, palette, {&archive});
