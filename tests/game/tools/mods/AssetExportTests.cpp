@@ -26,6 +26,7 @@
 #include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/SyntheticGame.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/game/flow/GameRun.h"
 
 using namespace Qel;
 using Game::HdTextures::TextureExport;
@@ -35,21 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Named = std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>>;
-
-// Both standard streams of one block.
-class Captured {
-public:
-    Captured() : out_(std::cout.rdbuf(Out.rdbuf())), err_(std::cerr.rdbuf(Err.rdbuf())) {}
-    ~Captured() {
-        std::cout.rdbuf(out_);
-        std::cerr.rdbuf(err_);
-    }
-    std::ostringstream Out, Err;
-
-private:
-    std::streambuf* out_;
-    std::streambuf* err_;
-};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -181,18 +167,18 @@ TEST(AssetExport, ANameThatCannotBeAFileNameIsSkippedWithOneLine) {
                                           "A\x7F", std::string("\0", 1),
                                           "TAB\t"};
     for (const std::string& name : unsafe) {
-        Captured streams;
+        Tests::CaptureStreams streams;
         EXPECT_FALSE(AssetExport::WriteTexture(folder, name, texture, Grey())) << name;
-        const std::vector<std::string> lines = Lines(streams.Out.str());
+        const std::vector<std::string> lines = Lines(streams.Out());
         ASSERT_EQ(lines.size(), 1u) << name;
         EXPECT_EQ(lines[0].rfind("Not exported: \"", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find("cannot be a file name"), std::string::npos) << lines[0];
     }
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{}) << "nothing written, no folder made";
 
-    Captured streams;
+    Tests::CaptureStreams streams;
     EXPECT_FALSE(AssetExport::WriteTexture(folder, std::string("A\x01", 2), texture, Grey()));
-    EXPECT_EQ(streams.Out.str(), "Not exported: \"A\\x01\" cannot be a file name\n");
+    EXPECT_EQ(streams.Out(), "Not exported: \"A\\x01\" cannot be a file name\n");
 
     // Every other name is written as it stands, as a mod finds its image by it.
     for (const char* name : {"A B", "a.b", "..A", "$~#", "\xC3\x84X", "a.png"})
@@ -237,9 +223,9 @@ TEST(AssetExport, WriteModelsWritesEachNameOnceTheLevelProgramsFirst) {
 
 TEST(AssetExport, TheCommandLineExportWritesTheTreeWithRunningTotals) {
     const Campaign game;
-    Captured streams;
-    ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err.str();
-    EXPECT_EQ(streams.Err.str(), "");
+    Tests::CaptureStreams streams;
+    ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err();
+    EXPECT_EQ(streams.Err(), "");
     const fs::path out = game.Out();
 
     // Level 3 (the main one): its textures, the player's frames; the small levels' own.
@@ -292,14 +278,14 @@ TEST(AssetExport, TheCommandLineExportWritesTheTreeWithRunningTotals) {
                                        " images, ", 2 + 3 * (n - 3), " models so far"));
     expected.push_back(
         Engine::Cat("Exported to ", out.string(), ": 33 textures, ", 6 * i + menus, " images, 17 models"));
-    EXPECT_EQ(Lines(streams.Out.str()), expected);
+    EXPECT_EQ(Lines(streams.Out()), expected);
 }
 
 TEST(AssetExport, AMissingLoadingPictureIsLeftOutAndTheExportGoesOn) {
     const Campaign game;
     fs::remove(game.Path("MISC/LOAD_5.LBB"));
-    Captured streams;
-    ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err.str();
+    Tests::CaptureStreams streams;
+    ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err();
     EXPECT_FALSE(fs::exists(game.Out() / "images/LOAD_5.png"));
     EXPECT_TRUE(fs::exists(game.Out() / "images/LOAD_6.png"));
     EXPECT_TRUE(fs::exists(game.Out() / "images/FONTSML.png"));
@@ -313,9 +299,9 @@ TEST(AssetExport, AnUnsafeModelNameIsSkippedWithItsLine) {
     cmi.Models = {{"../UP", Tests::ModelBytes(model, false)}, {"OK", Tests::ModelBytes(model, false)}};
     Engine::WriteFileAtomic(game.Path("TRAVERSE/LEVEL8/LEVEL8.CMI"), Tests::CmiFile(cmi).Bytes);
 
-    Captured streams;
-    ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err.str();
-    const std::vector<std::string> lines = Lines(streams.Out.str());
+    Tests::CaptureStreams streams;
+    ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err();
+    const std::vector<std::string> lines = Lines(streams.Out());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Not exported: \"../UP\" cannot be a file name"), 1);
     EXPECT_EQ(FilesIn(game.Out() / "models/LEVEL8"),
               (std::vector<std::string>{"OK.glb", "RING.glb", "gun.glb"}));
@@ -328,24 +314,24 @@ TEST(AssetExport, ErrorsEndTheExportWithOneLineAndCodeOne) {
         // The target's path is taken by a regular file.
         const Campaign game;
         game.Target.Write("out", "a file");
-        Captured streams;
+        Tests::CaptureStreams streams;
         EXPECT_EQ(game.Export(game.Out()), 1);
-        const std::vector<std::string> lines = Lines(streams.Err.str());
-        ASSERT_EQ(lines.size(), 1u) << streams.Err.str();
+        const std::vector<std::string> lines = Lines(streams.Err());
+        ASSERT_EQ(lines.size(), 1u) << streams.Err();
         EXPECT_EQ(lines[0].rfind("Unhandled exception: ", 0), 0u) << lines[0];
-        EXPECT_EQ(streams.Out.str().find("Exported to"), std::string::npos);
+        EXPECT_EQ(streams.Out().find("Exported to"), std::string::npos);
     }
     {
         // A level that does not load: the levels before it stay written.
         const Campaign game;
         fs::remove(game.Path("TRAVERSE/LEVEL6/LEVEL6.DTI"));
-        Captured streams;
+        Tests::CaptureStreams streams;
         EXPECT_EQ(game.Export(game.Out()), 1);
-        const std::vector<std::string> lines = Lines(streams.Err.str());
-        ASSERT_EQ(lines.size(), 1u) << streams.Err.str();
+        const std::vector<std::string> lines = Lines(streams.Err());
+        ASSERT_EQ(lines.size(), 1u) << streams.Err();
         EXPECT_EQ(lines[0].rfind("Unhandled exception: ", 0), 0u) << lines[0];
-        const std::vector<std::string> progress = Lines(streams.Out.str());
-        ASSERT_EQ(progress.size(), 3u) << streams.Out.str();
+        const std::vector<std::string> progress = Lines(streams.Out());
+        ASSERT_EQ(progress.size(), 3u) << streams.Out();
         EXPECT_EQ(progress[2].rfind("LEVEL5: ", 0), 0u);
         EXPECT_TRUE(fs::exists(game.Out() / "models/LEVEL5/GUN.glb"));
         EXPECT_FALSE(fs::exists(game.Out() / "textures/LEVEL6"));
