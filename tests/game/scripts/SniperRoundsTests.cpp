@@ -782,3 +782,26 @@ TEST(SniperRounds, TheOrientationTurnsTheNoseOntoTheFlightAndSpinsAboutIt) {
         ExpectNear(Vector3::Cross(side, spun), axis, "spin", 1e-5f);
     }
 }
+
+// The runtime's trigger
+
+TEST(SniperRounds, FireSniperCountsSniperShotsOnlyForARoundThatStarted) {
+    Range t;
+    ScriptRuntime& r = t.Start();
+    QelObject& target = t.Solid({30, 20, 0}, "XB");
+    r.SniperTarget = &target;
+    EXPECT_FALSE(r.FireSniper(-1));
+    EXPECT_FALSE(r.FireSniper(6));
+    EXPECT_EQ(r.Stats.SniperShots, 0);
+    EXPECT_TRUE(r.FireSniper(0));
+    EXPECT_TRUE(r.FireSniper(1));
+    EXPECT_TRUE(r.FireSniper(0));
+    EXPECT_EQ(r.Stats.SniperShots, 3);
+    // The homing round steers at the object the scope has locked on.
+    EXPECT_EQ(t.Slot(1).Target, &target);
+    EXPECT_EQ(t.Slot(0).Target, nullptr);
+    const Game::Player::Vuzo& vuzo = t.play.Player;
+    EXPECT_EQ(t.Slot(0).Position, Scope::Eye(vuzo.Position, vuzo.Facing(), vuzo.Scope.Pitch));
+    EXPECT_FALSE(r.FireSniper(0));
+    EXPECT_EQ(r.Stats.SniperShots, 3);
+}
