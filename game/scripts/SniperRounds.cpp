@@ -29,7 +29,8 @@ float AngleBetween(float a, float b, float blend) {
 
 bool SniperRounds::Fire(std::int32_t kind, Vector3 eye, float yaw, float pitch, QelObject* target) {
     if (kind < 0 || static_cast<std::size_t>(kind) >= Lives.size()) return false;
-    const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Round& r) { return r.State == State::Free; });
+    const auto free =
+        std::find_if(slots_.begin(), slots_.end(), [](const Round& r) { return r.State == State::Free; });
     if (free == slots_.end()) return false;
     Round& r = *free;
     // A slot taken anew is no longer the mortar that touched the level.
@@ -141,7 +142,9 @@ SniperRounds::RoundCamera SniperRounds::Camera(std::int32_t slot, float blend) c
     if (r.State == State::Free) return {};
     RoundCamera camera;
     if (r.State != State::Flying && r.Watch <= 0) {
-        camera.Shot = r.State == State::HitTarget ? Shot::Hit : r.State == State::Missed ? Shot::Miss : Shot::Kill;
+        camera.Shot = r.State == State::HitTarget ? Shot::Hit
+                      : r.State == State::Missed  ? Shot::Miss
+                                                  : Shot::Kill;
         camera.Time = 30 - r.EndTime;
         return camera;
     }
@@ -186,7 +189,8 @@ std::int32_t SniperRounds::HeadOf(const QelObject& obj) {
     if (!obj.Model) return -1;
     const auto& parts = obj.Model->Parts;
     for (std::size_t i = 0; i < parts.size(); ++i)
-        if (Engine::ToUpperAscii(parts[i].Name).find("HEAD") != std::string::npos) return static_cast<std::int32_t>(i);
+        if (Engine::ToUpperAscii(parts[i].Name).find("HEAD") != std::string::npos)
+            return static_cast<std::int32_t>(i);
     return -1;
 }
 
@@ -199,7 +203,8 @@ float SniperRounds::Wrap360(float degrees) {
 }
 
 Matrix4x4 SniperRounds::Orientation(float yaw, float pitch, float spin) {
-    return Matrix4x4::CreateRotationZ(Engine::Radians(spin)) * Matrix4x4::CreateRotationY(Engine::Radians(pitch + 90)) *
+    return Matrix4x4::CreateRotationZ(Engine::Radians(spin)) *
+           Matrix4x4::CreateRotationY(Engine::Radians(pitch + 90)) *
            Matrix4x4::CreateRotationZ(Engine::Radians(yaw));
 }
 

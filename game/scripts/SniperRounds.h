@@ -29,7 +29,14 @@ public:
     // The ammunition kinds that fly as rounds.
     enum class Type : std::int32_t { Plain = 0, Homing = 1, Grenade = 2, HomingGrenade = 3, Mortar = 4 };
     // What a slot holds.
-    enum class State : std::int32_t { Free = 0, Flying = 1, KilledTarget = 2, HitTarget = 3, Missed = 4, Exploded = 5 };
+    enum class State : std::int32_t {
+        Free = 0,
+        Flying = 1,
+        KilledTarget = 2,
+        HitTarget = 3,
+        Missed = 4,
+        Exploded = 5
+    };
     // What a slot's camera shows.
     enum class Shot : std::int32_t { Empty = 0, Watching = 1, Hit = 2, Kill = 3, Miss = 4 };
 
@@ -92,7 +99,8 @@ public:
     static constexpr std::size_t SlotCount = 3;
     // By kind: the level model drawn for the round, its life in ticks and its speed in units
     // a second.
-    static constexpr std::array<std::string_view, 5> Models{"SW_SHOT", "SW_HOME", "SW_SGREN", "SW_HGREN", "SW_LGREN"};
+    static constexpr std::array<std::string_view, 5> Models{"SW_SHOT", "SW_HOME", "SW_SGREN", "SW_HGREN",
+                                                            "SW_LGREN"};
     static constexpr std::array<std::int32_t, 5> Lives{75, 240, 75, 240, 450};
     static constexpr std::array<float, 5> Speeds{1100, 400, 1100, 400, 150};
     // The half-size of the box a mortar sweeps through the level.
@@ -131,8 +139,8 @@ public:
     // Where the segment first crosses a shown triangle of the object's posed model (world
     // space) and the part it crossed; (none, -1) when it crosses none or the object's
     // transform has no inverse.
-    static std::pair<std::optional<Engine::Vector3>, std::int32_t> HitPart(const Objects::QelObject& obj,
-                                                                           Engine::Vector3 from, Engine::Vector3 to);
+    static std::pair<std::optional<Engine::Vector3>, std::int32_t>
+    HitPart(const Objects::QelObject& obj, Engine::Vector3 from, Engine::Vector3 to);
     // The fraction along p0 to p1 where the segment crosses the triangle (a, b, c) from
     // either side; +infinity when it does not.
     static float SegmentFace(Engine::Vector3 p0, Engine::Vector3 p1, Engine::Vector3 a, Engine::Vector3 b,

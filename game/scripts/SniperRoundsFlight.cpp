@@ -83,7 +83,8 @@ void SniperRounds::Steer(Round& r, float seconds) {
     if (r.HeadPart >= 0 && IsShown(target, static_cast<std::size_t>(r.HeadPart))) {
         const auto parts = target.PartBounds();
         const auto head = static_cast<std::size_t>(r.HeadPart);
-        if (parts && head < parts->size() && (*parts)[head]) box = runtime.GetWorldBounds(target, *(*parts)[head]);
+        if (parts && head < parts->size() && (*parts)[head])
+            box = runtime.GetWorldBounds(target, *(*parts)[head]);
     }
     const Vector3 aim = (box.Min + box.Max) * 0.5f;
 

@@ -60,7 +60,8 @@ std::optional<SniperRounds::ObjectHit> SniperRounds::TestObjects(Vector3 from, V
     return best;
 }
 
-std::pair<std::optional<Vector3>, std::int32_t> SniperRounds::HitPart(const QelObject& obj, Vector3 from, Vector3 to) {
+std::pair<std::optional<Vector3>, std::int32_t> SniperRounds::HitPart(const QelObject& obj, Vector3 from,
+                                                                      Vector3 to) {
     if (!obj.Model) return {std::nullopt, -1};
     const Matrix4x4 transform = obj.Transform();
     Matrix4x4 inverse;
@@ -82,8 +83,9 @@ std::pair<std::optional<Vector3>, std::int32_t> SniperRounds::HitPart(const QelO
             // The model reader leaves the indices unchecked: a triangle past the part's
             // vertices is passed over.
             if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) continue;
-            const float f = SegmentFace(p0, p1, vertices[static_cast<std::size_t>(a)],
-                                        vertices[static_cast<std::size_t>(b)], vertices[static_cast<std::size_t>(c)]);
+            const float f =
+                SegmentFace(p0, p1, vertices[static_cast<std::size_t>(a)],
+                            vertices[static_cast<std::size_t>(b)], vertices[static_cast<std::size_t>(c)]);
             if (f < best) {
                 best = f;
                 bestPart = static_cast<std::int32_t>(i);
@@ -131,9 +133,10 @@ void SniperRounds::HitObject(Round& r, QelObject& obj, std::int32_t part, Vector
 void SniperRounds::Explode(Round& r, float radius, QelObject* direct) {
     ScriptRuntime& runtime = *runtime_;
     const Vector3 at = r.Position;
-    runtime.Items.Blast(at, BlastDamage, radius, Items::BlastsObjects | Items::BlastsGroups, BlastHitType, direct,
+    runtime.Items.Blast(at, BlastDamage, radius, Items::BlastsObjects | Items::BlastsGroups, BlastHitType,
+                        direct, Items::Kills::Player);
+    runtime.Items.Blast(at, PlayerBlastDamage, radius, Items::BlastsVuzo, BlastHitType, direct,
                         Items::Kills::Player);
-    runtime.Items.Blast(at, PlayerBlastDamage, radius, Items::BlastsVuzo, BlastHitType, direct, Items::Kills::Player);
     runtime.SpawnExplosion(runtime.CurrentArena, at, 2, 0, 3);
     runtime.PlaySoundAt("EXPLODE", at);
     End(r, State::Exploded, 30);

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "formats/Model.h"
+#include "formats/scripts/Instruction.h"
 #include "game/play/player/Scope.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/scripts/ScriptRuntime.h"
-#include "formats/scripts/Instruction.h"
 #include "game/scripts/ScriptVm.h"
 #include "tests/fixtures/ByteWriter.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -59,7 +59,8 @@ Formats::Model::Part SolidPart(const std::string& name, Vector3 lo, Vector3 hi) 
     Formats::Model::Part part = ScriptRuntime::BoxModel(hi - lo, name)->Parts[0];
     const Vector3 centre = (lo + hi) * 0.5f;
     Formats::VertexArray moved = *part.Vertices;
-    for (Vector3& v : moved) v = v + centre;
+    for (Vector3& v : moved)
+        v = v + centre;
     part.Vertices = Formats::ShareVertices(std::move(moved));
     part.Name = name;
     part.Bounds = {lo, hi};
@@ -71,7 +72,9 @@ std::shared_ptr<const Formats::Model> SolidModel(const std::vector<HitLevel::Par
     m.Name = "SOLID";
     for (const auto& [name, box] : parts) {
         m.Parts.push_back(SolidPart(name, box.Min, box.Max));
-        m.Bounds = m.Parts.size() == 1 ? box : Box{Vector3::Min(m.Bounds.Min, box.Min), Vector3::Max(m.Bounds.Max, box.Max)};
+        m.Bounds = m.Parts.size() == 1
+                       ? box
+                       : Box{Vector3::Min(m.Bounds.Min, box.Min), Vector3::Max(m.Bounds.Max, box.Max)};
     }
     return std::make_shared<const Formats::Model>(std::move(m));
 }
@@ -139,11 +142,13 @@ std::vector<Seen> SeenOf(const SniperRounds& s) {
 TEST(SniperRounds, FireFillsTheFreeSlotsAndRefusesAFourthRoundOrAnUnknownKind) {
     Range t;
     t.Start();
-    QelObject& target = t.Solid({30, 20, 0}, "XB", 100, {{"BODY", {{-1, -1, 0}, {1, 1, 2}}}, {"HEAD", {{-1, -1, 2}, {1, 1, 3}}}});
+    QelObject& target = t.Solid({30, 20, 0}, "XB", 100,
+                                {{"BODY", {{-1, -1, 0}, {1, 1, 2}}}, {"HEAD", {{-1, -1, 2}, {1, 1, 3}}}});
     for (const std::int32_t kind : {5, -1}) {
         EXPECT_FALSE(t.s().Fire(kind, {20, 20, 8}, 0, 0, nullptr)) << kind;
     }
-    for (const auto& r : t.s().Slots()) EXPECT_EQ(r.State, State::Free);
+    for (const auto& r : t.s().Slots())
+        EXPECT_EQ(r.State, State::Free);
 
     ASSERT_TRUE(t.Fire(Kind::Plain, {20, 20, 8}, 10, 5, &target));
     ASSERT_TRUE(t.Fire(Kind::Homing, {20, 20, 8}, 10, 5, &target));
@@ -184,7 +189,8 @@ TEST(SniperRounds, APlainRoundAtOpenSkyFliesItsLifeAndShowsAMissFor30Ticks) {
     ExpectNear(watching.Position, t.Slot(0).Position - Vector3{10, 0, 0}, "trailing");
     // Between ticks it lies between the two last camera points.
     const SniperRounds::RoundCamera between = t.s().Camera(0, 0.5f);
-    ExpectNear(between.Position, (t.Slot(0).CameraPosition + t.Slot(0).Previous.CameraPosition) * 0.5f, "between");
+    ExpectNear(between.Position, (t.Slot(0).CameraPosition + t.Slot(0).Previous.CameraPosition) * 0.5f,
+               "between");
 
     t.s().Update(1);
     ASSERT_EQ(t.Slot(0).State, State::Missed);
@@ -288,7 +294,8 @@ TEST(SniperRounds, KillsCountForEnemiesAndIndestructibleObjectsOnlyCountTheHit) 
         EXPECT_EQ(r.Stats.Kills, c.kills) << c.name;
         EXPECT_EQ(r.Stats.SniperHits, 1) << c.name;
         // 30 ticks of watching, then the outcome from time 15.
-        for (int i = 0; i < 30; ++i) t.s().Update(1);
+        for (int i = 0; i < 30; ++i)
+            t.s().Update(1);
         const SniperRounds::RoundCamera camera = t.s().Camera(0, 1);
         EXPECT_EQ(camera.Shot, c.state == State::KilledTarget ? Shot::Kill : Shot::Hit) << c.name;
         EXPECT_EQ(camera.Time, 15) << c.name;
@@ -417,7 +424,10 @@ TEST(SniperRounds, ObjectsOutOfPlayAreNotHitAndATieGoesToTheEarlierObject) {
         {"not solid", [](QelObject& o) { o.Flags |= QelObject::FlagNotSolid; }},
         {"not a target", [](QelObject& o) { o.Flags |= QelObject::FlagNotTarget; }},
         // The box is entered but the model's one triangle (its floor) is not crossed.
-        {"no triangle crossed", [](QelObject& o) { o.Model = HitLevel::BoxModel({{"BODY", {{-1, -1, 0}, {1, 1, 4}}}}); }},
+        {"no triangle crossed",
+         [](QelObject& o) {
+             o.Model = HitLevel::BoxModel({{"BODY", {{-1, -1, 0}, {1, 1, 4}}}});
+         }},
     };
     for (const Case& c : cases) {
         Range t;
@@ -481,12 +491,14 @@ TEST(SniperRounds, AHomingRoundAimsAtAShownHeadAndFliesStraightOnWhenItsTargetDi
         Range t;
         t.Start();
         // The body lies 9 below the line of fire, the head 11 above it.
-        QelObject& target = t.Solid({150, 0, 490}, "XB", 1000,
-                                    {{"BODY", {{-1, -1, 0}, {1, 1, 2}}}, {"Head", {{-1, -1, 20}, {1, 1, 22}}}});
+        QelObject& target =
+            t.Solid({150, 0, 490}, "XB", 1000,
+                    {{"BODY", {{-1, -1, 0}, {1, 1, 2}}}, {"Head", {{-1, -1, 20}, {1, 1, 22}}}});
         if (hidden) target.HiddenParts = 2;
         ASSERT_TRUE(t.Fire(Kind::Homing, {0, 0, 500}, 0, 0, &target));
         EXPECT_EQ(t.Slot(0).HeadPart, 1);
-        for (int i = 0; i < 10; ++i) t.s().Update(1);
+        for (int i = 0; i < 10; ++i)
+            t.s().Update(1);
         // A positive pitch points down.
         if (hidden)
             EXPECT_GT(t.Slot(0).Pitch, 0);
@@ -497,7 +509,8 @@ TEST(SniperRounds, AHomingRoundAimsAtAShownHeadAndFliesStraightOnWhenItsTargetDi
     t.Start();
     QelObject& target = t.Solid({150, 150, 498}, "XB", 1000);
     ASSERT_TRUE(t.Fire(Kind::Homing, {0, 0, 500}, 0, 0, &target));
-    for (int i = 0; i < 10; ++i) t.s().Update(1);
+    for (int i = 0; i < 10; ++i)
+        t.s().Update(1);
     target.Dead = true;
     t.s().Update(1);
     const SniperRounds::Round& round = t.Slot(0);
@@ -518,8 +531,8 @@ TEST(SniperRounds, CamerasAndDrawnTransformsBlendTheYawTheShorterWay) {
     t.play.Play.Program.Models.set("SW_HOME", SolidModel({{"NOSE", {{-0.2f, -0.2f, -1}, {0.2f, 0.2f, 1}}}}));
     ScriptRuntime& r = t.Start();
     // The target lies 20 degrees left of the eye: the round, fired at 355, turns across 0.
-    QelObject& target = t.Solid({200 * std::cos(Engine::Radians(20)), 200 * std::sin(Engine::Radians(20)), 498},
-                                "XB", 1000);
+    QelObject& target =
+        t.Solid({200 * std::cos(Engine::Radians(20)), 200 * std::sin(Engine::Radians(20)), 498}, "XB", 1000);
     ASSERT_TRUE(t.Fire(Kind::Homing, {0, 0, 500}, 355, 0, &target));
     const SniperRounds::Round& round = t.Slot(0);
     bool crossed = false;
@@ -530,7 +543,8 @@ TEST(SniperRounds, CamerasAndDrawnTransformsBlendTheYawTheShorterWay) {
     ASSERT_TRUE(crossed);
     const float middle = round.Previous.Yaw + (round.Yaw + 360 - round.Previous.Yaw) * 0.5f;
     const SniperRounds::RoundCamera c = t.s().Camera(0, 0.5f);
-    ExpectNear(c.Forward, Scope::Direction(middle, (round.Pitch + round.Previous.Pitch) * 0.5f), "camera", 1e-4f);
+    ExpectNear(c.Forward, Scope::Direction(middle, (round.Pitch + round.Previous.Pitch) * 0.5f), "camera",
+               1e-4f);
 
     const std::span<QelObject* const> visuals = r.Rounds.Visuals();
     ASSERT_EQ(visuals.size(), 1u);
@@ -602,7 +616,8 @@ TEST(SniperRounds, AMortarFiredLevelLandsAndOneThatNeverRestsGoesOffAfter450Tick
 
 TEST(SniperRounds, AGuidedMortarFollowsThePathToItsLastTimeLessOneTickAndExplodesThere) {
     Range t;
-    const std::vector<std::pair<std::int32_t, Vector3>> keys{{0, {10, 10, 5}}, {10, {20, 20, 5}}, {20, {30, 10, 5}}};
+    const std::vector<std::pair<std::int32_t, Vector3>> keys{
+        {0, {10, 10, 5}}, {10, {20, 20, 5}}, {20, {30, 10, 5}}};
     const std::int32_t path = t.AddPath(keys, 3);
     const std::int32_t empty = t.AddPath({}, 0);
     const std::int32_t single = t.AddPath({keys[0]}, 1);
@@ -638,7 +653,8 @@ TEST(SniperRounds, AGuidedMortarFollowsThePathToItsLastTimeLessOneTickAndExplode
     EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"EXPLODE"});
 
     // Its slot taken by a new mortar, there is no last mortar to guide until that one lands.
-    while (round.State != State::Free) t.s().Update(1);
+    while (round.State != State::Free)
+        t.s().Update(1);
     ASSERT_TRUE(t.Fire(Kind::Mortar, {-5000, 0, 500}, 0, 0));
     t.s().Update(1);
     r.Rounds.GuideLastMortar(path);
@@ -663,7 +679,8 @@ TEST(SniperRounds, SegmentFaceCrossesEitherSideWithinTheSegmentAndTheTriangle) {
         {"on an edge", {0.5f, 0, 1}, {0.5f, 0, -1}, 0.5f},
         {"ending on the face", {0.25f, 0.25f, 1}, {0.25f, 0.25f, 0}, 1},
     };
-    for (const Case& k : cases) EXPECT_EQ(SniperRounds::SegmentFace(k.p0, k.p1, a, b, c), k.t) << k.name;
+    for (const Case& k : cases)
+        EXPECT_EQ(SniperRounds::SegmentFace(k.p0, k.p1, a, b, c), k.t) << k.name;
     EXPECT_EQ(SniperRounds::SegmentFace({0.25f, 0.25f, 1}, {0.25f, 0.25f, -1}, a, a, c), Inf) << "degenerate";
 }
 
@@ -719,7 +736,8 @@ TEST(SniperRounds, HeadOfFindsTheFirstPartNamingAHeadInAnyCase) {
     };
     for (const Case& c : cases) {
         Formats::Model m;
-        for (const std::string& name : c.parts) m.Parts.push_back(SolidPart(name, {0, 0, 0}, {1, 1, 1}));
+        for (const std::string& name : c.parts)
+            m.Parts.push_back(SolidPart(name, {0, 0, 0}, {1, 1, 1}));
         QelObject o;
         o.Model = std::make_shared<const Formats::Model>(std::move(m));
         EXPECT_EQ(SniperRounds::HeadOf(o), c.head) << c.parts[0];
@@ -752,9 +770,10 @@ TEST(SniperRounds, VisualsListTheFlyingRoundsWithAModelAndTransformOfBlendsTheir
     t.s().Update(1);
     const SniperRounds::Round& round = t.Slot(0);
     ExpectNear(Translation(visual.Transform()), round.Position, "now");
-    ExpectNear(Engine::TransformNormal({0, 0, 1}, visual.Transform()), Scope::Direction(30, -10), "nose", 1e-4f);
-    ExpectNear(Translation(r.Rounds.TransformOf(visual, 0.5f)), (round.Position + round.Previous.Position) * 0.5f,
-               "between");
+    ExpectNear(Engine::TransformNormal({0, 0, 1}, visual.Transform()), Scope::Direction(30, -10), "nose",
+               1e-4f);
+    ExpectNear(Translation(r.Rounds.TransformOf(visual, 0.5f)),
+               (round.Position + round.Previous.Position) * 0.5f, "between");
     EXPECT_EQ(r.Rounds.TransformOf(visual, 1), visual.Transform());
     QelObject other;
     other.Position = {1, 2, 3};
@@ -776,7 +795,8 @@ TEST(SniperRounds, TheOrientationTurnsTheNoseOntoTheFlightAndSpinsAboutIt) {
         ExpectNear(Engine::TransformNormal({0, 0, 1}, m), axis, "nose", 1e-5f);
         // The spin turns the model's x about the axis, keeping it square to it.
         const Vector3 side = Engine::TransformNormal({1, 0, 0}, m);
-        const Vector3 spun = Engine::TransformNormal({1, 0, 0}, SniperRounds::Orientation(c.yaw, c.pitch, c.spin + 90));
+        const Vector3 spun =
+            Engine::TransformNormal({1, 0, 0}, SniperRounds::Orientation(c.yaw, c.pitch, c.spin + 90));
         EXPECT_NEAR(Vector3::Dot(side, axis), 0, 1e-5f);
         EXPECT_NEAR(Vector3::Dot(side, spun), 0, 1e-5f);
         ExpectNear(Vector3::Cross(side, spun), axis, "spin", 1e-5f);
