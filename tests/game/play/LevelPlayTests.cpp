@@ -52,6 +52,7 @@ struct Play {
     std::string Log;
     Event End = Event::None;
     std::int64_t Steps = 0;
+    int Every600 = 0;              // the 600th steps met
     float FanTop = 0;              // the highest the fan lifted the player
     bool Mounted = false;          // he rode the walker
     bool Grenades = false, Rounds = false, Healed = false, Threw = false;
@@ -85,6 +86,7 @@ Play PlayThrough() {
     run.Observer = [&](LevelRun& r) {
         auto& runtime = *r.Screen->Runtime;
         if (r.Steps % 600 == 0 && runtime.CanSnapshot()) play.Captures.push_back(runtime.Capture());
+        if (r.Steps % 600 == 0) ++play.Every600;
         if (runtime.CurrentArena == "ROOM1") play.FanTop = std::max(play.FanTop, r.Position().Z);
         if (runtime.Rides.Ridden() && runtime.Rides.Ridden()->TypeName == SyntheticGame::WalkerType) play.Mounted = true;
         if (Live(runtime, "BOLT")) play.EnemyFired = true;
@@ -213,6 +215,12 @@ TEST(LevelPlay, TheScriptedLevelPlaysToItsEndAndTheSameKeysPlayItAgain) {
     EXPECT_GT(play.Stats.ShotHits, 0);
     EXPECT_GE(play.Stats.Kills, 1);
     EXPECT_EQ(play.Stats.Enemies, 2) << "the enemy and the walker";
+    EXPECT_GE(play.Captures.size(), 3u) << play.Every600;
+    // The same seed and keys: the same level state at every 600th step.
+    const Play again = PlayThrough();
+    EXPECT_EQ(again.Steps, play.Steps);
+    ASSERT_EQ(again.Captures.size(), play.Captures.size());
+    for (std::size_t i = 0; i < play.Captures.size(); ++i) EXPECT_EQ(again.Captures[i], play.Captures[i]) << i;
     std::cerr << "steps " << play.Steps << " captures " << play.Captures.size() << " shots " << play.Stats.Shots
               << " hits " << play.Stats.ShotHits << " kills " << play.Stats.Kills << " fan " << play.FanTop << "\n";
 }

@@ -32,12 +32,14 @@ using Tests::SyntheticGameSize;
 
 namespace {
 
-// Three minutes of play time: the short part of the soak that runs with the other tests.
-constexpr std::int64_t ShortSoak = 10800;
+// The short part of the soak that runs with the other tests: 45 seconds of play time. Three
+// minutes (10,800 steps) took over three minutes in the sanitizer build; the whole half hour
+// is bench/LevelSoak.cpp.
+constexpr std::int64_t ShortSoak = 2700;
 
 } // namespace
 
-TEST(LevelSoak, ThreeMinutesOfTheLargeLevelOnTheWaypointRouteRunWithoutAProblem) {
+TEST(LevelSoak, TheLargeLevelOnTheWaypointRouteRunsWithoutAProblem) {
     LevelRun run(SyntheticGameSize::Scripted(true));
     CaptureOutput out;
     run.Start();
@@ -65,11 +67,10 @@ TEST(LevelSoak, ACutShortLevelProgramOrArenaFileFailsTheScreenWithTheReadersErro
         std::string error;
         try {
             run.Start();
-        } catch (const std::exception& e) {
-            error = e.what();
+        } catch (const std::out_of_range& e) {
+            error = e.what(); // the reader's read past the end
         }
-        const std::string name = std::filesystem::path(file).filename().string();
-        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(std::string(file) + ": Read of ", 0), 0u) << error;
         EXPECT_EQ(run.Screen, nullptr);
         EXPECT_FALSE(run.Engine.Window.MouseCaptured());
         // Nothing of it is left: the intact level plays on the same engine objects.
