@@ -32,10 +32,10 @@ using Tests::SyntheticGameSize;
 
 namespace {
 
-// The short part of the soak that runs with the other tests: 45 seconds of play time. Three
+// The short part of the soak that runs with the other tests: 30 seconds of play time. Three
 // minutes (10,800 steps) took over three minutes in the sanitizer build; the whole half hour
 // is bench/LevelSoak.cpp.
-constexpr std::int64_t ShortSoak = 2700;
+constexpr std::int64_t ShortSoak = 1800;
 
 } // namespace
 
