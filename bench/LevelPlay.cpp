@@ -22,22 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Drops what the null device recorded.
-void ClearGpu(Tests::LevelRun& run) {
-    auto& gpu = *run.Engine.Gpu;
-    gpu.Calls.clear();
-    gpu.Uploads.clear();
-    gpu.RenderPasses.clear();
-    gpu.Submitted.clear();
-    gpu.UniformPushes.clear();
-    gpu.DrawRecords.clear();
-    gpu.Viewports.clear();
-    gpu.Scissors.clear();
-    gpu.SamplerBindings.clear();
-    gpu.VertexBufferBindings.clear();
-    gpu.Maps.clear();
-}
-
 void BuildLargeLevel(benchmark::State& state) {
     Tests::LevelRun run(Tests::SyntheticGameSize::Scripted(true));
     std::vector<double> shares;
@@ -47,7 +31,7 @@ void BuildLargeLevel(benchmark::State& state) {
     for (auto _ : state) {
         run.Screen.reset();
         run.Engine.Renderer->Release(mark);
-        ClearGpu(run);
+        run.DropRecords();
         std::vector<double> times;
         marks.clear();
         const auto start = Clock::now();
@@ -123,7 +107,7 @@ void FrameWork(benchmark::State& state) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.SetIterationTime(ms / 1000);
         all += ms;
-        ClearGpu(run);
+        run.DropRecords();
     }
     std::cerr << "Frame (scene, HUD and Present) " << all / static_cast<double>(state.iterations())
               << " ms (target under 3 ms)\n";
