@@ -15,6 +15,8 @@
 #include "game/flow/LoadProgress.h"
 #include "game/menu/Ui.h"
 #include "game/play/Viewer.h"
+#include "game/play/player/Vuzo.h"
+#include "game/scripts/ScriptRuntime.h"
 #include "tests/fixtures/LevelRun.h"
 
 using namespace Qel;
@@ -71,12 +73,18 @@ void FixedStep(benchmark::State& state) {
     auto& screen = *run.Screen;
     auto& profiler = run.Ui->Dev.Profiler;
     double scripts = 0, all = 0;
-    int i = 0;
+    profiler.EndFrame(); // the load's frames are not counted
+    // Walks in a circle in ROOM1 while the scripts of its objects run.
+    run.Keys.Hold(Engine::Key::Forward);
+    run.Keys.Hold(Engine::Key::TurnLeft);
+    std::int64_t i = 0;
     for (auto _ : state) {
-        // Walks back and forth across ROOM1 while the scripts of its objects run.
-        run.Keys.ReleaseAll();
-        run.Keys.Hold(Engine::Key::Forward);
-        if ((i++ / 240) % 2 == 1) run.Keys.Hold(Engine::Key::TurnLeft);
+        // Back to the room's middle every two seconds, outside the measured time.
+        if (i++ % 120 == 0) screen.Vuzo->Position = Tests::SyntheticGame::RoomCentre(1);
+        if (screen.Runtime->Ending || screen.Runtime->CurrentArena != "ROOM1") {
+            state.SkipWithError("the player left ROOM1");
+            break;
+        }
         run.Keys.BeginFrame();
         const auto start = Clock::now();
         screen.RunSteps(run.Input, Game::Play::Viewer::Step);
