@@ -126,17 +126,17 @@ TEST(Fans, ProfilesByType) {
     };
     // dt 1 and a speed of -64 give the wanted speed itself; strength 40 over the box 0 to 10.
     for (const Case& c : std::vector<Case>{
-             {1, 0, 5, -64, 30},   // 1 - h^2
-             {2, 0, 5, -64, 10},   // (1 - h)^2
-             {3, 0, 5, -64, 20},   // 1 - h
-             {4, 0, 5, -64, 35},   // 1 - h^3
-             {5, 0, 5, -64, 5},    // (1 - h)^3
-             {9, 0, 5, -64, 40},   // other types: 1
-             {9, 0, 14, -64, 40},  // also above the top
-             {1, 1, 5, -64, 0},    // param 1: h = 1, f = 0 stops the fall
-             {3, 1, 5, 5, 5},      // and lifts nothing
+             {1, 0, 5, -64, 30},  // 1 - h^2
+             {2, 0, 5, -64, 10},  // (1 - h)^2
+             {3, 0, 5, -64, 20},  // 1 - h
+             {4, 0, 5, -64, 35},  // 1 - h^3
+             {5, 0, 5, -64, 5},   // (1 - h)^3
+             {9, 0, 5, -64, 40},  // other types: 1
+             {9, 0, 14, -64, 40}, // also above the top
+             {1, 1, 5, -64, 0},   // param 1: h = 1, f = 0 stops the fall
+             {3, 1, 5, 5, 5},     // and lifts nothing
              {5, 1, 2, -64, 0},
-             {3, 0, 12, -30, -30}, // above the top: -64, passed unchanged
+             {3, 0, 12, -30, -30},  // above the top: -64, passed unchanged
              {2, 0, 12, -64, 1.6f}, // an even power stays above 0 there
          }) {
         FanSet s;
@@ -164,14 +164,16 @@ TEST(Fans, TheChimneyFadesAtItsTopWobblesAndHalvesFasterRisers) {
 TEST(Fans, TheWobbleIsATriangleWaveSharedByAllFans) {
     FanSet s;
     std::vector<float> phases;
-    for (int i = 0; i < 90; ++i) phases.push_back(s.fans.Wobble());
+    for (int i = 0; i < 90; ++i)
+        phases.push_back(s.fans.Wobble());
     EXPECT_NEAR(phases[0], -0.1f, 1e-5f); // falling first
     // Steps of 0.1 that turn only beyond 2 either way.
     float low = 0, high = 0;
     for (std::size_t i = 1; i < phases.size(); ++i) {
         ASSERT_NEAR(std::fabs(phases[i] - phases[i - 1]), 0.1f, 1e-4f) << i;
-        if (i >= 2 && (phases[i] - phases[i - 1]) * (phases[i - 1] - phases[i - 2]) < 0)
+        if (i >= 2 && (phases[i] - phases[i - 1]) * (phases[i - 1] - phases[i - 2]) < 0) {
             ASSERT_GT(std::fabs(phases[i - 1]), 2.0f) << i;
+        }
         low = std::min(low, phases[i]);
         high = std::max(high, phases[i]);
     }
@@ -215,11 +217,13 @@ TEST(Fans, UpdateSparksInLiveArenasAboutOneFanTickInEight) {
     std::vector<Dti::ArenaEntry> entries = Entries();
     Engine::Random random(7);
     std::vector<std::pair<std::string, Vector3>> sparks;
-    Fans fans(entries, random, [&](const std::string& arena, Vector3 p) { sparks.emplace_back(arena, p); },
-              [](const std::string& arena) { return arena == "ROOM1"; });
+    Fans fans(
+        entries, random, [&](const std::string& arena, Vector3 p) { sparks.emplace_back(arena, p); },
+        [](const std::string& arena) { return arena == "ROOM1"; });
     fans.Create("ROOM1", 5, "F", 0, 3, 40);
     fans.Create("HALL1", 1, "H", 0, 3, 40);
-    for (int i = 0; i < 800; ++i) fans.Update();
+    for (int i = 0; i < 800; ++i)
+        fans.Update();
     EXPECT_GT(sparks.size(), 70u);
     EXPECT_LT(sparks.size(), 130u);
     for (const auto& [arena, p] : sparks) {
@@ -251,10 +255,11 @@ TEST(Fans, SnapshotRoundTripsAndRestoreRefusesBrokenEntries) {
     s.fans.Create("ROOM1", 6, "G", 1, 6, 2.4f);
     s.fans.Enable("ROOM1", "F", Fans::Power::Off);
     const Json saved = s.fans.Snapshot();
-    EXPECT_EQ(saved.dump(), R"([{"name":"F","arena":"ROOM1","param":0,"type":3,"strength":40.5,"mask":-2,)"
-                            R"("box":[0,0,0,10,10,10]},{"name":"G","arena":"ROOM1","param":1,"type":6,"strength":)" +
-                                Game::Scripts::Snapshot::Number(s.fans.List()[1].Strength).dump() +
-                                R"(,"mask":-1,"box":[20,0,0,30,10,10]}])");
+    EXPECT_EQ(saved.dump(),
+              R"([{"name":"F","arena":"ROOM1","param":0,"type":3,"strength":40.5,"mask":-2,)"
+              R"("box":[0,0,0,10,10,10]},{"name":"G","arena":"ROOM1","param":1,"type":6,"strength":)" +
+                  Game::Scripts::Snapshot::Number(s.fans.List()[1].Strength).dump() +
+                  R"(,"mask":-1,"box":[20,0,0,30,10,10]}])");
 
     FanSet other;
     Json withJunk = saved;
@@ -264,10 +269,11 @@ TEST(Fans, SnapshotRoundTripsAndRestoreRefusesBrokenEntries) {
     EXPECT_EQ(other.fans.Snapshot(), saved);
     EXPECT_EQ(other.fans.List()[0].Mask, -2);
 
-    for (const char* bad : {R"([{"name":"F","arena":"A","param":0,"type":3,"strength":1,"box":[0,0,0,1,1,1]}])",
-                            R"([{"name":"F","arena":"A","param":0,"type":3,"strength":1,"mask":-1,"box":[0,0,0,1,1]}])",
-                            R"([{"name":"F","arena":"A","param":0,"type":3,"strength":1,"mask":-1,"box":[0,0,0,1,1,"a"]}])",
-                            R"([{"name":"F","arena":"A","param":0.5,"type":3,"strength":1,"mask":-1,"box":[0,0,0,1,1,1]}])"}) {
+    for (const char* bad :
+         {R"([{"name":"F","arena":"A","param":0,"type":3,"strength":1,"box":[0,0,0,1,1,1]}])",
+          R"([{"name":"F","arena":"A","param":0,"type":3,"strength":1,"mask":-1,"box":[0,0,0,1,1]}])",
+          R"([{"name":"F","arena":"A","param":0,"type":3,"strength":1,"mask":-1,"box":[0,0,0,1,1,"a"]}])",
+          R"([{"name":"F","arena":"A","param":0.5,"type":3,"strength":1,"mask":-1,"box":[0,0,0,1,1,1]}])"}) {
         EXPECT_THROW(other.fans.Restore(Json::parse(bad)), Engine::FormatError) << bad;
         EXPECT_EQ(other.fans.Snapshot(), saved) << "a refused restore keeps the list";
     }
@@ -342,10 +348,10 @@ TEST(Fans, ObjectMotionLiftsBeforeTheFallLimitAndSlowsThrownItems) {
         float kept;
     };
     for (const Case& c : std::vector<Case>{
-             {1, 0x1000, 0.1f},   // in flight
-             {4, 0x1000, 1.0f},   // a mortar keeps its speed
+             {1, 0x1000, 0.1f},          // in flight
+             {4, 0x1000, 1.0f},          // a mortar keeps its speed
              {1, 0x1000 | 0x4000, 1.0f}, // gone off
-             {1, 0, 1.0f},        // not thrown
+             {1, 0, 1.0f},               // not thrown
          }) {
         QelObject& item = t.Add({20, 20, 14}, QelObject::FlagGravity | c.flags); // above the top, still held
         item.ThrownKind = c.kind;

@@ -59,7 +59,8 @@ struct Rows {
     std::int32_t Run(QelObject& obj, Label label) { return r->Vm.Execute(obj, At(label)); }
     std::size_t Count(Effects::Kind kind) const {
         std::size_t n = 0;
-        for (const auto& e : r->Effects.Live) n += e->Kind == kind && !e->Removed ? 1 : 0;
+        for (const auto& e : r->Effects.Live)
+            n += e->Kind == kind && !e->Removed ? 1 : 0;
         return n;
     }
 };
@@ -114,7 +115,8 @@ TEST(ScriptVmCombat, ExplodeBlastsOnlyWithDamageAndRadiusAndAlwaysDies) {
         float damage, radius;
         bool hurts;
     };
-    const Case cases[] = {{"damage 0", 0, 50, false}, {"radius 0", 20, 0, false}, {"damage 20, radius 50", 20, 50, true}};
+    const Case cases[] = {
+        {"damage 0", 0, 50, false}, {"radius 0", 20, 0, false}, {"damage 20, radius 50", 20, 50, true}};
     for (const Case& c : cases) {
         Rows t;
         const Label at = t.a.Here();
@@ -171,7 +173,9 @@ TEST(ScriptVmCombat, AttachEffectOffWithOnePointDetachesEvenWithGoreOff) {
     EXPECT_EQ(t.Run(o, off), t.At(off).Next);
     ASSERT_EQ(t.Count(Effects::Kind::Wound), 1u);
     for (const auto& e : r.Effects.Live)
-        if (!e->Removed) EXPECT_EQ(e->Point, 1) << "the wound at point 2 went";
+        if (!e->Removed) {
+            EXPECT_EQ(e->Point, 1) << "the wound at point 2 went";
+        }
 }
 
 TEST(ScriptVmCombat, SpawnEffectTakesOneDrawBelowChance150AndNoneFromIt) {
@@ -180,7 +184,8 @@ TEST(ScriptVmCombat, SpawnEffectTakesOneDrawBelowChance150AndNoneFromIt) {
         bool spawns;
         int draws;
     };
-    const Case cases[] = {{0, 0, false, 1}, {100, 0, true, 1}, {100, 255, true, 1}, {150, 0, false, 0}, {200, 255, false, 0}};
+    const Case cases[] = {
+        {0, 0, false, 1}, {100, 0, true, 1}, {100, 255, true, 1}, {150, 0, false, 0}, {200, 255, false, 0}};
     for (const Case& c : cases) {
         Rows t;
         const Label at = t.a.Here();
@@ -189,13 +194,18 @@ TEST(ScriptVmCombat, SpawnEffectTakesOneDrawBelowChance150AndNoneFromIt) {
         ScriptRuntime& r = t.Start();
         QelObject& o = t.Add();
         Engine::Random copy = r.Random;
-        for (int i = 0; i < c.draws; ++i) copy.Next(100);
+        for (int i = 0; i < c.draws; ++i)
+            copy.Next(100);
         if (c.spawns) copy.Next(32768); // the bubble's own size
         EXPECT_EQ(t.Run(o, at), t.At(at).Next) << c.chance;
         EXPECT_EQ(t.Count(Effects::Kind::Bubble), c.spawns ? 1u : 0u) << c.chance;
         EXPECT_EQ(r.Random.Next(1000), copy.Next(1000)) << c.chance;
-        if (c.spawns && c.point == 255) EXPECT_EQ(r.Effects.Live.back()->Position, (Vector3{5, 6, 7}));
-        if (c.spawns && c.point != 255) EXPECT_EQ(r.Effects.Live.back()->Position, o.ReferencePoint(0));
+        if (c.spawns && c.point == 255) {
+            EXPECT_EQ(r.Effects.Live.back()->Position, (Vector3{5, 6, 7}));
+        }
+        if (c.spawns && c.point != 255) {
+            EXPECT_EQ(r.Effects.Live.back()->Position, o.ReferencePoint(0));
+        }
     }
 }
 
@@ -291,7 +301,9 @@ TEST(ScriptVmCombat, BossBarFollowsTheArenaStateOnlyWhileThePlayerFires) {
         t.r->Vm.BossBar(o, c.list);
         EXPECT_EQ(r.BarValue, c.value) << c.name;
         EXPECT_EQ(r.BarMax, c.max) << c.name;
-        if (c.value >= 0) EXPECT_EQ(r.BarTime, c.value > 0 ? 1.0f : 0.0f) << c.name;
+        if (c.value >= 0) {
+            EXPECT_EQ(r.BarTime, c.value > 0 ? 1.0f : 0.0f) << c.name;
+        }
     }
 }
 
@@ -316,8 +328,8 @@ TEST(ScriptVmCombat, HudMessagePushesOnlyWithAQueueAndShakeAndHurtReachTheRuntim
 }
 
 TEST(ScriptVmCombat, EveryRowIsRegisteredAndRaisesNothingWithEmptyOperands) {
-    const int rows[] = {15, 16, 56, 184, 61, 172, 178, 361, 89, 107, 128, 132, 135, 136, 109, 112, 173, 181, 247, 248,
-                        203, 220};
+    const int rows[] = {15,  16,  56,  184, 61,  172, 178, 361, 89,  107, 128,
+                        132, 135, 136, 109, 112, 173, 181, 247, 248, 203, 220};
     const int ending[] = {16, 184, 173};
     Rows t;
     t.Start();
@@ -399,8 +411,10 @@ TEST(ScriptVmCombat, TeleportPlayerKeepKeepsOrOffsetsPlaceAndFacing) {
     for (const bool offset : {false, true}) {
         Rows t;
         const Label at = t.a.Here();
-        if (offset) t.a.Op(173).Pstr("").Pstr("ROOM1").F32(1).F32(2).F32(0).F32(45);
-        else t.a.Op(173).Pstr("ROOM1");
+        if (offset)
+            t.a.Op(173).Pstr("").Pstr("ROOM1").F32(1).F32(2).F32(0).F32(45);
+        else
+            t.a.Op(173).Pstr("ROOM1");
         ScriptRuntime& r = t.Start();
         r.VuzoYaw = 10;
         const Vector3 from = r.VuzoPosition;
