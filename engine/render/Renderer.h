@@ -345,6 +345,9 @@ public:
     // Opens an inset of this frame; until EndInset, Queue is its own list.
     void BeginInset(const View& view, const CanvasRect& rect, InsetContent content, InsetLayer layer);
     void EndInset();
+    // The insets opened this frame, in opening order, and the one open now (none between).
+    const std::vector<Inset*>& FrameInsets() const { return frameInsets_; }
+    const Inset* CurrentInset() const { return currentInset_; }
     // Every inset of the frame goes back to the free stack; Present calls it.
     void ClearInsets();
     // On Direct3D 12 the frame may be split over several command buffers.
