@@ -32,11 +32,7 @@ constexpr std::int32_t ZoomBarStep = 3;
 constexpr float ZoomCurve = 1.05194f;
 
 Material Plain(Vector4 colour) {
-    Material m;
-    m.Colour = colour;
-    m.FrameCount = 1;
-    m.Pass = Engine::Render::Pass::Overlay;
-    return m;
+    return Engine::Render::Renderer::OverlayMaterial(-1, -1, colour);
 }
 
 void Report(const std::string& name) {
