@@ -230,9 +230,15 @@ public:
     // Runs the script special event of the code for the source object: below 51 the end of
     // the level, the set pieces and cutscenes of their codes; an unknown code does nothing.
     void SpecialEvent(QelObject& source, std::int32_t code);
-    // Stamps a bullet hole into the object's texture where the last shot struck it (until the
-    // bullet holes are built, nothing).
-    void StampBulletHole(QelObject& /*obj*/) {}
+    // Stamps a bullet hole ("BHOLE", "BHOLE2" with gore off) into the texture of the
+    // triangle of the shot part nearest where the last shot struck the object, and raises
+    // TextureStamped with it. Nothing for a part the object lacks, hides or that has no
+    // textured triangle, or without the hole image.
+    void StampBulletHole(QelObject& obj);
+    // The texture of that name in the first of the arena's tables that holds it (its own,
+    // the level's, then every arena's), only in the level's table for an arena the level
+    // lacks; none when no table holds it.
+    std::shared_ptr<Formats::Texture> ArenaTexture(const std::string& arena, const std::string& name) const;
     // Whether the fixed gun, firing along yaw 270, fires: at the player character ahead of
     // his run when he is on its line, else at up to 4 objects in its lane (y within 2 of
     // laneY, z within 3 of laneZ), else now and then straight along 270. Turns the gun.
@@ -495,7 +501,14 @@ public:
     void UpdateBar();
 
     // The sniper rifle.
+    // The player character's trigger: kind 5 calls the air strike along the scope's view,
+    // kinds 0 to 4 fire a round from the scope's eye at SniperTarget; a shot that went off is
+    // counted in SniperShots. Whether it went off.
     bool FireSniper(std::int32_t ammunition);
+    // Each tick: the scope's smallest zoom back to 0.25 and no target; in sniper mode, the
+    // nearest object of the current arena with a model, neither dead, not solid nor not a
+    // target, whose box on the sniper screen lies in the lock square becomes SniperTarget, and
+    // the smallest zoom follows its size and distance.
     void UpdateSniperTarget();
 
     // Cutscenes and the end of the level.
@@ -609,6 +622,8 @@ public:
     float TargetYaw = 0;
     bool Teleported = false;
     bool Ending = false;
+    // The object the sniper scope locks on in this tick, or none.
+    QelObject* SniperTarget = nullptr;
     ObjectSet RanThisTick;
     std::vector<std::string> LoadedArenas;
     std::vector<std::string> PreviousLoaded;

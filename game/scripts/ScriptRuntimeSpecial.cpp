@@ -74,6 +74,10 @@ void ScriptRuntime::SpecialEvent(QelObject& source, std::int32_t code) {
 
 void ScriptRuntime::PlayStrikeScene(StrikeScene::Kind kind, StrikeScene::Plane plane) {
     CurrentStrikeScene = std::make_unique<StrikeScene>();
+    CurrentStrikeScene->SceneObject = std::make_unique<QelObject>();
+    // A scene that has ended counts as none for the play screen, so nothing is done here (and
+    // nothing may replace the scene inside an event that the scene itself raises).
+    CurrentStrikeScene->Finished.Connect([] {});
     CurrentStrikeScene->Play(*this, kind, plane);
 }
 

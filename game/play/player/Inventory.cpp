@@ -47,7 +47,7 @@ Inventory::Item ItemNamed(std::string_view name) {
 
 // A difficulty outside the three plays as the nearest one.
 int DifficultyIndex(Flow::Difficulty d) {
-    return std::clamp(static_cast<int>(d), 0, 2);
+    return static_cast<int>(Flow::DifficultyOf(d));
 }
 
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
