@@ -88,7 +88,7 @@ std::optional<Engine::Render::View> SniperView::DrawStrike(Scripts::ScriptRuntim
     if (runtime.CurrentStrikeScene.get() != scene || !scene->Playing) return std::nullopt;
     const auto [eye, target] = scene->Camera();
     StrikeForward = DirectionOr(target - eye, StrikeForward);
-    if (const Objects::QelObject* plane = scene->SceneObject)
+    if (const Objects::QelObject* plane = scene->SceneObject.get())
         ObjectView->Draw(*plane, LookOf(plane->Arena), plane->Transform(), *plane->PoseParts());
     const float aspect = Renderer->AspectRatio();
     const float fieldOfView = CameraMath::KeepWidth(Scripts::StrikeScene::FieldOfView(), aspect);

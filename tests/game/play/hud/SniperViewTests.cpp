@@ -273,7 +273,9 @@ TEST_F(SniperViewTest, TheAirStrikeAimIsOffUnlessSelectedWithTheClipAtRest) {
         float ClipTime;
         StrikeAim Aim;
     };
-    // The runtime's air strike finds no target under open sky in this level.
+    // Inside a room, looking down at its floor: under the room's ceiling.
+    vuzo.Position = SyntheticGame::RoomCentre(1);
+    vuzo.Scope.Pitch = 45;
     for (const Case c : {Case{0, 0, StrikeAim::Off}, Case{4, 0, StrikeAim::Off}, Case{5, 0.5f, StrikeAim::Off},
                          Case{5, 3, StrikeAim::Off}, Case{5, 0, StrikeAim::Blocked}}) {
         vuzo.Inventory.SelectedAmmo = c.Selected;
@@ -285,6 +287,15 @@ TEST_F(SniperViewTest, TheAirStrikeAimIsOffUnlessSelectedWithTheClipAtRest) {
     view.Draw(vuzo, runtime, blend, 0.1f);
     ASSERT_TRUE(hud.SniperOverlay.Hud);
     EXPECT_EQ(hud.SniperOverlay.Hud->Strike, StrikeAim::Blocked);
+
+    // At the origin, outside the rooms, the view meets a wall with open sky above the point
+    // hit: clear, but only while the clip is at rest.
+    vuzo.Position = {};
+    vuzo.Scope.Pitch = 0;
+    vuzo.Scope.ClipTime = 0;
+    EXPECT_EQ(SniperView::Aim(vuzo, runtime), StrikeAim::Clear);
+    vuzo.Scope.ClipTime = 1;
+    EXPECT_EQ(SniperView::Aim(vuzo, runtime), StrikeAim::Off);
 }
 
 TEST_F(SniperViewTest, TheStrikeSceneGivesItsViewUntilSkipped) {
@@ -293,10 +304,9 @@ TEST_F(SniperViewTest, TheStrikeSceneGivesItsViewUntilSkipped) {
     StrikeScene& scene = *runtime.CurrentStrikeScene;
     EXPECT_FALSE(view.DrawStrike(runtime, Skip::Play, 0.1f)); // not playing
 
-    QelObject plane;
-    plane.Model = play.Program.GetModel("LAMP");
-    plane.Arena = runtime.CurrentArena;
-    scene.SceneObject = &plane;
+    scene.SceneObject = std::make_unique<QelObject>();
+    scene.SceneObject->Model = play.Program.GetModel("LAMP");
+    scene.SceneObject->Arena = runtime.CurrentArena;
     scene.Playing = true;
     int finished = 0;
     scene.Finished.Connect([&] { ++finished; });
@@ -361,6 +371,22 @@ TEST_F(SniperViewTest, ASniperModeFrameAllocatesNothingOnceTheLooksExist) {
     EXPECT_EQ(count, 0);
     ASSERT_EQ(Insets().size(), 1u);
     EXPECT_FALSE(Insets()[0]->Commands.empty());
+
+    // Nor does the air strike's aim, which looks for its target every frame.
+    NextFrame();
+    vuzo.Inventory.SelectedAmmo = 5;
+    blend.ScopeClipTime = 0;
+    vuzo.Scope.ClipTime = 0;
+    view.Draw(vuzo, runtime, blend, 1 / 60.0f);
+    NextFrame();
+    {
+        AllocationCounter counter;
+        view.Draw(vuzo, runtime, blend, 1 / 60.0f);
+        count = counter.Count();
+    }
+    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(hud.SniperOverlay.Hud);
+    EXPECT_NE(hud.SniperOverlay.Hud->Strike, StrikeAim::Off);
 }
 
 TEST(SniperViewScreen, EscapeEndsTheStrikeSceneInThatFrameAndTheNormalViewReturns) {
