@@ -408,4 +408,18 @@ TEST(SniperViewScreen, EscapeEndsTheStrikeSceneInThatFrameAndTheNormalViewReturn
     EXPECT_GT(viewer->PlayTime, 0);
 }
 
+TEST(SniperViewScreen, ThePlayScreenHandsTheOverlayItsStateOnlyInSniperMode) {
+    Qel::Tests::PlayScreen play;
+    auto viewer = play.Make();
+    viewer->Vuzo->SniperMode = true;
+    play.Frame(*viewer, 1 / 60.0f);
+    ASSERT_TRUE(viewer->Vuzo->SniperMode);
+    const SniperOverlay& overlay = viewer->Hud->SniperOverlay;
+    ASSERT_TRUE(overlay.Hud);
+    EXPECT_EQ(overlay.Hud->Cameras.size(), 3u);
+    viewer->Vuzo->SniperMode = false;
+    play.Frame(*viewer, 1 / 60.0f);
+    EXPECT_FALSE(viewer->Hud->SniperOverlay.Hud);
+}
+
 } // namespace
