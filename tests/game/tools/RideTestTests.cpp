@@ -191,7 +191,7 @@ TEST(RideTest, ReportNamesTheRideAndTheBomber) {
     EXPECT_EQ(report(), "riding XE\n");
     r.Rides.Bomber = std::make_unique<Scripts::Bomber>(r, bomber);
     r.Rides.Bomber->Bombs = 7;
-    EXPECT_EQ(report(), "riding XE\nbomber view 0.0, locked false, bombs 7\n");
+    EXPECT_EQ(report(), "riding XE\nbomber view 50.0, locked false, bombs 7\n");
     bomber.Flags |= RideTest::LockedFlag;
     r.Rides.Bomber->ViewHeight = 12.25f;
     EXPECT_EQ(report(), "riding XE\nbomber view 12.3, locked true, bombs 7\n");
