@@ -36,7 +36,8 @@ Material Plain(Vector4 colour) {
 }
 
 void Report(const std::string& name) {
-    std::cout << "Warning: the sprite archive has no usable image " << name << "; it is not drawn" << std::endl;
+    std::cout << "Warning: the sprite archive has no usable image " << name << "; it is not drawn"
+              << std::endl;
 }
 
 // The scope frame with its window cut out and the mask, each null when the archive lacks it
@@ -71,7 +72,8 @@ std::pair<std::shared_ptr<const Texture>, std::shared_ptr<const Texture>> ScopeP
 std::vector<Formats::SpriteAnimation::Frame> FramesOf(Formats::Bni& sprites, const std::string& name) {
     std::vector<Formats::SpriteAnimation::Frame> frames;
     if (auto animation = sprites.FindAnimation(name))
-        for (std::int32_t i = 0; i < animation->FrameCount; ++i) frames.push_back(animation->GetFrame(i));
+        for (std::int32_t i = 0; i < animation->FrameCount; ++i)
+            frames.push_back(animation->GetFrame(i));
     return frames;
 }
 
@@ -126,9 +128,10 @@ SniperOverlay::SniperOverlay(Engine::Render::Renderer& renderer, Formats::Bni& s
     const auto miss = FramesOf(sprites, "SNIPERGA");
     if (miss.empty()) Report("SNIPERGA");
     for (std::size_t i = 0; i < miss.size(); ++i)
-        MissFrames.push_back(miss[i].Image ? Load(Mods::CanvasImages::FrameName("SNIPERGA", static_cast<std::int32_t>(i)),
-                                                  *miss[i].Image, {0, 0})
-                                           : Image{});
+        MissFrames.push_back(
+            miss[i].Image ? Load(Mods::CanvasImages::FrameName("SNIPERGA", static_cast<std::int32_t>(i)),
+                                 *miss[i].Image, {0, 0})
+                          : Image{});
 }
 
 SniperOverlay::Image SniperOverlay::Load(const std::string& name, const Texture& texture, Vector2 hotspot) {
@@ -141,10 +144,11 @@ Texture SniperOverlay::CutView(const Texture& frame, const Texture& mask) {
     constexpr int fw = SniperScreen::FrameWidth, fh = SniperScreen::FrameHeight;
     constexpr int mw = SniperScreen::MaskWidth, mh = SniperScreen::MaskHeight;
     if (frame.Width != fw || frame.Height != fh || mask.Width != mw || mask.Height != mh ||
-        frame.Pixels.size() < static_cast<std::size_t>(fw * fh) || mask.Pixels.size() < static_cast<std::size_t>(mw * mh)) {
-        std::cout << "Warning: the scope frame " << frame.Name << " is " << frame.Width << " x " << frame.Height
-                  << " and its mask " << mask.Width << " x " << mask.Height << ", not " << fw << " x " << fh << " and "
-                  << mw << " x " << mh << "; the frame is drawn uncut" << std::endl;
+        frame.Pixels.size() < static_cast<std::size_t>(fw * fh) ||
+        mask.Pixels.size() < static_cast<std::size_t>(mw * mh)) {
+        std::cout << "Warning: the scope frame " << frame.Name << " is " << frame.Width << " x "
+                  << frame.Height << " and its mask " << mask.Width << " x " << mask.Height << ", not " << fw
+                  << " x " << fh << " and " << mw << " x " << mh << "; the frame is drawn uncut" << std::endl;
         return cut;
     }
     const int left = static_cast<int>(Origin.X), top = static_cast<int>(Origin.Y);
@@ -223,13 +227,16 @@ void SniperOverlay::Draw(float canvasWidth, std::int32_t health, std::int32_t bl
                Origin + ZoomNumberAt);
     if (ZoomBar > 0) {
         const auto shown = static_cast<float>(ZoomBar);
-        screen.Part(Range, {0, RangeHeight - shown, Range.Size.X, shown}, Origin + RangeAt + Vector2{0, RangeHeight - shown});
+        screen.Part(Range, {0, RangeHeight - shown, Range.Size.X, shown},
+                    Origin + RangeAt + Vector2{0, RangeHeight - shown});
     }
     DrawAmmo(screen, *Hud);
     if (blink != 1) {
         const auto x = Engine::FloorDiv(Engine::SaturatingInt(statusSize.X), 2);
-        const auto y = Engine::FloorDiv(Engine::SaturatingInt(statusSize.Y) - Engine::SaturatingInt(Digits.Size.Y), 2);
-        DrawNumber(screen, health, Origin + statusPosition + Vector2{static_cast<float>(x), static_cast<float>(y)});
+        const auto y =
+            Engine::FloorDiv(Engine::SaturatingInt(statusSize.Y) - Engine::SaturatingInt(Digits.Size.Y), 2);
+        DrawNumber(screen, health,
+                   Origin + statusPosition + Vector2{static_cast<float>(x), static_cast<float>(y)});
     }
 }
 
@@ -237,7 +244,8 @@ void SniperOverlay::DrawFrame(const Screen& screen) const {
     screen.Fill({0, 0, LayoutWidth, Origin.Y}, Black);
     screen.Fill({0, Origin.Y + WindowHeight, LayoutWidth, LayoutHeight - Origin.Y - WindowHeight}, Black);
     screen.Fill({0, Origin.Y, Origin.X, WindowHeight}, Black);
-    screen.Fill({Origin.X + WindowWidth, Origin.Y, LayoutWidth - Origin.X - WindowWidth, WindowHeight}, Black);
+    screen.Fill({Origin.X + WindowWidth, Origin.Y, LayoutWidth - Origin.X - WindowWidth, WindowHeight},
+                Black);
     screen.Part(Frame, {0, 0, Frame.Size.X, Frame.Size.Y}, {0, 0});
 }
 
@@ -250,10 +258,17 @@ void SniperOverlay::DrawCameras(const Screen& screen, const SniperHud& hud) cons
         window.X += Origin.X;
         window.Y += Origin.Y;
         switch (camera.Shot) {
-        case Shot::Watching: break;
-        case Shot::Empty: screen.Fill(window, Colour(EmptyColour)); break;
-        case Shot::Hit: screen.Fill(window, Colour(HitColour)); break;
-        case Shot::Kill: screen.Fill(window, Colour(KillColour)); break;
+        case Shot::Watching:
+            break;
+        case Shot::Empty:
+            screen.Fill(window, Colour(EmptyColour));
+            break;
+        case Shot::Hit:
+            screen.Fill(window, Colour(HitColour));
+            break;
+        case Shot::Kill:
+            screen.Fill(window, Colour(KillColour));
+            break;
         case Shot::Miss: {
             screen.Fill(window, Black);
             if (MissFrames.empty()) break;
@@ -264,7 +279,8 @@ void SniperOverlay::DrawCameras(const Screen& screen, const SniperHud& hud) cons
             if (k < 0) k += n;
             const Image& frame = MissFrames[std::min(static_cast<std::size_t>(k), MissFrames.size() - 1)];
             screen.Part(frame, {0, 0, frame.Size.X, frame.Size.Y},
-                        {window.X + (window.Width - frame.Size.X) / 2, window.Y + (window.Height - frame.Size.Y) / 2});
+                        {window.X + (window.Width - frame.Size.X) / 2,
+                         window.Y + (window.Height - frame.Size.Y) / 2});
             break;
         }
         }
@@ -329,20 +345,24 @@ void SniperOverlay::DrawNumber(const Screen& screen, std::int32_t value, Vector2
     const auto end = std::to_chars(text, text + sizeof text, std::clamp(value, 0, 999)).ptr;
     float x = position.X - DigitWidth / 2 * static_cast<float>(end - text);
     for (const char* c = text; c != end; ++c, x += DigitWidth)
-        screen.Part(Digits, {DigitWidth * static_cast<float>(*c - '0'), 0, DigitWidth, Digits.Size.Y}, {x, position.Y});
+        screen.Part(Digits, {DigitWidth * static_cast<float>(*c - '0'), 0, DigitWidth, Digits.Size.Y},
+                    {x, position.Y});
 }
 
-std::vector<std::pair<std::string, std::shared_ptr<const Texture>>> SniperOverlay::Images(Formats::Bni& sprites) {
+std::vector<std::pair<std::string, std::shared_ptr<const Texture>>>
+SniperOverlay::Images(Formats::Bni& sprites) {
     std::vector<std::pair<std::string, std::shared_ptr<const Texture>>> images;
     const auto [frame, mask] = ScopePictures(sprites, false);
     if (frame) images.emplace_back("SNIPERS1", frame);
     if (mask) images.emplace_back("SNIPERS2", mask);
     const auto cross = FramesOf(sprites, "CROSS");
-    if (!cross.empty() && cross[0].Image) images.emplace_back(Mods::CanvasImages::FrameName("CROSS", 0), cross[0].Image);
+    if (!cross.empty() && cross[0].Image)
+        images.emplace_back(Mods::CanvasImages::FrameName("CROSS", 0), cross[0].Image);
     const auto image = [&](const std::string& name) {
         if (auto texture = sprites.FindImage(name)) images.emplace_back(name, std::move(texture));
     };
-    for (const char* name : {"SNIP_RNG", "SNIP_WEP", "SNIP_TXT"}) image(name);
+    for (const char* name : {"SNIP_RNG", "SNIP_WEP", "SNIP_TXT"})
+        image(name);
     for (int j = 1; j <= 6; ++j) {
         image(Numbered("SNIP_W", j));
         image(Numbered("SNIP_L", j));
@@ -350,7 +370,8 @@ std::vector<std::pair<std::string, std::shared_ptr<const Texture>>> SniperOverla
     const auto miss = FramesOf(sprites, "SNIPERGA");
     for (std::size_t i = 0; i < miss.size(); ++i)
         if (miss[i].Image)
-            images.emplace_back(Mods::CanvasImages::FrameName("SNIPERGA", static_cast<std::int32_t>(i)), miss[i].Image);
+            images.emplace_back(Mods::CanvasImages::FrameName("SNIPERGA", static_cast<std::int32_t>(i)),
+                                miss[i].Image);
     return images;
 }
 

@@ -56,7 +56,7 @@ public:
     // A canvas image: texture -1 and size 0 for one the archive lacks (drawn as nothing).
     struct Image {
         int Texture = -1;
-        Vector2 Size;    // layout units
+        Vector2 Size; // layout units
         Vector2 Hotspot;
         bool operator==(const Image&) const = default;
     };
@@ -87,7 +87,8 @@ public:
     static constexpr Vector2 RangeAt{552, 176};
     static constexpr float RangeHeight = 88;
     static constexpr Vector2 WeaponsAt{112, 304};
-    static constexpr std::array<Vector2, 6> WeaponIconAt{{{0, 256}, {0, 280}, {0, 300}, {4, 320}, {16, 336}, {32, 344}}};
+    static constexpr std::array<Vector2, 6> WeaponIconAt{
+        {{0, 256}, {0, 280}, {0, 300}, {4, 320}, {16, 336}, {32, 344}}};
     static constexpr std::array<Vector2, 6> WeaponLabelAt{
         {{12, 268}, {12, 288}, {12, 308}, {20, 320}, {24, 328}, {36, 336}}};
     static constexpr Vector2 CountAt{64, 315};
@@ -114,12 +115,12 @@ public:
     Mods::ModImages* Mods;
     int PaletteTexture;
 
-    Image Frame;   // SNIPERS1 with the window cut out
-    Image Mask;    // SNIPERS2
-    Image Cross;   // CROSS frame 0, with its hotspot
-    Image Range;   // SNIP_RNG
-    Image Weapons; // SNIP_WEP
-    Image Digits;  // SNIP_TXT
+    Image Frame;                     // SNIPERS1 with the window cut out
+    Image Mask;                      // SNIPERS2
+    Image Cross;                     // CROSS frame 0, with its hotspot
+    Image Range;                     // SNIP_RNG
+    Image Weapons;                   // SNIP_WEP
+    Image Digits;                    // SNIP_TXT
     std::vector<Image> WeaponIcons;  // SNIP_W1 .. SNIP_W6
     std::vector<Image> WeaponLabels; // SNIP_L1 .. SNIP_L6
     std::vector<Image> MissFrames;   // every frame of SNIPERGA
@@ -139,7 +140,8 @@ public:
     void UpdateIris(float dt, const SniperHud& hud);
     // From the head-up display while Hud is present; blink is 1 while a low health number is
     // blinked off, the status rectangle is the panel's in window space.
-    void Draw(float canvasWidth, std::int32_t health, std::int32_t blink, Vector2 statusPosition, Vector2 statusSize);
+    void Draw(float canvasWidth, std::int32_t health, std::int32_t blink, Vector2 statusPosition,
+              Vector2 statusSize);
     void DrawFrame(const Screen& screen) const;
     void DrawCameras(const Screen& screen, const SniperHud& hud) const;
     void DrawIris(const Screen& screen) const;
@@ -164,7 +166,8 @@ public:
 
     // The canvas images the overlay draws, by name, for the canvas export; an image the
     // archive lacks is left out.
-    static std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>> Images(Formats::Bni& sprites);
+    static std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>>
+    Images(Formats::Bni& sprites);
 };
 
 } // namespace Qel::Game::Hud

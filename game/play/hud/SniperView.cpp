@@ -43,8 +43,8 @@ float Mix(float a, float b, float f) {
 
 } // namespace
 
-SniperView::SniperView(Engine::Render::Renderer& renderer, Objects::ObjectView& objects, Level::LevelData& level,
-                       Hud::HudView& hud)
+SniperView::SniperView(Engine::Render::Renderer& renderer, Objects::ObjectView& objects,
+                       Level::LevelData& level, Hud::HudView& hud)
     : Renderer(&renderer), ObjectView(&objects), LevelData(&level), HudView(&hud) {
     Cameras.reserve(RoundWindowCount);
 }
@@ -55,7 +55,8 @@ void SniperView::Draw(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, const
     auto& rounds = runtime.Rounds;
     for (Objects::QelObject* visual : rounds.Visuals()) {
         if (visual == nullptr) continue;
-        ObjectView->Draw(*visual, LookOf(visual->Arena), rounds.TransformOf(*visual, factor), *visual->PoseParts());
+        ObjectView->Draw(*visual, LookOf(visual->Arena), rounds.TransformOf(*visual, factor),
+                         *visual->PoseParts());
     }
     SniperOverlay& overlay = HudView->SniperOverlay;
     if (!vuzo.SniperMode) {
@@ -63,7 +64,8 @@ void SniperView::Draw(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, const
         return;
     }
     Cameras.clear();
-    for (std::int32_t slot = 0; slot < RoundWindowCount; ++slot) Cameras.push_back(rounds.Camera(slot, factor));
+    for (std::int32_t slot = 0; slot < RoundWindowCount; ++slot)
+        Cameras.push_back(rounds.Camera(slot, factor));
     const auto& inventory = vuzo.Inventory;
     overlay.Update(seconds, SniperHud{inventory.Ammo(), Cameras, blend.ScopeZoom, inventory.SelectedAmmo,
                                       Aim(vuzo, runtime)});
@@ -92,11 +94,13 @@ std::optional<Engine::Render::View> SniperView::DrawStrike(Scripts::ScriptRuntim
         ObjectView->Draw(*plane, LookOf(plane->Arena), plane->Transform(), *plane->PoseParts());
     const float aspect = Renderer->AspectRatio();
     const float fieldOfView = CameraMath::KeepWidth(Scripts::StrikeScene::FieldOfView(), aspect);
-    return CameraMath::View(eye, StrikeForward, UpOf(StrikeForward), fieldOfView, aspect, SceneNear, SceneFar);
+    return CameraMath::View(eye, StrikeForward, UpOf(StrikeForward), fieldOfView, aspect, SceneNear,
+                            SceneFar);
 }
 
 StrikeAim SniperView::Aim(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime) {
-    if (vuzo.Inventory.SelectedAmmo != SniperOverlay::StrikeAmmo || vuzo.Scope.ClipTime != 0) return StrikeAim::Off;
+    if (vuzo.Inventory.SelectedAmmo != SniperOverlay::StrikeAmmo || vuzo.Scope.ClipTime != 0)
+        return StrikeAim::Off;
     const Vector3 eye = Player::Scope::Eye(vuzo.Position, vuzo.Facing(), vuzo.Scope.Pitch);
     const Vector3 direction = Player::Scope::Direction(vuzo.Yaw, vuzo.Scope.Pitch);
     return runtime.Strike.FindTarget(eye, direction) ? StrikeAim::Clear : StrikeAim::Blocked;
@@ -115,15 +119,16 @@ void SniperView::DrawRoundCamera(const RoundCamera& camera, const CanvasRect& re
     const float half = RoundFieldOfView / 2 / Degrees;
     const float fieldOfView = 2 * std::atan(std::tan(half) / aspect) * Degrees;
     const Vector3 forward = DirectionOr(camera.Forward, {1, 0, 0});
-    Renderer->BeginInset(CameraMath::View(camera.Position, forward, UpOf(forward), fieldOfView, aspect, SceneNear,
-                                          SceneFar),
-                         rect, Renderer::InsetContent::Scene, Renderer::InsetLayer::Under);
+    Renderer->BeginInset(
+        CameraMath::View(camera.Position, forward, UpOf(forward), fieldOfView, aspect, SceneNear, SceneFar),
+        rect, Renderer::InsetContent::Scene, Renderer::InsetLayer::Under);
     Renderer->EndInset();
 }
 
 void SniperView::DrawClip(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, float clipOffset,
                           const CanvasRect& rect) {
-    const auto selected = static_cast<std::size_t>(std::clamp<std::int32_t>(vuzo.Inventory.SelectedAmmo, 0, 5));
+    const auto selected =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(vuzo.Inventory.SelectedAmmo, 0, 5));
     auto model = runtime.FindModel(runtime.CurrentArena, ClipModels[selected]);
     if (!model || !(rect.Width > 0) || !(rect.Height > 0)) return;
     const float fieldOfView = 2 * std::atan(ClipTangent) * Degrees;
@@ -162,7 +167,8 @@ SniperView::ClipPose SniperView::ClipPlace(float t) {
     ClipPose pose;
     pose.Scale = Mix(a.Scale, b.Scale, f);
     pose.Position = a.Position + (b.Position - a.Position) * f;
-    pose.Rotation = Objects::QelObject::RotationOf(Mix(a.A3, b.A3, f), Mix(a.A2, b.A2, f), Mix(a.A1, b.A1, f));
+    pose.Rotation =
+        Objects::QelObject::RotationOf(Mix(a.A3, b.A3, f), Mix(a.A2, b.A2, f), Mix(a.A1, b.A1, f));
     return pose;
 }
 

@@ -88,15 +88,19 @@ public:
 
     // Draws the rounds in flight and, in sniper mode, the round cameras and the clip, and hands
     // the overlay the frame's state.
-    void Draw(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, const Play::FrameBlend& blend, float seconds);
+    void Draw(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, const Play::FrameBlend& blend,
+              float seconds);
     // Advances the runtime's strike scene and gives its view while it plays; none otherwise.
-    std::optional<Engine::Render::View> DrawStrike(Scripts::ScriptRuntime& runtime, StrikeSkip skip, float seconds);
+    std::optional<Engine::Render::View> DrawStrike(Scripts::ScriptRuntime& runtime, StrikeSkip skip,
+                                                   float seconds);
     // Whether the air strike can be called where the scope points.
     static StrikeAim Aim(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime);
     // A rectangle of the 600 x 360 scope window on the canvas.
-    static Engine::Render::CanvasRect OnCanvas(const Engine::Render::CanvasRect& rect, float scale, float offset);
+    static Engine::Render::CanvasRect OnCanvas(const Engine::Render::CanvasRect& rect, float scale,
+                                               float offset);
     // A watching round's camera as an inset of the scene under the canvas.
-    void DrawRoundCamera(const Scripts::SniperRounds::RoundCamera& camera, const Engine::Render::CanvasRect& rect);
+    void DrawRoundCamera(const Scripts::SniperRounds::RoundCamera& camera,
+                         const Engine::Render::CanvasRect& rect);
     // The rounds left in the clip, in an inset of their own over the canvas.
     void DrawClip(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, float clipOffset,
                   const Engine::Render::CanvasRect& rect);

@@ -63,8 +63,9 @@ bool At(const CanvasQuad& q, CanvasRect r) {
 
 std::vector<CanvasQuad> Plain(const std::vector<CanvasQuad>& quads, Vector4 colour) {
     std::vector<CanvasQuad> out;
-    std::copy_if(quads.begin(), quads.end(), std::back_inserter(out),
-                 [&](const CanvasQuad& q) { return q.Material.Texture == -1 && q.Material.Colour == colour; });
+    std::copy_if(quads.begin(), quads.end(), std::back_inserter(out), [&](const CanvasQuad& q) {
+        return q.Material.Texture == -1 && q.Material.Colour == colour;
+    });
     return out;
 }
 
@@ -166,9 +167,8 @@ TEST_F(SniperOverlayTest, TheLayoutIsCentredWithBarsOnWideCanvases) {
     // 4:3: no bars; the frame covers the canvas and the black layout bands lie around the window.
     auto quads = Drawn(Hud());
     const auto tall = [](const CanvasQuad& q) { return Near(q.H, 360); };
-    EXPECT_TRUE(std::none_of(quads.begin(), quads.end(), [&](const CanvasQuad& q) {
-        return tall(q) && q.Material.Texture == -1;
-    }));
+    EXPECT_TRUE(std::none_of(quads.begin(), quads.end(),
+                             [&](const CanvasQuad& q) { return tall(q) && q.Material.Texture == -1; }));
     auto frame = WithTexture(quads, overlay->Frame.Texture);
     ASSERT_EQ(frame.size(), 1u);
     EXPECT_TRUE(At(frame[0], {0, 0, 480, 360}));
@@ -250,7 +250,7 @@ TEST_F(SniperOverlayTest, CutViewOpensTheWindowAndKeepsTheBorderWhereTheMaskIsSe
     EXPECT_EQ(at(21, 61), 0);   // just inside the window
     EXPECT_EQ(at(618, 418), 0); // its far corner, inside
     EXPECT_EQ(at(320, 240), 0);
-    EXPECT_EQ(at(20, 60), ink);  // the window's edge where the mask is set
+    EXPECT_EQ(at(20, 60), ink); // the window's edge where the mask is set
     EXPECT_EQ(at(619, 419), ink);
     EXPECT_EQ(at(120, 60), 0);   // the edge where the mask is 0
     EXPECT_EQ(at(19, 240), ink); // outside the window
@@ -327,7 +327,8 @@ TEST_F(SniperOverlayTest, TheIrisClosesOnAClearTargetPulsesAndReopens) {
     EXPECT_EQ(overlay->Iris, 0.0f);
 
     // Aiming at a roof reopens it in one second, and the pulse ends with it.
-    for (int i = 0; i < 3; ++i) overlay->Update(0.25f, Hud(1, 5, StrikeAim::Blocked));
+    for (int i = 0; i < 3; ++i)
+        overlay->Update(0.25f, Hud(1, 5, StrikeAim::Blocked));
     EXPECT_FALSE(overlay->StrikeReady);
     EXPECT_EQ(overlay->Iris, 0.75f);
     overlay->Update(0.25f, Hud(1, 5, StrikeAim::Blocked));
@@ -336,7 +337,8 @@ TEST_F(SniperOverlayTest, TheIrisClosesOnAClearTargetPulsesAndReopens) {
     EXPECT_TRUE(Plain(Redrawn(), SniperOverlay::IrisColour).empty());
 
     // Another ammunition opens it as well; leaving sniper mode resets it at once.
-    for (int i = 0; i < 4; ++i) overlay->Update(0.25f, Hud(1, 5, StrikeAim::Clear));
+    for (int i = 0; i < 4; ++i)
+        overlay->Update(0.25f, Hud(1, 5, StrikeAim::Clear));
     overlay->Update(0.25f, Hud(1, 0, StrikeAim::Off));
     EXPECT_EQ(overlay->Iris, 0.25f);
     overlay->Update(0.25f, std::nullopt);
@@ -390,7 +392,8 @@ TEST_F(SniperOverlayTest, TheAmmunitionPanelShowsTheKindsInStockAndTheSelectedCo
     const auto icons = [&](const std::vector<CanvasQuad>& drawn) {
         std::vector<int> shown;
         for (int i = 0; i < 6; ++i)
-            for (const CanvasQuad& q : WithTexture(drawn, overlay->WeaponIcons[static_cast<std::size_t>(i)].Texture)) {
+            for (const CanvasQuad& q :
+                 WithTexture(drawn, overlay->WeaponIcons[static_cast<std::size_t>(i)].Texture)) {
                 const Vector2 at = SniperOverlay::WeaponIconAt[static_cast<std::size_t>(i)];
                 EXPECT_TRUE(At(q, Layout(20 + at.X, 60 + at.Y, 16, 16))) << i;
                 shown.push_back(i + 1);
@@ -488,7 +491,8 @@ TEST_F(SniperOverlayTest, AnArchiveMissingImagesStillLoadsAndDraws) {
     {
         CaptureOutput out;
         sparse = Make(sprites);
-        for (const char* name : {"SNIPERS1", "SNIP_RNG", "SNIP_WEP", "SNIP_TXT", "SNIP_W1", "SNIP_L6", "SNIPERGA"})
+        for (const char* name :
+             {"SNIPERS1", "SNIP_RNG", "SNIP_WEP", "SNIP_TXT", "SNIP_W1", "SNIP_L6", "SNIPERGA"})
             EXPECT_TRUE(out.Has(std::string(name) + ";")) << name << "\n" << out.Text();
         EXPECT_FALSE(out.Has("SNIPERS2;"));
         EXPECT_FALSE(out.Has("CROSS;"));
@@ -503,7 +507,8 @@ TEST_F(SniperOverlayTest, AnArchiveMissingImagesStillLoadsAndDraws) {
     overlay = std::move(sparse);
     cameras = {Cam(Shot::Miss, 3), Cam(Shot::Hit), Cam(Shot::Watching)};
     ammo = {1, 1, 1, 1, 1};
-    for (int i = 0; i < 4; ++i) overlay->Update(0.25f, Hud(0.25f, 5, StrikeAim::Clear));
+    for (int i = 0; i < 4; ++i)
+        overlay->Update(0.25f, Hud(0.25f, 5, StrikeAim::Clear));
     const auto quads = Redrawn(640);
     // Only the mask, the cross and plain quads are drawn; the miss window stays black.
     for (const CanvasQuad& q : quads) {

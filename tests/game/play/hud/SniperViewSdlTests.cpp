@@ -68,8 +68,8 @@ TEST_F(SniperViewSdl, AWatchingRoundsInsetShowsTheSceneInsideItsWindowAndTheFram
     overlay.Update(0, SniperHud{ammo, cameras, 1, 0, StrikeAim::Off});
     overlay.Draw(width, 100, 0, {464, 310}, {120, 40});
 
-    View away = Game::Player::CameraMath::View({0, 0, 0}, {0, -1, 0}, {0, 0, 1}, 60, renderer_->AspectRatio(), 0.5f,
-                                               1000);
+    View away = Game::Player::CameraMath::View({0, 0, 0}, {0, -1, 0}, {0, 0, 1}, 60, renderer_->AspectRatio(),
+                                               0.5f, 1000);
     const Tests::Shot shot = Take(away, {0, 0, 0, 1});
     const float k = 240.0f / Engine::Render::Renderer::CanvasHeight;
     // The middle of round window 1 shows the wall.
@@ -80,7 +80,8 @@ TEST_F(SniperViewSdl, AWatchingRoundsInsetShowsTheSceneInsideItsWindowAndTheFram
     const std::uint8_t ink = Formats::SniperScreen::Frame(play.Sprites).Pixels[0];
     const auto* rgba = &palette.Rgba[static_cast<std::size_t>(4 * ink)];
     const auto at = shot.At(static_cast<int>((offset + 8 * scale) * k), static_cast<int>(8 * scale * k));
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(at[static_cast<std::size_t>(c)], rgba[c], 2) << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(at[static_cast<std::size_t>(c)], rgba[c], 2) << c;
 }
 
 } // namespace

@@ -64,7 +64,8 @@ void ExpectNear(Vector3 a, Vector3 b, float tolerance = 1e-4f) {
 }
 
 void ExpectNear(const Matrix4x4& a, const Matrix4x4& b) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], 1e-5f) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-5f) << i;
 }
 
 // The play layout's level over a renderer on NullGpu, with the player, the runtime, the
@@ -84,8 +85,8 @@ protected:
     NullRenderer r;
     PlayFixture play{*game_, *r.Renderer};
     Qel::Game::Player::Vuzo vuzo{play.Space, play.Mixer};
-    Qel::Game::Scripts::ScriptRuntime runtime{play.Level, play.Program, play.Sprites, play.Space,
-                                              play.Groups,  play.Mixer,   vuzo,         1};
+    Qel::Game::Scripts::ScriptRuntime runtime{play.Level,  play.Program, play.Sprites, play.Space,
+                                              play.Groups, play.Mixer,   vuzo,         1};
     HudView hud{*r.Renderer, play.Sprites, play.Level.Dti.Palette, *fonts_, nullptr};
     Qel::Game::Objects::ObjectView& objects = *play.World->ObjectDrawer;
     SniperView view{*r.Renderer, objects, play.Level, hud};
@@ -143,7 +144,8 @@ TEST_F(SniperViewTest, InSniperModeTheOverlayGetsTheFramesState) {
 }
 
 TEST_F(SniperViewTest, OnlyAWatchingRoundCameraOpensAnInsetOfTheScene) {
-    EXPECT_EQ(SniperView::OnCanvas({72, 10, 140, 70}, 0.75f, 80), (CanvasRect{92 * 0.75f + 80, 52.5f, 105, 52.5f}));
+    EXPECT_EQ(SniperView::OnCanvas({72, 10, 140, 70}, 0.75f, 80),
+              (CanvasRect{92 * 0.75f + 80, 52.5f, 105, 52.5f}));
     EXPECT_EQ(SniperView::OnCanvas({0, 0, 600, 360}, 0.75f, 0), (CanvasRect{15, 45, 450, 270}));
 
     const CanvasRect rect{84, 52.5f, 105, 52.5f};
@@ -201,8 +203,10 @@ TEST_F(SniperViewTest, ClipPlaceFollowsTheKeysAndHoldsTheEnds) {
     pose = SniperView::ClipPlace(2.25f);
     ExpectNear(pose.Position, {-170.5f, -242, 152.25f});
     // Beyond the table, or no number: the nearest end.
-    for (float t : {3.5f, 100.0f, INFINITY}) ExpectNear(SniperView::ClipPlace(t).Position, keys[3].Position);
-    for (float t : {-1.0f, NAN}) ExpectNear(SniperView::ClipPlace(t).Position, keys[0].Position);
+    for (float t : {3.5f, 100.0f, INFINITY})
+        ExpectNear(SniperView::ClipPlace(t).Position, keys[3].Position);
+    for (float t : {-1.0f, NAN})
+        ExpectNear(SniperView::ClipPlace(t).Position, keys[0].Position);
 }
 
 TEST_F(SniperViewTest, TheClipShowsTheRoundsLeftInItsOwnInsetOverTheCanvas) {
@@ -221,13 +225,11 @@ TEST_F(SniperViewTest, TheClipShowsTheRoundsLeftInItsOwnInsetOverTheCanvas) {
         std::vector<std::size_t> Slots; // the clip objects drawn
     };
     const Case cases[] = {
-        {1, 0, {}},         // the chambered round alone is not shown
-        {3, 0, {1, 2}},     // keys 1 and 2
-        {3, 0.5f, {0, 1, 2}},
-        {2, 1, {0, 1}},     // just after a shot: keys 1 and 2
-        {3, 3, {}},         // a new clip, all beyond the last key
-        {3, 2.5f, {0}},
-        {0, 0.5f, {}},
+        {1, 0, {}},                           // the chambered round alone is not shown
+        {3, 0, {1, 2}},                       // keys 1 and 2
+        {3, 0.5f, {0, 1, 2}}, {2, 1, {0, 1}}, // just after a shot: keys 1 and 2
+        {3, 3, {}},                           // a new clip, all beyond the last key
+        {3, 2.5f, {0}},       {0, 0.5f, {}},
     };
     for (const Case& c : cases) {
         NextFrame();
@@ -276,8 +278,9 @@ TEST_F(SniperViewTest, TheAirStrikeAimIsOffUnlessSelectedWithTheClipAtRest) {
     // Inside a room, looking down at its floor: under the room's ceiling.
     vuzo.Position = SyntheticGame::RoomCentre(1);
     vuzo.Scope.Pitch = 45;
-    for (const Case c : {Case{0, 0, StrikeAim::Off}, Case{4, 0, StrikeAim::Off}, Case{5, 0.5f, StrikeAim::Off},
-                         Case{5, 3, StrikeAim::Off}, Case{5, 0, StrikeAim::Blocked}}) {
+    for (const Case c :
+         {Case{0, 0, StrikeAim::Off}, Case{4, 0, StrikeAim::Off}, Case{5, 0.5f, StrikeAim::Off},
+          Case{5, 3, StrikeAim::Off}, Case{5, 0, StrikeAim::Blocked}}) {
         vuzo.Inventory.SelectedAmmo = c.Selected;
         vuzo.Scope.ClipTime = c.ClipTime;
         EXPECT_EQ(SniperView::Aim(vuzo, runtime), c.Aim) << c.Selected << " " << c.ClipTime;
@@ -318,8 +321,8 @@ TEST_F(SniperViewTest, TheStrikeSceneGivesItsViewUntilSkipped) {
     ExpectNear(strike->Camera.Up, {0, 0, 1});
     const float aspect = r.Renderer->AspectRatio();
     const View expected = Qel::Game::Player::CameraMath::View(
-        {}, {1, 0, 0}, {0, 0, 1}, Qel::Game::Player::CameraMath::KeepWidth(StrikeScene::FieldOfView(), aspect),
-        aspect, 0.5f, 20000);
+        {}, {1, 0, 0}, {0, 0, 1},
+        Qel::Game::Player::CameraMath::KeepWidth(StrikeScene::FieldOfView(), aspect), aspect, 0.5f, 20000);
     ExpectNear(strike->ViewProjection, expected.ViewProjection);
     // The plane is drawn into the frame.
     EXPECT_FALSE(r.Renderer->Queue().empty());
