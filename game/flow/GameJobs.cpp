@@ -123,7 +123,9 @@ int Game::UpscaleTextures(const Formats::QelData& data, const HdTextures::HdOpti
 }
 
 int Game::ExportAssets(const Formats::QelData& data, const std::string& folder) {
-    std::cout << "Exported to " << folder << ": " << Mods::AssetExport::Run(data, folder) << "\n";
+    // The job prints its progress first: the summary line follows it.
+    const std::string summary = Mods::AssetExport::Run(data, folder);
+    std::cout << "Exported to " << folder << ": " << summary << "\n";
     return 0;
 }
 

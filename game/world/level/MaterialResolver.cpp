@@ -17,12 +17,6 @@ using Engine::Render::Shading;
 
 constexpr std::string_view PenPrefix = "PEN_";
 
-// The colour number of a pen name ("PEN_12"), or none.
-std::optional<std::int32_t> PenOf(const std::string& name) {
-    if (!std::string_view(name).starts_with(PenPrefix)) return std::nullopt;
-    return Engine::ParseInt(std::string_view(name).substr(PenPrefix.size()));
-}
-
 // Whether an image holds exactly the bytes the renderer takes for frames of its size.
 bool Fits(const HdTextures::HdImage& image, std::int32_t frames) {
     if (!image.Rgba || image.Width <= 0 || image.Height <= 0 || frames < 1) return false;
@@ -202,6 +196,11 @@ bool MaterialResolver::IsDrawn(std::int32_t index, Names names, Archives archive
     }
     if (auto pen = PenOf(name)) return IsDrawnColour(*pen);
     return false;
+}
+
+std::optional<std::int32_t> MaterialResolver::PenOf(const std::string& name) {
+    if (!std::string_view(name).starts_with(PenPrefix)) return std::nullopt;
+    return Engine::ParseInt(std::string_view(name).substr(PenPrefix.size()));
 }
 
 bool MaterialResolver::IsDrawnColour(std::int32_t n) {

@@ -97,6 +97,8 @@ public:
     static bool IsDrawn(std::int32_t index, Names names, Archives archives);
     // Below 256 (and not negative), 990 to 1010, or 1024 to 1027.
     static bool IsDrawnColour(std::int32_t n);
+    // The colour number of a pen name ("PEN_12": the whole number after "PEN_"), or none.
+    static std::optional<std::int32_t> PenOf(const std::string& name);
 
 private:
     // Index values already reported as outside their names.

@@ -16,6 +16,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/AtomicFile.h"
@@ -533,7 +534,8 @@ TEST(HdGenerator, MakeWritesTheUpscalersInputAndReportsEachStage) {
 
 namespace {
 
-// The synthetic game with the player character's K_STILL (two frames) in its sprite archive.
+// The synthetic game with the player character's K_STILL (two frames) and the canvas images in
+// its sprite archive.
 struct SpriteGame {
     Qel::Tests::SyntheticGame Game;
     Qel::Formats::QelData Data{Game.Root().string()};
@@ -541,8 +543,10 @@ struct SpriteGame {
         const Qel::Tests::SpriteFrame a{4, 4, 2, 3, std::vector<std::uint8_t>(16, 20)};
         Qel::Tests::SpriteFrame b = a;
         b.Pixels[5] = 0;
-        const std::vector<std::uint8_t> archive = Qel::Tests::WriteArchive(
-            {{"VUZO", Qel::Tests::SpriteAnimationEntry({a})}, {"K_STILL", Qel::Tests::SpriteAnimationEntry({a, b})}}, 12);
+        std::vector<Qel::Tests::ArchiveEntry> entries{{"VUZO", Qel::Tests::SpriteAnimationEntry({a})},
+                                                      {"K_STILL", Qel::Tests::SpriteAnimationEntry({a, b})}};
+        for (Qel::Tests::ArchiveEntry& e : Qel::Tests::SyntheticGame::CanvasSprites()) entries.push_back(std::move(e));
+        const std::vector<std::uint8_t> archive = Qel::Tests::WriteArchive(entries, 12);
         std::ofstream(Game.Root() / "TRAVERSE/TRAVSPRT.BNI", std::ios::binary)
             .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
     }
@@ -561,8 +565,14 @@ TEST(HdGenerator, ARunThroughTheGamesDataWritesTheMod) {
     EXPECT_EQ(levels[1].Level, 0); // the menus
     std::vector<std::string> names;
     for (const HdSource& s : levels[0].Sources) names.push_back(s.Name);
-    for (const char* name : {"WALL", "LAVA", "K_STILL_0", "K_STILL_1"})
+    for (const char* name : {"WALL", "LAVA", "K_STILL_0", "K_STILL_1", "SC_STAT", "PICKUPS_0"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    std::vector<std::string> menus;
+    for (const HdSource& s : levels[1].Sources) menus.push_back(s.Name);
+    for (const char* name : {"QELOPT", "LOAD_3", "SC_STAT"})
+        EXPECT_NE(std::find(menus.begin(), menus.end(), name), menus.end()) << name;
+    EXPECT_EQ(std::count(menus.begin(), menus.end(), "SC_STAT"), 5) << "once under each fall palette";
+    EXPECT_EQ(std::find(menus.begin(), menus.end(), "FONTBIG"), menus.end()) << "the fonts are left out";
 
     std::stringstream out;
     std::string summary;
@@ -574,7 +584,10 @@ TEST(HdGenerator, ARunThroughTheGamesDataWritesTheMod) {
     const HdManifest manifest = HdManifest::Load(mod).value();
     EXPECT_EQ(summary.substr(0, summary.find(" in the mod")),
               std::to_string(manifest.Entries.size()) + " textures made, " + std::to_string(manifest.Entries.size()));
-    EXPECT_EQ(manifest.Entries.size(), levels[0].Sources.size());
+    std::unordered_set<std::string> keys;
+    for (const HdGenerator::LevelSources& level : levels)
+        for (const HdSource& s : level.Sources) keys.insert(s.Key);
+    EXPECT_EQ(manifest.Entries.size(), keys.size()) << "the level's and the menus' images";
     EXPECT_EQ(ReadText(mod / "mod.txt"), HdGenerator::Info("realesrgan-x4plus", 2).Format());
     for (const auto& [key, entry] : manifest.Entries) EXPECT_TRUE(fs::exists(mod / entry.File)) << entry.File;
     EXPECT_EQ(out.str().rfind("LEVEL3: " + std::to_string(levels[0].Sources.size()) + " textures, ", 0), 0u);
