@@ -124,6 +124,7 @@ Engine::Render::View Viewer::DrawScene(float seconds) {
         Level::LightSources::Scene lights;
         lights.PlayerPosition = Vuzo->Position;
         lights.MuzzleFlash = Vuzo->Muzzle.Shown;
+        lights.SniperVisuals = Runtime->Rounds.Visuals();
         lights.Objects = Runtime->Objects;
         lights.BoxObjects = Runtime->SpawnedBoxes;
         lights.Tick = Runtime->TickCount;

@@ -223,8 +223,13 @@ void Viewer::TraceScope() {
     std::cout << "blend scope " << Engine::FormatFixed(PlayTime, 3) << " scope "
               << Engine::FormatFixed(Blend.ScopeZoom, 4) << " " << Engine::FormatFixed(Blend.ScopePitch, 3) << " "
               << Engine::FormatFixed(Blend.ScopeClipTime, 4) << "\n";
-    // The rounds' own cameras come with the rounds in flight; until SniperRounds flies one, no
-    // slot is watched and no round line is printed.
+    const float f = Blend.Enabled ? Blend.ObjectFraction : 1.0f;
+    for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(Scripts::SniperRounds::SlotCount); ++slot) {
+        const Scripts::SniperRounds::RoundCamera camera = Runtime->Rounds.Camera(slot, f);
+        if (camera.Shot != Scripts::SniperRounds::Shot::Watching) continue;
+        std::cout << "blend round " << Engine::FormatFixed(PlayTime, 3) << " " << slot << " " << Xyz(camera.Position, 2)
+                  << "\n";
+    }
 }
 
 } // namespace Qel::Game::Play

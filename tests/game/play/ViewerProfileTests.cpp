@@ -251,6 +251,19 @@ TEST(ViewerTrace, BlendedPiecesAndEffectsAndTheScope) {
         viewer->TraceScope();
         EXPECT_EQ(out.Text(), "blend scope 1.000 scope 2.5000 -12.250 0.1250\n");
     }
+    // A round in flight over the level: its camera half way between its last two points
+    // (46.33 and 82.67); the free slots print nothing.
+    auto& rounds = viewer->Runtime->Rounds;
+    ASSERT_TRUE(rounds.Fire(0, {10, 20, 100}, 0, 0, nullptr));
+    rounds.Update(1);
+    rounds.Update(1);
+    viewer->Blend.Enabled = true;
+    {
+        CaptureOutput out;
+        viewer->TraceScope();
+        EXPECT_EQ(out.Text(), "blend scope 1.000 scope 2.5000 -12.250 0.1250\n"
+                              "blend round 1.000 0 64.50 20.00 100.00\n");
+    }
     viewer->Vuzo->SniperMode = false;
 }
 
