@@ -143,6 +143,34 @@ TEST_F(SniperViewTest, InSniperModeTheOverlayGetsTheFramesState) {
     EXPECT_TRUE(Insets().empty());
 }
 
+TEST_F(SniperViewTest, RoundsInFlightAreDrawnInAndOutOfSniperMode) {
+    GiveClipModel();
+    const std::size_t perRound = DrawsOfLamp();
+    ASSERT_TRUE(runtime.Rounds.Fire(0, SyntheticGame::RoomCentre(1) + Vector3{0, 0, 5}, 0, 0, nullptr));
+    ASSERT_EQ(runtime.Rounds.Visuals().size(), 1u);
+
+    // Out of sniper mode: the round's model in the main scene, and nothing else.
+    vuzo.SniperMode = false;
+    view.Draw(vuzo, runtime, blend, 1 / 60.0f);
+    EXPECT_EQ(r.Renderer->Queue().size(), perRound);
+    EXPECT_TRUE(Insets().empty());
+    EXPECT_FALSE(hud.SniperOverlay.Hud);
+
+    // In sniper mode the round's camera watches from window 0 as well.
+    NextFrame();
+    vuzo.SniperMode = true;
+    view.Draw(vuzo, runtime, blend, 1 / 60.0f);
+    EXPECT_EQ(r.Renderer->Queue().size(), perRound);
+    ASSERT_EQ(Insets().size(), 1u);
+    EXPECT_EQ(Insets()[0]->Layer, Renderer::InsetLayer::Under);
+    const auto [scale, offset] = SniperOverlay::Placement(r.Renderer->AspectRatio() * Renderer::CanvasHeight);
+    EXPECT_EQ(Insets()[0]->Rect, SniperView::OnCanvas(SniperOverlay::RoundWindows[0], scale, offset));
+    ExpectNear(Insets()[0]->View.Position, runtime.Rounds.Camera(0, 1).Position);
+    ASSERT_TRUE(hud.SniperOverlay.Hud);
+    EXPECT_EQ(hud.SniperOverlay.Hud->Cameras[0].Shot, Shot::Watching);
+    EXPECT_EQ(hud.SniperOverlay.Hud->Cameras[1].Shot, Shot::Empty);
+}
+
 TEST_F(SniperViewTest, OnlyAWatchingRoundCameraOpensAnInsetOfTheScene) {
     EXPECT_EQ(SniperView::OnCanvas({72, 10, 140, 70}, 0.75f, 80),
               (CanvasRect{92 * 0.75f + 80, 52.5f, 105, 52.5f}));
@@ -357,6 +385,7 @@ TEST_F(SniperViewTest, ASniperModeFrameAllocatesNothingOnceTheLooksExist) {
     vuzo.Scope.Rounds = 3;
     vuzo.Inventory.SelectedAmmo = 5;
     blend.ScopeClipTime = 0.5f;
+    ASSERT_TRUE(runtime.Rounds.Fire(0, SyntheticGame::RoomCentre(1) + Vector3{0, 0, 5}, 0, 0, nullptr));
     for (int i = 0; i < 2; ++i) {
         vuzo.Inventory.SelectedAmmo = i == 0 ? 0 : 5;
         view.Draw(vuzo, runtime, blend, 1 / 60.0f);
@@ -372,8 +401,9 @@ TEST_F(SniperViewTest, ASniperModeFrameAllocatesNothingOnceTheLooksExist) {
         count = counter.Count();
     }
     EXPECT_EQ(count, 0);
-    ASSERT_EQ(Insets().size(), 1u);
-    EXPECT_FALSE(Insets()[0]->Commands.empty());
+    // The round's camera and the clip.
+    ASSERT_EQ(Insets().size(), 2u);
+    EXPECT_FALSE(Insets()[1]->Commands.empty());
 
     // Nor does the air strike's aim, which looks for its target every frame.
     NextFrame();
