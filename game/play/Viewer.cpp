@@ -8,6 +8,7 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Errors.h"
+#include "engine/core/FileErrors.h"
 #include "engine/core/Format.h"
 #include "engine/core/Numbers.h"
 #include "engine/diagnostics/Profiler.h"
@@ -141,9 +142,11 @@ void Viewer::Load(Flow::LoadProgress& progress) {
         Program = std::make_unique<Formats::Cmi>(Beta->LoadCmi(number - BetaLevels));
     } else {
         const std::string n = std::to_string(number);
-        Program = std::make_unique<Formats::Cmi>(Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(
-                                                     Ui.Data.Root, "TRAVERSE/LEVEL" + n + "/LEVEL" + n + ".CMI")),
-                                                 0);
+        const std::string file = "TRAVERSE/LEVEL" + n + "/LEVEL" + n + ".CMI";
+        Program = Engine::NamingFile(file, [&] {
+            return std::make_unique<Formats::Cmi>(
+                Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Ui.Data.Root, file)), 0);
+        });
     }
     Music = std::make_unique<Audio::LevelMusic>(*Mixer, Program->ArenaMusic);
     Music->Ambience = Program->ArenaAmbience;

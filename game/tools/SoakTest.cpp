@@ -7,6 +7,7 @@
 
 #include "engine/core/Numbers.h"
 #include "game/play/player/Vuzo.h"
+#include "game/scripts/ObjectBehaviors.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/world/collision/ArenaSpace.h"
 #include "game/world/collision/Bsp.h"
@@ -18,7 +19,8 @@ namespace Qel::Game::Tools {
 namespace {
 
 constexpr float Step = 1.0f / 60.0f;
-constexpr std::int32_t DoorShut = 0x100;
+// The door rules' closed state (bit value 8): a shut door shows nothing behind it.
+constexpr std::int32_t DoorShut = Scripts::ObjectBehaviors::DoorClosed;
 
 bool Finite(Engine::Vector3 p) {
     return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/FileErrors.h"
 #include "formats/ArchiveIndex.h"
 #include "formats/CaseInsensitivePath.h"
 #include "formats/Sni.h"
@@ -31,14 +32,16 @@ LevelData::LevelData(const Formats::QelData& data, std::int32_t level) : Level(l
     const std::vector<std::uint8_t> system = fonts.GetBytes("SYS_PAL");
     Dti.Palette = Dti.Palette.WithSystemColors(system);
 
-    Mto = Formats::Mto(ReadFile(data, stem + "O.MTO"));
+    const std::string arenaFile = stem + "O.MTO";
+    Engine::NamingFile(arenaFile, [&] { Mto = Formats::Mto(ReadFile(data, arenaFile)); });
     {
         const std::vector<std::uint8_t> table = ReadFile(data, stem + "S.MTI");
         Textures = Formats::TextureArchive::Parse(table, 4, 16, false, true);
     }
 
-    for (const std::string& name : Mto.ArenaNames())
-        Arenas.push_back(Mto.GetArena(name));
+    Engine::NamingFile(arenaFile, [&] {
+        for (const std::string& name : Mto.ArenaNames()) Arenas.push_back(Mto.GetArena(name));
+    });
 
     // The extra worlds: every entry of the object sound table that is not a sound holds one.
     const Formats::Sni sounds(ReadFile(data, stem + "O.SNI"), Formats::Sni::GameTablePosition);

@@ -208,7 +208,8 @@ TEST_F(SoakCheck, AnOpenDoorToAnUndrawnArenaAfterHalfASecond) {
         void (*Change)(Objects::QelObject&);
     };
     const Case cases[] = {
-        {"shut", [](Objects::QelObject& d) { d.DoorState = 0x100; }},
+        {"shut", [](Objects::QelObject& d) { d.DoorState = 0x8; }},
+        {"shut, never closing", [](Objects::QelObject& d) { d.DoorState = 0x28; }},
         {"hidden", [](Objects::QelObject& d) { d.Visible = false; }},
         {"dead", [](Objects::QelObject& d) { d.Dead = true; }},
         {"not a door", [](Objects::QelObject& d) { d.Flags &= ~Objects::QelObject::FlagDoor; }},
