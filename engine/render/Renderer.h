@@ -307,6 +307,9 @@ public:
         Render::Material Material;
         bool operator==(const CanvasBatch&) const = default;
     };
+    // The material of a canvas quad: the texture (-1 for a plain colour) through the palette
+    // texture (-1 for none), tinted by the colour, in the Overlay pass.
+    static Render::Material OverlayMaterial(int texture, int palette, Vector4 colour);
     // One quad in canvas units with texture corners uv0 (top left) and uv1 (bottom right).
     void AddQuad(const CanvasRect& rect, Vector2 uv0, Vector2 uv1, const Material& material);
     // A source rectangle of a texture (pixels) drawn into a destination rectangle.
@@ -345,6 +348,9 @@ public:
     // Opens an inset of this frame; until EndInset, Queue is its own list.
     void BeginInset(const View& view, const CanvasRect& rect, InsetContent content, InsetLayer layer);
     void EndInset();
+    // The insets opened this frame, in opening order, and the one open now (none between).
+    const std::vector<Inset*>& FrameInsets() const { return frameInsets_; }
+    const Inset* CurrentInset() const { return currentInset_; }
     // Every inset of the frame goes back to the free stack; Present calls it.
     void ClearInsets();
     // On Direct3D 12 the frame may be split over several command buffers.

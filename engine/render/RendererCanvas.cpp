@@ -5,9 +5,7 @@
 
 namespace Qel::Engine::Render {
 
-namespace {
-
-Material OverlayMaterial(int texture, int palette, Vector4 colour) {
+Material Renderer::OverlayMaterial(int texture, int palette, Vector4 colour) {
     Material m;
     m.Texture = texture;
     m.Palette = palette;
@@ -16,8 +14,6 @@ Material OverlayMaterial(int texture, int palette, Vector4 colour) {
     m.Pass = Pass::Overlay;
     return m;
 }
-
-} // namespace
 
 void Renderer::AddQuad(const CanvasRect& r, Vector2 uv0, Vector2 uv1, const Material& material) {
     if (canvasVertices_.size() >= static_cast<std::size_t>(CanvasCapacity)) return;

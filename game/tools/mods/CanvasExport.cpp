@@ -1,5 +1,6 @@
 #include "game/tools/mods/CanvasExport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,11 +41,18 @@ HdSource Source(std::int32_t level, std::string name, std::shared_ptr<const Form
             ModImages::Kind::Images};
 }
 
-// Each named image with a texture, under the palette.
+// Each named image with a texture, under the palette; an image that two displays share (the
+// same name and the same key) is listed once.
 void AddAll(std::vector<HdSource>& sources, std::int32_t level, const Named& images,
             const std::shared_ptr<const Formats::Palette>& palette) {
-    for (const auto& [name, texture] : images)
-        if (texture) sources.push_back(Source(level, name, texture, palette));
+    for (const auto& [name, texture] : images) {
+        if (!texture) continue;
+        HdSource source = Source(level, name, texture, palette);
+        const bool listed = std::any_of(sources.begin(), sources.end(), [&](const HdSource& s) {
+            return s.Level == source.Level && s.Name == source.Name && s.Key == source.Key;
+        });
+        if (!listed) sources.push_back(std::move(source));
+    }
 }
 
 std::string PathOf(const Formats::QelData& data, std::string_view relative) {

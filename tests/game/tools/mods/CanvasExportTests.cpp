@@ -85,12 +85,14 @@ TEST(CanvasExport, LevelGivesTheHudAndOverlayImagesInTheLevelsPalette) {
     Formats::Bni sprites = game.Sprites();
     const std::vector<HdSource> sources = CanvasExport::Level(level, sprites);
 
+    // An image two displays share (the digits, the cross) is listed once.
     std::vector<std::string> expected = NamesOf(Game::Hud::HudView::Images(sprites));
     for (const Named& more :
          {Game::Hud::SniperOverlay::Images(sprites), Game::Hud::BomberOverlay::Images(sprites)})
         for (const std::string& name : NamesOf(more))
-            expected.push_back(name);
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) expected.push_back(name);
     EXPECT_EQ(NamesOf(sources), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "CROSS_0"), 1);
     for (const char* name : {"SC_STAT", "SKULL", "SNIP_TXT", "PICKUPS_0"})
         EXPECT_NE(std::find(expected.begin(), expected.end(), name), expected.end()) << name;
     ExpectCanvasSources(sources, 4);
