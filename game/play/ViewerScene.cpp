@@ -178,15 +178,7 @@ void Viewer::DrawBoard(Vector3 viewPosition, Vector3 forward) {
 
 const Objects::Look& Viewer::ObjectLook(const std::string& arena) {
     if (auto it = Looks.find(arena); it != Looks.end()) return it->second;
-    Objects::Look look;
-    if (const Formats::Arena* found = Level->ArenaNamed(arena)) {
-        look.Palette = &Level->PaletteOf(*found);
-        look.Archives = Level->ArchivesOf(*found);
-    } else {
-        look.Palette = &Level->Dti.Palette;
-        look.Archives = {&Level->Textures};
-    }
-    return Looks.emplace(arena, std::move(look)).first->second;
+    return Looks.emplace(arena, Level->LookOf(arena)).first->second;
 }
 
 Hud::HudState Viewer::HudStateOf(const Player::Vuzo& vuzo, const Scripts::ScriptRuntime& runtime,

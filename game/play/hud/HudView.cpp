@@ -31,11 +31,7 @@ constexpr float BarScale = 0.5555556f;
 constexpr float BarLength = 500;
 
 Material Plain(Vector4 colour) {
-    Material m;
-    m.Colour = colour;
-    m.FrameCount = 1;
-    m.Pass = Engine::Render::Pass::Overlay;
-    return m;
+    return Engine::Render::Renderer::OverlayMaterial(-1, -1, colour);
 }
 
 Vector4 ColourOf(const Formats::Palette& palette, int i) {

@@ -174,15 +174,7 @@ SniperView::ClipPose SniperView::ClipPlace(float t) {
 
 const Objects::Look& SniperView::LookOf(const std::string& arena) {
     if (auto it = Looks.find(arena); it != Looks.end()) return it->second;
-    Objects::Look look;
-    if (const Formats::Arena* found = LevelData->ArenaNamed(arena)) {
-        look.Palette = &LevelData->PaletteOf(*found);
-        look.Archives = LevelData->ArchivesOf(*found);
-    } else {
-        look.Palette = &LevelData->Dti.Palette;
-        look.Archives = {&LevelData->Textures};
-    }
-    return Looks.emplace(arena, std::move(look)).first->second;
+    return Looks.emplace(arena, LevelData->LookOf(arena)).first->second;
 }
 
 Vector3 SniperView::UpOf(Vector3 forward) {

@@ -84,6 +84,18 @@ std::vector<const Formats::TextureArchive*> LevelData::ArchivesOf(const Formats:
     return archives;
 }
 
+Objects::Look LevelData::LookOf(const std::string& arena) {
+    Objects::Look look;
+    if (const Formats::Arena* found = ArenaNamed(arena)) {
+        look.Palette = &PaletteOf(*found);
+        look.Archives = ArchivesOf(*found);
+    } else {
+        look.Palette = &Dti.Palette;
+        look.Archives = {&Textures};
+    }
+    return look;
+}
+
 Formats::Arena* LevelData::ArenaNamed(const std::string& name) const {
     for (const auto& a : Arenas) {
         if (a->Name == name) return a.get();

@@ -15,6 +15,7 @@
 #include "formats/Palette.h"
 #include "formats/QelData.h"
 #include "formats/TextureArchive.h"
+#include "game/world/objects/Look.h"
 
 namespace Qel::Formats {
 class BetaDemo;
@@ -58,6 +59,9 @@ public:
     // The tables searched for the arena's material names, front to back: the arena's own,
     // the level's, then every arena's in list order (the arena's own once more).
     std::vector<const Formats::TextureArchive*> ArchivesOf(const Formats::Arena& arena) const;
+    // How an object of the arena is drawn: its palette and tables; for a name that is no
+    // arena of the level, the level's own palette and table.
+    Objects::Look LookOf(const std::string& arena);
     // The first arena with exactly that name, or null.
     Formats::Arena* ArenaNamed(const std::string& name) const;
     // The first descriptor entry with exactly that name, or null.

@@ -49,17 +49,8 @@ EffectsView::EffectsView(Engine::Render::Renderer& renderer, Level::MaterialReso
       Mesh(renderer.CreateDynamicMesh(Capacity)) {}
 
 const Look& EffectsView::LookOf(const std::string& arena) {
-    auto it = Looks.find(arena);
-    if (it != Looks.end()) return it->second;
-    Look look;
-    if (const Formats::Arena* found = Level.ArenaNamed(arena)) {
-        look.Palette = &Level.PaletteOf(*found);
-        look.Archives = Level.ArchivesOf(*found);
-    } else {
-        look.Palette = &Level.Dti.Palette;
-        look.Archives = {&Level.Textures};
-    }
-    return Looks.emplace(arena, std::move(look)).first->second;
+    if (auto it = Looks.find(arena); it != Looks.end()) return it->second;
+    return Looks.emplace(arena, Level.LookOf(arena)).first->second;
 }
 
 const EffectsView::Sprite& EffectsView::SpriteOf(const std::string& arena, const std::string& name) {
