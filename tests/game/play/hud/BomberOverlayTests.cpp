@@ -20,6 +20,7 @@
 #include "game/play/hud/HudView.h"
 #include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/CanvasQuads.h"
+#include "tests/fixtures/HudLevel.h"
 #include "tests/fixtures/ImageFiles.h"
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/PlayFixture.h"
@@ -41,24 +42,12 @@ using Qel::Tests::SyntheticGame;
 using Qel::Tests::WithTexture;
 using Bytes = std::vector<std::uint8_t>;
 
-class BomberOverlayTest : public ::testing::Test {
+class BomberOverlayTest : public Qel::Tests::HudLevel {
 protected:
-    static void SetUpTestSuite() {
-        game_ = new SyntheticGame(Qel::Tests::SyntheticGameSize::Play());
-        play_ = new PlayFixture(*game_);
-        fonts_ = new Fti(Qel::Engine::ReadAllBytes(
-            Qel::Formats::CaseInsensitivePath::Resolve(game_->Root().string(), "MISC/QELFONT.FTI")));
-    }
-    static void TearDownTestSuite() {
-        delete fonts_;
-        delete play_;
-        delete game_;
-    }
-    static const Palette& LevelPalette() { return play_->Level.Dti.Palette; }
-
     NullRenderer r;
     // The head-up display owns the overlay and its font.
-    std::unique_ptr<HudView> hud = std::make_unique<HudView>(*r.Renderer, play_->Sprites, LevelPalette(), *fonts_, nullptr);
+    std::unique_ptr<HudView> hud =
+        std::make_unique<HudView>(*r.Renderer, play_->Sprites, LevelPalette(), *fonts_, nullptr);
     BomberOverlay& overlay() { return hud->BomberOverlay; }
 
     std::vector<CanvasQuad> Drawn(BomberOverlay& o, float width, const BomberSight& sight) {
@@ -69,14 +58,7 @@ protected:
     std::vector<CanvasQuad> Count(const std::vector<CanvasQuad>& quads) {
         return WithTexture(quads, hud->BigFont->AtlasTexture);
     }
-
-    static SyntheticGame* game_;
-    static PlayFixture* play_;
-    static Fti* fonts_;
 };
-SyntheticGame* BomberOverlayTest::game_ = nullptr;
-PlayFixture* BomberOverlayTest::play_ = nullptr;
-Fti* BomberOverlayTest::fonts_ = nullptr;
 
 TEST_F(BomberOverlayTest, LoadsFrameZeroOfTheTargetAndTheCrossWithTheirHotspots) {
     EXPECT_EQ(overlay().Target.Size, (Vector2{64, 64}));
@@ -86,7 +68,8 @@ TEST_F(BomberOverlayTest, LoadsFrameZeroOfTheTargetAndTheCrossWithTheirHotspots)
     EXPECT_EQ(overlay().PaletteTexture, hud->PaletteTexture);
     EXPECT_EQ(overlay().Font, hud->BigFont.get());
     // With no mod images the textures are the archive's own frames.
-    for (const auto& [image, name] : {std::pair{overlay().Target, "BOMBTARG"}, std::pair{overlay().Cross, "CROSS"}}) {
+    for (const auto& [image, name] :
+         {std::pair{overlay().Target, "BOMBTARG"}, std::pair{overlay().Cross, "CROSS"}}) {
         const auto frame = play_->Sprites.GetAnimation(name)->GetFrame(0).Image;
         ASSERT_NE(image.Texture, -1) << name;
         EXPECT_EQ(*r.Renderer->Colours().IndexPixels.at(image.Texture).Data, frame->Pixels) << name;

@@ -16,8 +16,9 @@
 #include "formats/Fti.h"
 #include "game/play/hud/TimerRing.h"
 #include "game/tools/mods/ModImages.h"
-#include "tests/fixtures/CanvasQuads.h"
 #include "tests/fixtures/ArchiveFiles.h"
+#include "tests/fixtures/CanvasQuads.h"
+#include "tests/fixtures/HudLevel.h"
 #include "tests/fixtures/ImageFiles.h"
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/PlayFixture.h"
@@ -58,32 +59,22 @@ std::vector<Quad> WithColour(const std::vector<Quad>& quads, Vector4 colour) {
 // The digits the quads show, read from their texture corners in the 80-unit digit strip.
 std::string DigitsOf(const std::vector<Quad>& quads) {
     std::string s;
-    for (const Quad& q : quads) s += static_cast<char>('0' + static_cast<int>(q.Uv0.X * 80 / 8 + 0.5f));
+    for (const Quad& q : quads)
+        s += static_cast<char>('0' + static_cast<int>(q.Uv0.X * 80 / 8 + 0.5f));
     return s;
 }
 
 // The play layout's archives, made once for every test.
-class HudViewTest : public ::testing::Test {
+class HudViewTest : public Qel::Tests::HudLevel {
 protected:
-    static void SetUpTestSuite() {
-        game_ = new SyntheticGame(Qel::Tests::SyntheticGameSize::Play());
-        play_ = new PlayFixture(*game_);
-        fonts_ = new Fti(Qel::Engine::ReadAllBytes(
-            Qel::Formats::CaseInsensitivePath::Resolve(game_->Root().string(), "MISC/QELFONT.FTI")));
-    }
-    static void TearDownTestSuite() {
-        delete fonts_;
-        delete play_;
-        delete game_;
-    }
     static Bytes SpriteBytes() {
         return Qel::Engine::ReadAllBytes(
             Qel::Formats::CaseInsensitivePath::Resolve(game_->Root().string(), "TRAVERSE/TRAVSPRT.BNI"));
     }
-    static const Palette& LevelPalette() { return play_->Level.Dti.Palette; }
 
     NullRenderer r;
-    std::unique_ptr<HudView> hud = std::make_unique<HudView>(*r.Renderer, play_->Sprites, LevelPalette(), *fonts_, nullptr);
+    std::unique_ptr<HudView> hud =
+        std::make_unique<HudView>(*r.Renderer, play_->Sprites, LevelPalette(), *fonts_, nullptr);
     std::vector<Inventory::Slot> slots;
 
     float Width() const { return r.Renderer->AspectRatio() * 360; }
@@ -101,19 +92,12 @@ protected:
     // Uploads recorded into a texture so far.
     int UploadsInto(int handle) const {
         const auto id = NullGpu::Id(r.Renderer->TextureOf(handle));
-        return static_cast<int>(std::count_if(r.Gpu->Uploads.begin(), r.Gpu->Uploads.end(), [&](const auto& u) {
-            return u.ToTexture && u.Destination == id;
-        }));
+        return static_cast<int>(
+            std::count_if(r.Gpu->Uploads.begin(), r.Gpu->Uploads.end(),
+                          [&](const auto& u) { return u.ToTexture && u.Destination == id; }));
     }
     const Bytes& PanelBytes() const { return *r.Renderer->Colours().IndexPixels.at(hud->Panel.Texture).Data; }
-
-    static SyntheticGame* game_;
-    static PlayFixture* play_;
-    static Fti* fonts_;
 };
-SyntheticGame* HudViewTest::game_ = nullptr;
-PlayFixture* HudViewTest::play_ = nullptr;
-Fti* HudViewTest::fonts_ = nullptr;
 
 TEST_F(HudViewTest, LoadsItsImagesAndFonts) {
     EXPECT_EQ(hud->Panel.Size, (Vector2{120, 40}));
@@ -160,17 +144,19 @@ TEST_F(HudViewTest, ImagesListsTheCanvasImagesInOrder) {
         names.push_back(name);
         EXPECT_TRUE(texture) << name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"SC_STAT", "SKULL", "SNIP_TXT", "PICKUPS_0", "PICKUPS_1", "PICKUPS_2",
-                                               "PICKUPS_3", "PICKUPS_4", "PICKUPS_5", "PICKUPS_6", "PICKUPS_7",
-                                               "PICKUPS_8"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SC_STAT", "SKULL", "SNIP_TXT", "PICKUPS_0", "PICKUPS_1",
+                                               "PICKUPS_2", "PICKUPS_3", "PICKUPS_4", "PICKUPS_5",
+                                               "PICKUPS_6", "PICKUPS_7", "PICKUPS_8"}));
     EXPECT_EQ(images[0].second, play_->Sprites.GetImage("SC_STAT"));
 }
 
 TEST_F(HudViewTest, AMissingEntryFailsWithTheArchivesError) {
     Bni empty(Qel::Tests::WriteArchive({{"SC_STAT", Qel::Tests::PlainImage(2, 2, Bytes(4, 1))}}, 12));
-    EXPECT_THROW(HudView(*r.Renderer, empty, LevelPalette(), *fonts_, nullptr), Qel::Engine::KeyNotFoundError);
+    EXPECT_THROW(HudView(*r.Renderer, empty, LevelPalette(), *fonts_, nullptr),
+                 Qel::Engine::KeyNotFoundError);
     Fti noFonts(Qel::Tests::WriteArchive({{"SYS_PAL", Bytes(192, 5)}}, 8));
-    EXPECT_THROW(HudView(*r.Renderer, play_->Sprites, LevelPalette(), noFonts, nullptr), Qel::Engine::KeyNotFoundError);
+    EXPECT_THROW(HudView(*r.Renderer, play_->Sprites, LevelPalette(), noFonts, nullptr),
+                 Qel::Engine::KeyNotFoundError);
 }
 
 TEST_F(HudViewTest, TheStatusPanelSitsInTheBottomRightCorner) {
@@ -227,7 +213,8 @@ TEST_F(HudViewTest, SlotsShowTheirPickupsCountsAndSelection) {
 
     // Each pickup frame hangs from its hotspot at the slot's centre (32 + 48 i, 328).
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        const auto image = WithTexture(quads, hud->Pickups[static_cast<std::size_t>(slots[i].Item) - 1].Texture);
+        const auto image =
+            WithTexture(quads, hud->Pickups[static_cast<std::size_t>(slots[i].Item) - 1].Texture);
         ASSERT_EQ(image.size(), 1u) << i;
         EXPECT_EQ(image[0].X, 32 + 48 * static_cast<float>(i) - 12) << i;
         EXPECT_EQ(image[0].Y, 328) << i;
@@ -268,7 +255,8 @@ TEST_F(HudViewTest, EmptySlotsAndItemsWithoutAFrameDrawNothing) {
     slots = {{Item::None, 3}, {Item::Key, 1}};
     hud->Pickups.resize(5); // the key's frame (index 6) is missing
     const auto quads = Drawn(State());
-    for (const auto& p : hud->Pickups) EXPECT_TRUE(WithTexture(quads, p.Texture).empty());
+    for (const auto& p : hud->Pickups)
+        EXPECT_TRUE(WithTexture(quads, p.Texture).empty());
 }
 
 TEST_F(HudViewTest, TheBossBar) {
@@ -330,8 +318,9 @@ TEST_F(HudViewTest, FlashesAndTheDeathSkull) {
         EXPECT_EQ(skull[0].X, w / 2 - 8);
         EXPECT_EQ(skull[0].Y, 172);
         EXPECT_EQ(skull[0].Material.Colour, (Vector4{1, 1, 1, std::min(1.0f, flash / 255)})) << flash;
-        for (const Quad& q : quads) EXPECT_FALSE(q.Material.Texture == -1 && q.Material.Colour.X == 1 &&
-                                                 q.Material.Colour.Y == 0 && q.W == w);
+        for (const Quad& q : quads)
+            EXPECT_FALSE(q.Material.Texture == -1 && q.Material.Colour.X == 1 && q.Material.Colour.Y == 0 &&
+                         q.W == w);
     }
 }
 
@@ -349,7 +338,8 @@ TEST_F(HudViewTest, TheArenaPaletteIsUploadedOnlyWhenItsColoursChange) {
     EXPECT_EQ(UploadsInto(hud->PaletteTexture), before + 1);
     hud->Enter(second);
     EXPECT_EQ(UploadsInto(hud->PaletteTexture), before + 2);
-    EXPECT_EQ(*r.Renderer->Colours().PaletteBytes.at(hud->PaletteTexture), Bytes(second.Rgba.begin(), second.Rgba.end()));
+    EXPECT_EQ(*r.Renderer->Colours().PaletteBytes.at(hud->PaletteTexture),
+              Bytes(second.Rgba.begin(), second.Rgba.end()));
     EXPECT_EQ(hud->ArenaPalette, second);
 }
 
@@ -416,12 +406,13 @@ TEST_F(HudViewTest, ARingOfAnotherSizeLeavesThePanelUnwiped) {
 // Mods that replace SC_STAT with an image twice its size, each pixel's colour its own.
 class PanelMods : public Qel::Game::Mods::ModImages {
 public:
-    std::optional<Qel::Game::HdTextures::HdImage> Find(Kind, std::string_view name, const Qel::Formats::Texture&,
-                                                        const Palette&) override {
+    std::optional<Qel::Game::HdTextures::HdImage>
+    Find(Kind, std::string_view name, const Qel::Formats::Texture&, const Palette&) override {
         if (name != "SC_STAT") return std::nullopt;
         auto rgba = std::make_shared<std::vector<std::uint8_t>>();
         for (int i = 0; i < 240 * 80; ++i)
-            rgba->insert(rgba->end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7, 255});
+            rgba->insert(rgba->end(),
+                         {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7, 255});
         return Qel::Game::HdTextures::HdImage{240, 80, 1, rgba};
     }
 };
@@ -431,7 +422,8 @@ TEST_F(HudViewTest, AModPanelTakesTheWipeInTheArenaColours) {
     HudView modded(*r.Renderer, play_->Sprites, LevelPalette(), *fonts_, &mods);
     ASSERT_TRUE(modded.PanelMod);
     Palette arena = LevelPalette();
-    for (int i = 0; i < 256; ++i) arena.Rgba[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(255 - i);
+    for (int i = 0; i < 256; ++i)
+        arena.Rgba[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(255 - i);
     modded.Enter(arena);
     HudState s = State();
     s.TownTimeLeft = 0.5f;
@@ -449,9 +441,11 @@ TEST_F(HudViewTest, AModPanelTakesTheWipeInTheArenaColours) {
         for (int j = 0; j < 240; ++j) {
             const auto panel = static_cast<std::size_t>(i / 2 * 120 + j / 2);
             const auto at = static_cast<std::size_t>(4 * (i * 240 + j));
-            const Bytes pixel(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + 4));
+            const Bytes pixel(out.begin() + static_cast<std::ptrdiff_t>(at),
+                              out.begin() + static_cast<std::ptrdiff_t>(at + 4));
             if (modded.PanelPixels[panel] == unwiped[panel]) {
-                ASSERT_EQ(pixel, Bytes(own.begin() + static_cast<std::ptrdiff_t>(at), own.begin() + static_cast<std::ptrdiff_t>(at + 4)))
+                ASSERT_EQ(pixel, Bytes(own.begin() + static_cast<std::ptrdiff_t>(at),
+                                       own.begin() + static_cast<std::ptrdiff_t>(at + 4)))
                     << j << ", " << i;
             } else {
                 ++wiped;
