@@ -12,6 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "game/play/hud/BomberSight.h"
+#include "game/world/objects/QelObject.h"
 
 namespace Qel::Engine {
 class Input;
@@ -31,7 +32,7 @@ public:
     static constexpr Engine::Vector2 CursorMin{128, 64};
     static constexpr Engine::Vector2 CursorMax{472, 296};
     // The plane's flag of a scripted stretch: no sight, no bombs, no refill.
-    static constexpr std::int32_t FlagLocked = 0x4000000;
+    static constexpr std::int32_t FlagLocked = Objects::QelObject::FlagLocked;
     static constexpr std::int32_t MaxBombs = 10;
     // The plane's Health while it is ridden; what it loses below this reaches the player.
     static constexpr std::int32_t DamageBuffer = 10000;

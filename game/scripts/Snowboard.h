@@ -15,6 +15,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/platform/Input.h"
+#include "game/world/objects/QelObject.h"
 
 namespace Qel::Game::Objects {
 class QelObject;
@@ -34,7 +35,7 @@ public:
     // The riding sounds, stopped when the ride ends.
     static constexpr std::array<std::string_view, 3> Sounds{"SKI", "SKITURN", "SKILAND"};
     // The board's flag of a scripted stretch: the player's steering and jump are ignored.
-    static constexpr std::int32_t FlagLocked = 0x4000000;
+    static constexpr std::int32_t FlagLocked = Objects::QelObject::FlagLocked;
 
     Snowboard(Objects::QelObject& board, ScriptRuntime& runtime, Player::Vuzo& vuzo);
 

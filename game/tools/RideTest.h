@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/play/ViewerOptions.h"
+#include "game/scripts/Rides.h"
 
 namespace Qel::Engine {
 class Input;
@@ -34,8 +35,8 @@ public:
     static void Report(const Scripts::ScriptRuntime& runtime);
 
     // The object bit that marks a ridden walker or bomber, and the one that locks a bomber.
-    static constexpr std::int32_t RiddenFlag = 0x2000000;
-    static constexpr std::int32_t LockedFlag = 0x4000000;
+    static constexpr std::int32_t RiddenFlag = Scripts::Rides::FlagRideable;
+    static constexpr std::int32_t LockedFlag = Objects::QelObject::FlagLocked;
 
     Play::ViewerOptions Options;
     std::int32_t FireCountdown = -1; // the drop test's bomb-release countdown

@@ -198,6 +198,8 @@ public:
     static constexpr std::int32_t FlagPickup = 0x200000;
     static constexpr std::int32_t FlagSwinging = 0x400000;
     static constexpr std::int32_t FlagStandable = 0x800000;
+    // A scripted stretch of a ride (a board or a plane): the rider's own controls are ignored.
+    static constexpr std::int32_t FlagLocked = 0x4000000;
     static constexpr std::int32_t FlagPathPushes = 0x8000000;
     static constexpr std::int32_t FlagPathSpeedByVuzo = 0x10000000;
     static constexpr std::int32_t FlagBounces = 0x20000000;
