@@ -23,7 +23,6 @@ using Objects::QelObject;
 
 namespace {
 
-constexpr std::int32_t IndestructibleHealth = 65000;
 
 constexpr std::int32_t Kind(Item item) {
     return static_cast<std::int32_t>(item);
@@ -280,7 +279,7 @@ void Items::UpdateMortar(QelObject& item) {
         obj->HitDirection = a;
         // An object already at 0 is dying (its death script is due): it is not killed twice.
         if (obj->Health <= 0) continue;
-        if (obj->Health < IndestructibleHealth)
+        if (obj->Health < QelObject::IndestructibleHealth)
             obj->Health = Reduced(obj->Health, 4, r.OneHitKills != 0 && ScriptRuntime::IsOneHitTarget(*obj));
         if (obj->Health <= 0) r.Kill(*obj, a + 180);
     }

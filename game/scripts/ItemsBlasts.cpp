@@ -20,8 +20,6 @@ using Objects::QelObject;
 
 namespace {
 
-// Objects of at least this health keep it.
-constexpr std::int32_t IndestructibleHealth = 65000;
 // Group-hit weapon masks of the player's blasts and of the others.
 constexpr std::int32_t PlayerMask = 3;
 constexpr std::int32_t OtherMask = 4;
@@ -128,7 +126,7 @@ void Items::BlastObjects(Vector3 point, std::int32_t damage, float radius, std::
 
         const float heading = Engine::Degrees(std::atan2(at.Y - point.Y, at.X - point.X));
         const bool player = kills == Kills::Player;
-        if (obj->Health < IndestructibleHealth)
+        if (obj->Health < QelObject::IndestructibleHealth)
             obj->Health = Reduced(obj->Health, taken, player && r.OneHitKills != 0 && ScriptRuntime::IsOneHitTarget(*obj));
         obj->HitEvent = weak.Part != 0 ? weak.Part : WholeObject;
         obj->HitType = hitType;

@@ -15,8 +15,6 @@ using Formats::Box;
 
 namespace {
 
-// Health from which an object takes no damage.
-constexpr std::int32_t Indestructible = 65000;
 // The cow that "SW_ZUB" drops: FlagCow | FlagNotSolid2 | FlagCollides | FlagGravity.
 constexpr std::int32_t CowFlags = 0x40000806;
 constexpr float CowReach = 600;
@@ -28,7 +26,8 @@ bool IsHidden(std::int32_t mask, std::size_t part) {
 
 // Health less the damage, kept within the int range.
 void TakeDamage(QelObject& o, std::int32_t damage) {
-    if (o.Health < Indestructible) o.Health = Engine::ClampToInt(std::int64_t{o.Health} - damage);
+    if (o.Health < Objects::QelObject::IndestructibleHealth)
+        o.Health = Engine::ClampToInt(std::int64_t{o.Health} - damage);
 }
 
 } // namespace
@@ -171,7 +170,7 @@ void ScriptRuntime::DropCow() {
     QelObject* cow = Spawn(GetArenaState(CurrentArena).Controller, "SW_HCOW", above, 0, -1, 0, Spawning::Plain);
     if (cow == nullptr) return;
     cow->Flags = CowFlags;
-    cow->Health = Indestructible;
+    cow->Health = Objects::QelObject::IndestructibleHealth;
     cow->Velocity.Z = -cow->Gravity;
     cow->CowTarget = target;
     cow->ParameterTimer = 0.5f;
@@ -181,7 +180,7 @@ QelObject* ScriptRuntime::CowTarget() {
     QelObject* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();
     for (QelObject* o : Objects) {
-        if (o->Dead || o->Arena != CurrentArena || o->Health >= Indestructible) continue;
+        if (o->Dead || o->Arena != CurrentArena || o->Health >= Objects::QelObject::IndestructibleHealth) continue;
         if ((o->Flags & (QelObject::FlagNotSolid | QelObject::FlagNotTarget)) != 0) continue;
         const float d = Vector3::Distance(VuzoPosition, o->Position);
         if (d > CowReach) continue;

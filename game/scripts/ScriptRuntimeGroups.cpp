@@ -28,8 +28,6 @@ namespace {
 
 // Objects with this flag keep the follow camera out of their parts.
 constexpr std::int32_t KeepsCameraOut = 0x1000000;
-// Health from which hits leave an object's health alone.
-constexpr std::int32_t IndestructibleHealth = 65000;
 // Bosses (objects and parts) of at most this much health show the boss bar.
 constexpr std::int32_t BossHealth = 900;
 // The chain gun's muzzle above the player's feet, the reach of a round that hits no target,
@@ -306,7 +304,7 @@ void ScriptRuntime::ChainGunHit(QelObject& obj, std::int32_t part, const Box& bo
             BarTime = health > 0 ? 1.0f : 0.0f;
         }
     }
-    if (obj.Health < IndestructibleHealth)
+    if (obj.Health < Objects::QelObject::IndestructibleHealth)
         AddSaturating(obj.Health, -std::int64_t{oneHit ? std::max(damage, obj.Health) : damage});
     obj.HitType = gun == Gun::SuperChainGun ? -2 : -1;
     obj.HitDirection = heading;

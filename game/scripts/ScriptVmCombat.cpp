@@ -21,8 +21,6 @@ using M = ScriptMath;
 
 namespace {
 
-// Health from this on makes an object indestructible.
-constexpr std::int32_t IndestructibleHealth = 65000;
 constexpr std::int32_t AlarmCommand = 15;
 // Script blasts hurt with this hit type; explode hurts everything.
 constexpr std::int32_t BlastHitType = -5;
@@ -64,13 +62,13 @@ std::int32_t Alarm(ScriptVm&, QelObject& obj, const Instruction& ins) {
 std::int32_t SetHealth(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const std::int32_t health = M::I(ins.Operands, 0);
     obj.Health = obj.MaxHealth = health;
-    obj.Indestructible = health >= IndestructibleHealth;
+    obj.Indestructible = health >= QelObject::IndestructibleHealth;
     return health == 0 ? Die(vm, obj) : ins.Next;
 }
 
 // 56.
 std::int32_t AddHealth(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    if (obj.Health >= IndestructibleHealth) return ins.Next;
+    if (obj.Health >= QelObject::IndestructibleHealth) return ins.Next;
     obj.Health += M::I(ins.Operands, 0);
     return obj.Health <= 0 ? Die(vm, obj) : ins.Next;
 }

@@ -20,8 +20,6 @@ using Objects::QelObject;
 
 namespace {
 
-// Objects of this health or more take no damage.
-constexpr std::int32_t IndestructibleHealth = 65000;
 constexpr std::int32_t RoundDamage = 8;
 // An explosion's damage to the objects and triangle groups, then to the player character,
 // and the hit type it gives them.
@@ -114,7 +112,7 @@ void SniperRounds::HitObject(Round& r, QelObject& obj, std::int32_t part, Vector
         Explode(r, 25, &obj);
         return;
     }
-    if (obj.Health < IndestructibleHealth)
+    if (obj.Health < QelObject::IndestructibleHealth)
         obj.Health = Items::Reduced(obj.Health, RoundDamage,
                                     runtime.OneHitKills != 0 && ScriptRuntime::IsOneHitTarget(obj));
     if (obj.Health > 0) {

@@ -43,7 +43,6 @@ constexpr float RestPivot = 4.5f;
 constexpr float HeldUp = 0.5f;
 constexpr float NudgeStep = 2;
 constexpr std::int32_t RamDamage = 5;
-constexpr std::int32_t Indestructible = 65000;
 constexpr std::int32_t FlagWentOff = 0x4000;
 // Where a jump is not possible.
 constexpr const char* NoJumpArena = "CMEAT_1";
@@ -278,7 +277,7 @@ void Snowboard::Ram() {
     constexpr std::int32_t spared = QelObject::FlagCow | QelObject::FlagDoor | QelObject::FlagPickup | FlagWentOff;
     for (QelObject* obj : touched_) {
         if (obj == nullptr || obj == Object || obj->Dead || (obj->Flags & spared) != 0) continue;
-        if (obj->Health < 1 || obj->Health >= Indestructible) continue;
+        if (obj->Health < 1 || obj->Health >= QelObject::IndestructibleHealth) continue;
         Runtime->Kill(*obj, 0);
         Runtime->HurtVuzo(RamDamage);
     }

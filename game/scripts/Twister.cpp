@@ -15,7 +15,6 @@ using Objects::QelObject;
 
 namespace {
 
-constexpr std::int32_t IndestructibleHealth = 65000;
 
 Vector3 BoxCentre(const Formats::Box& box) {
     return (box.Min + box.Max) * 0.5f;
@@ -113,7 +112,7 @@ void Twister::HurtObjects() {
         const Formats::Box box = r.GetWorldBounds(*obj);
         if (!ScriptMath::Contains(box, Position)) continue;
         const float a = Engine::Degrees(std::atan2(BoxCentre(box).Y - r.VuzoPosition.Y, BoxCentre(box).X - r.VuzoPosition.X));
-        if (obj->Health < IndestructibleHealth)
+        if (obj->Health < QelObject::IndestructibleHealth)
             obj->Health = Items::Reduced(obj->Health, Grind, r.OneHitKills != 0 && ScriptRuntime::IsOneHitTarget(*obj));
         obj->HitEvent = -1;
         obj->HitDirection = a;

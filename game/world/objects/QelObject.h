@@ -179,6 +179,9 @@ public:
     static constexpr float AnimationFps = 30.0f;
 
     // Bits of Flags.
+    // Health from which an object takes no damage: hits and blasts leave it alone.
+    static constexpr std::int32_t IndestructibleHealth = 65000;
+
     static constexpr std::int32_t FlagGravity = 0x2;
     static constexpr std::int32_t FlagCollides = 0x4;
     static constexpr std::int32_t FlagLoop = 0x8;
