@@ -423,7 +423,7 @@ void Spawn(ScriptAssembler& a, Vector3 at, const std::string& type, ScriptAssemb
 // Level programs of the scripted play layout: its own, and small ones that spawn (a set-up
 // script spawning its own type among them), hit groups, ride and end the level.
 void LevelPrograms(Corpus& c) {
-    const ProgramPlay& play = ProgramPlay::Shared();
+    ProgramPlay& play = ProgramPlay::Shared();
     const Engine::Key F = Engine::Key::Forward, L = Engine::Key::TurnLeft, R = Engine::Key::TurnRight;
     const Engine::Key J = Engine::Key::Jump, S = Engine::Key::Fire;
     c.Add("LevelProgram", "own-program",

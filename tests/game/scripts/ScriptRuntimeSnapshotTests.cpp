@@ -204,6 +204,28 @@ TEST(ScriptRuntime, LoadReplacesTheLevelsOwnObjectsAndKeepsItsTownTotalWithoutTh
     EXPECT_EQ(std::find(r.SpawnedBoxes.begin(), r.SpawnedBoxes.end(), &oldBox), r.SpawnedBoxes.end());
 }
 
+TEST(ScriptRuntime, NullReadOnlyArraysOfAnArenaKeepTheLevelsOwnValues) {
+    SavedLevel saved;
+    Json document = Json::parse(saved.Runtime.Capture());
+    Json& room = document["level"]["arenas"]["ROOM1"];
+    for (const char* key : {"Variables", "GroupHitFlags", "GroupHitMasks", "GroupHitScripts", "GroupCounters"})
+        room[key] = nullptr;
+
+    PlayRuntime fresh;
+    ScriptRuntime& r = fresh.Start();
+    ScriptRuntime::ArenaState& own = r.GetArenaState("ROOM1");
+    own.Variables = {1, 2, 3, 4};
+    own.GroupCounters[2] = 7;
+    r.Load(document.dump());
+    EXPECT_EQ(own.Variables, (QelObject::Floats4{1, 2, 3, 4}));
+    EXPECT_EQ(own.GroupCounters[2], 7);
+    EXPECT_EQ(own.Flags, 3) << "the writable fields are read";
+
+    // A writable field keeps its refusal of null.
+    room["Flags"] = nullptr;
+    EXPECT_THROW(r.Load(document.dump()), FormatError);
+}
+
 TEST(ScriptRuntime, ObjectEntriesWithoutAModelAndReferencesOutOfRangeGiveNone) {
     SavedLevel saved;
     Json document = Json::parse(saved.Runtime.Capture());
