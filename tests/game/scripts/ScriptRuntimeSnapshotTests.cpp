@@ -296,7 +296,8 @@ TEST(ScriptRuntime, ADamagedSnapshotIsRefusedWholeAndChangesNothing) {
              {"Animation", Json{{"#anim", "CMI_zz"}}},
              {"GosubReturns", Json::parse("[1,2,3]")},
          })
-        cases.push_back({"object " + field + " = " + bad.dump(), [field, bad, crate](Json& d) { crate(d)[field] = bad; }});
+        cases.push_back({"object " + field + " = " + bad.dump(),
+                         [field = field, bad = bad, crate](Json& d) { crate(d)[field] = bad; }});
     // The level's own keys and the other records.
     for (const auto& [key, bad] : std::vector<std::pair<std::string, Json>>{
              {"global_variables", Json::parse("[1,2,3]")},
@@ -317,7 +318,7 @@ TEST(ScriptRuntime, ADamagedSnapshotIsRefusedWholeAndChangesNothing) {
              {"groups", Json::parse(R"({"ROOM1":{"one":[0,null]}})")},
              {"groups", Json::parse(R"({"ROOM1":{"1":[0]}})")},
          })
-        cases.push_back({"level." + key + " = " + bad.dump(), [key, bad, level](Json& d) { level(d)[key] = bad; }});
+        cases.push_back({"level." + key + " = " + bad.dump(), [key = key, bad = bad, level](Json& d) { level(d)[key] = bad; }});
     cases.push_back({"arena Flags", [level](Json& d) { level(d)["arenas"]["ROOM1"]["Flags"] = "x"; }});
     cases.push_back({"arena controller", [level](Json& d) { level(d)["arenas"]["ROOM1"]["controller"]["Yaw"] = true; }});
     cases.push_back({"object type", [level](Json& d) { level(d)["objects"][0]["type"] = 3; }});
