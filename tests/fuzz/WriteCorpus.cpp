@@ -1,7 +1,8 @@
 // Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/ (the folder given as
 // the argument, or the source tree's): small well-formed files made by the test fixtures'
 // writers, and the damaged files of faults once found, so that replaying them keeps those
-// faults fixed. Every file stays under 4 KB.
+// faults fixed. Every file stays under 4 KB (the scripted level's own program and its
+// snapshots while it runs under 8 KB).
 //
 //     build/qel_fuzz_corpus fuzz/corpus
 #include <cstdint>
@@ -56,8 +57,9 @@ class Corpus {
 public:
     explicit Corpus(fs::path root) : root_(std::move(root)) {}
 
-    void Add(const std::string& target, const std::string& name, const ByteList& bytes) {
-        if (bytes.size() >= MaxFileSize)
+    void Add(const std::string& target, const std::string& name, const ByteList& bytes,
+             std::size_t most = MaxFileSize) {
+        if (bytes.size() >= most)
             throw std::length_error(target + "/" + name + " has " + std::to_string(bytes.size()) + " bytes");
         const fs::path folder = root_ / target;
         fs::create_directories(folder);
@@ -66,8 +68,9 @@ public:
         if (!out) throw std::runtime_error("cannot write " + (folder / name).string());
         ++written_;
     }
-    void AddText(const std::string& target, const std::string& name, const std::string& text) {
-        Add(target, name, ByteList(text.begin(), text.end()));
+    void AddText(const std::string& target, const std::string& name, const std::string& text,
+                 std::size_t most = MaxFileSize) {
+        Add(target, name, ByteList(text.begin(), text.end()), most);
     }
     int Written() const { return written_; }
 
@@ -426,9 +429,11 @@ void LevelPrograms(Corpus& c) {
     ProgramPlay& play = ProgramPlay::Shared();
     const Engine::Key F = Engine::Key::Forward, L = Engine::Key::TurnLeft, R = Engine::Key::TurnRight;
     const Engine::Key J = Engine::Key::Jump, S = Engine::Key::Fire;
+    // The scripted program keeps its models amid its code: this one seed is larger.
     c.Add("LevelProgram", "own-program",
           play.OwnInput({KeyMask({F}), KeyMask({F}), KeyMask({F, S}), KeyMask({L}), KeyMask({F}), KeyMask({F, J}),
-                         KeyMask({R, S}), KeyMask({F})}));
+                         KeyMask({R, S}), KeyMask({F})}),
+          2 * MaxFileSize);
     const std::string room = SyntheticGame::RoomName(1);
     const Vector3 centre = SyntheticGame::RoomCentre(1);
 
@@ -535,14 +540,14 @@ void QuickSaves(Corpus& c) {
         return document;
     };
     const std::uint16_t walk = KeyMask({Engine::Key::Forward});
-    c.AddText("SnapshotIntoLevel", "start", capture(2, 0).dump());
-    c.AddText("SnapshotIntoLevel", "walked", capture(120, walk).dump());
+    c.AddText("SnapshotIntoLevel", "start", capture(2, 0).dump(), 2 * MaxFileSize);
+    c.AddText("SnapshotIntoLevel", "walked", capture(120, walk).dump(), 2 * MaxFileSize);
     auto fired = capture(90, KeyMask({Engine::Key::Forward, Engine::Key::Fire}));
-    c.AddText("SnapshotIntoLevel", "fired", fired.dump());
+    c.AddText("SnapshotIntoLevel", "fired", fired.dump(), 2 * MaxFileSize);
     fired["level"]["objects"].push_back(
         nlohmann::ordered_json::parse(R"({"type":"NOMODEL","arena":"ROOM1","variables":{"Health":5}})"));
     fired["level"]["groups"] = nlohmann::ordered_json::parse(R"({"ROOM1":{"1":[48,99999]}})");
-    c.AddText("SnapshotIntoLevel", "refused", fired.dump());
+    c.AddText("SnapshotIntoLevel", "refused", fired.dump(), 2 * MaxFileSize);
 }
 
 void Mods(Corpus& c) {
