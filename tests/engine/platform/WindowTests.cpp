@@ -77,15 +77,19 @@ TEST(Window, AHiddenWindowHasNoGamepadService) {
 }
 
 TEST(Window, StartUpFailuresThrowOneLineNamingTheCall) {
-    {
+    for (Visibility visibility : {Visibility::Shown, Visibility::Hidden}) {
+        // SDL's video does not start without a display: the line says so and what to do.
         FakeSdl sdl;
         sdl.InitOk = false;
+        sdl.Error = "No available video device";
         try {
-            Window window(sdl.Api(), "QEL", 640, 480, Visibility::Shown);
+            Window window(sdl.Api(), "QEL", 640, 480, visibility);
             FAIL() << "no error";
-        } catch (const IoError& e) {
-            EXPECT_STREQ(e.what(), "SDL_Init: fake failure");
+        } catch (const MissingRequirement& e) {
+            EXPECT_STREQ(e.what(), "No display (SDL_Init: No available video device): run QEL in a desktop session, "
+                                   "where DISPLAY or WAYLAND_DISPLAY is set");
         }
+        EXPECT_EQ(sdl.Count("SDL_CreateWindow"), 0);
     }
     {
         FakeSdl sdl;
@@ -406,12 +410,36 @@ TEST(Loader, AMissingLibraryOrSymbolIsOneLineNamingIt) {
     std::string error;
     EXPECT_FALSE(LoadFrom("libqel-no-such-library.so.0", api, error));
     EXPECT_EQ(error.rfind("libqel-no-such-library.so.0: ", 0), 0u) << error;
+    EXPECT_EQ(error.find("libqel-no-such-library.so.0", 1), std::string::npos) << "named twice: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
 
     error.clear();
     EXPECT_FALSE(LoadFrom("libc.so.6", api, error));
     EXPECT_EQ(error, "SDL_Init: symbol not found in libc.so.6");
     EXPECT_EQ(api.SDL_Init, nullptr); // a failed load leaves the table as it was
+}
+
+TEST(Loader, ALibraryThatCannotServeIsAStartUpLineSayingWhatToInstall) {
+    struct Case {
+        const char* Library;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"libqel-no-such-library.so.0",
+         "libqel-no-such-library.so.0: cannot open shared object file: No such file or directory"},
+        {"libc.so.6", "SDL_Init: symbol not found in libc.so.6"}, // an SDL older than 3.2 lacks functions too
+    };
+    for (const Case& c : cases) {
+        try {
+            Require(c.Library);
+            ADD_FAILURE() << "no error for " << c.Library;
+        } catch (const MissingRequirement& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "SDL 3.2 or later not found (" + c.Reason +
+                          "): install libsdl3-0 (Debian 13 and later), or build SDL 3.2 or later from its source "
+                          "release and put the folder of its libSDL3.so.0 on LD_LIBRARY_PATH");
+        }
+    }
 }
 
 // With a real SDL3 (LD_LIBRARY_PATH and a display, e.g. under xvfb-run).
