@@ -17,7 +17,7 @@ bool loadOk = false;
 MissingRequirement Missing(const std::string& reason) {
     return MissingRequirement("SDL 3.2 or later not found (" + reason +
                               "): install libsdl3-0 (Debian 13 and later), or build SDL 3.2 or later from its source "
-                              "release and put the folder of its libSDL3.so.0 on LD_LIBRARY_PATH");
+                              "release and put the folder of its library on LD_LIBRARY_PATH");
 }
 } // namespace
 

@@ -437,7 +437,7 @@ TEST(Loader, ALibraryThatCannotServeIsAStartUpLineSayingWhatToInstall) {
             EXPECT_EQ(std::string(e.what()),
                       "SDL 3.2 or later not found (" + c.Reason +
                           "): install libsdl3-0 (Debian 13 and later), or build SDL 3.2 or later from its source "
-                          "release and put the folder of its libSDL3.so.0 on LD_LIBRARY_PATH");
+                          "release and put the folder of its library on LD_LIBRARY_PATH");
         }
     }
 }

@@ -286,7 +286,8 @@ TEST(Program, UnknownOptionsAreNamedAndIgnored) {
     const std::vector<Case> cases = {
         {{"--levle=3"}, {"Unknown option --levle ignored; --help lists the options"}},
         {{"--Level=3", "--mute", "--x"},
-         {"Unknown option --Level ignored; --help lists the options", "Unknown option --x ignored; --help lists the options"},
+         {"Unknown option --Level ignored; --help lists the options",
+          "Unknown option --x ignored; --help lists the options"},
          [](GameOptions& g) { g.Level.Sound = Play::SoundMode::Muted; }},
         // Arguments that are no options stay silent, and so does every listed name.
         {{"-levle=3", "play", "--level=4", "--console=x", "--perf"}, {},
@@ -550,42 +551,38 @@ TEST(Program, AGameThatCannotBeCreatedIsReportedWithCodeOne) {
 
 TEST(Program, WhatTheMachineLacksIsOneLineSayingWhatToDoWithCodeOne) {
     struct Case {
-        const char* What;
         std::function<void()> Create; // what the game's constructor meets
-        std::string Line;
+        std::string Lead;             // the line's beginning; the engine's tests hold the rest
     };
     const std::vector<Case> cases = {
-        {"no SDL3", [] { Engine::Sdl::Require("libqel-no-such-library.so.0"); },
-         "SDL 3.2 or later not found (libqel-no-such-library.so.0: cannot open shared object file: No such file or "
-         "directory): install libsdl3-0 (Debian 13 and later), or build SDL 3.2 or later from its source release and "
-         "put the folder of its libSDL3.so.0 on LD_LIBRARY_PATH"},
-        {"no display",
-         [] {
+        {[] { Engine::Sdl::Require("libqel-no-such-library.so.0"); },
+         "SDL 3.2 or later not found (libqel-no-such-library.so.0: cannot open shared object file: "},
+        {[] {
              Tests::FakeSdl sdl;
              sdl.InitOk = false;
              sdl.Error = "No available video device";
              Engine::Window window(sdl.Api(), Game::Title, 640, 480, Engine::Visibility::Hidden);
          },
-         "No display (SDL_Init: No available video device): run QEL in a desktop session, where DISPLAY or "
-         "WAYLAND_DISPLAY is set"},
-        {"no GPU backend",
-         [] {
+         "No display (SDL_Init: No available video device): "},
+        {[] {
              Engine::Window window{Engine::WindowHeadless{}};
              Tests::MakeNullRenderer(window, [](Engine::Render::NullGpu& gpu) {
                  gpu.AcceptDevice = [](const char*, Engine::Sdl::SDL_GPUShaderFormat) { return false; };
                  gpu.ErrorText = "No supported SDL_GPU backend found!";
              });
          },
-         "No Vulkan driver (SDL_CreateGPUDevice: No supported SDL_GPU backend found!): install a Vulkan driver for "
-         "your GPU, such as Debian's mesa-vulkan-drivers"},
+         "No Vulkan driver (SDL_CreateGPUDevice: No supported SDL_GPU backend found!): "},
     };
     for (const auto& c : cases) {
         RunHarness h;
         FakeGame::Create = c.Create;
-        EXPECT_EQ(h.Main({"--level=3"}), 1) << c.What;
-        EXPECT_EQ(h.Err.str(), c.Line + "\n") << c.What;
-        EXPECT_EQ(h.Out.str(), "") << c.What;
-        EXPECT_TRUE(FakeGame::Steps.empty()) << c.What;
+        EXPECT_EQ(h.Main({"--level=3"}), 1) << c.Lead;
+        const std::string err = h.Err.str();
+        EXPECT_EQ(err.rfind(c.Lead, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(err.find("Unhandled"), std::string::npos) << err;
+        EXPECT_EQ(h.Out.str(), "");
+        EXPECT_TRUE(FakeGame::Steps.empty());
     }
 }
 
