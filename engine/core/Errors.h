@@ -49,12 +49,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Something the program cannot start without is missing from the machine (the SDL3 library, a
-// display, a GPU driver). Its text is the whole line for the player: what is missing, the
-// failed call's reason, and what to do.
-class MissingRequirement : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 } // namespace Qel::Engine

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <mutex>
 
-#include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 
 namespace Qel::Engine::Sdl {
 namespace {
@@ -65,12 +65,6 @@ const Api& Load() {
     return *api;
 }
 
-Api Require(const char* library) {
-    Api api;
-    std::string error;
-    if (!LoadFrom(library, api, error)) throw Missing(error);
-    return api;
-}
 
 std::string ErrorText(const char* call) {
     std::string text = std::string(call) + ": ";

@@ -31,12 +31,10 @@ struct Api {
 #undef QEL_SDL_FN
 };
 
-// Loads the library once and returns the table; throws MissingRequirement, one line with the
-// loader's reason ("libSDL3.so.0: <reason>", "SDL_Init: symbol not found in libSDL3.so.0") and
-// what to install.
+// Loads the library once and returns the table; throws IoError naming the library or the
+// first missing function ("libSDL3.so.0: <reason>", "SDL_Init: symbol not found in
+// libSDL3.so.0").
 const Api& Load();
-// Loads from another file name as Load does, without the cache (tests of the start-up error).
-Api Require(const char* library);
 // The table when Load has succeeded (or succeeds now); null with the reason otherwise.
 const Api* TryLoad(std::string* error = nullptr);
 // Loads from another file name (tests of the loader's errors); not cached.

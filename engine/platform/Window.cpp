@@ -5,6 +5,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/platform/AppIcon.h"
 #include "engine/platform/SdlLog.h"
 

@@ -48,9 +48,8 @@ class TouchControls;
 
 class Window {
 public:
-    // Starts SDL (loaded by name) and creates the window; throws MissingRequirement for a
-    // library or a display that is not there ("No display (SDL_Init: ...): ..."), IoError with
-    // "SDL_CreateWindow: ..." when the window is refused.
+    // Starts SDL (loaded by name) and creates the window; throws IoError with "SDL_Init: ..."
+    // or "SDL_CreateWindow: ..." (or the loader's error).
     Window(std::string_view title, int width, int height, Engine::Visibility visibility);
     // The same on a given SDL function table.
     Window(const Sdl::Api& sdl, std::string_view title, int width, int height, Engine::Visibility visibility);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/core/Resources.h"
 #include "engine/render/SdlGpu.h"
 

@@ -60,8 +60,7 @@ public:
     // Whether the shaders of a format are embedded ("shaders/palette.vs" + extension exists).
     static bool Embedded(const ShaderFormat& format);
 
-    // Makes the device on the window's SDL and claims the window; throws on failure (no device
-    // at all is a MissingRequirement, "No Vulkan driver (SDL_CreateGPUDevice: ...): ...").
+    // Makes the device on the window's SDL and claims the window; throws on failure.
     Renderer(Window& window, GpuBackend wish);
     // The same on a given device layer (NullGpu for headless runs).
     Renderer(Window& window, GpuBackend wish, std::unique_ptr<GpuDevice> device);

@@ -82,7 +82,7 @@ E Member(std::string_view name, std::string_view value, std::string_view first, 
 Program::Surroundings Program::Surroundings::Current() {
     Surroundings s;
     s.Environment = [](std::string_view name) { return Engine::Platform::EnvironmentVariable(name); };
-    s.FindData = [] { return Formats::QelData::Look(Formats::QelData::Surroundings::Current()); };
+    s.FindData = [] { return Formats::DataSearch::Look(Formats::QelData::Surroundings::Current()); };
     s.FindBeta = [](const Formats::QelData& data) { return Formats::BetaDemo::Find(&data).has_value(); };
     s.Notice = [](const std::string& line) { std::cerr << line << '\n'; };
     return s;
@@ -269,10 +269,10 @@ void ReadGameOptions(const Program& p, const Program::Surroundings& s, GameOptio
 }
 
 // The line of a failed data search, then the places it looked at, each with what it found.
-std::string NoDataReport(const Formats::QelData::Search& search) {
+std::string NoDataReport(const Formats::DataSearch& search) {
     std::string text = Engine::Cat(Program::NoDataText, "\n");
     if (!search.Places.empty()) text += "Searched, in this order:\n";
-    for (const Formats::QelData::Place& place : search.Places)
+    for (const Formats::DataSearch::Place& place : search.Places)
         text += Engine::Cat("  ", place.Text(), "\n");
     return text;
 }
@@ -285,7 +285,7 @@ Program::Plan DecideWith(const Program& p, const std::vector<std::string>& argum
         return Ending{Stream::Output, Program::UsageText() + "\n", 0};
     if (auto url = p.Value("download-test")) return Program::DownloadJob{*url};
 
-    Formats::QelData::Search search = s.FindData ? s.FindData() : Formats::QelData::Search();
+    Formats::DataSearch search = s.FindData ? s.FindData() : Formats::DataSearch();
     if (!search.Found) return Ending{Stream::Error, NoDataReport(search), 1};
     std::optional<Formats::QelData>& data = search.Found;
 

@@ -18,8 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/diagnostics/Log.h"
+#include "formats/DataSearch.h"
 #include "formats/QelData.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameOptions.h"
@@ -33,7 +34,7 @@ public:
     struct Surroundings {
         std::function<std::optional<std::string>(std::string_view)> Environment;
         // The data folder search, with the places it looked at.
-        std::function<Formats::QelData::Search()> FindData;
+        std::function<Formats::DataSearch()> FindData;
         // Whether the 1996 beta demo is found for the data folder.
         std::function<bool(const Formats::QelData&)> FindBeta;
         // Takes a notice that does not end start-up (one line, without its line end); Current()

@@ -8,6 +8,7 @@
 
 #include "engine/core/Errors.h"
 #include "formats/CaseInsensitivePath.h"
+#include "formats/DataSearch.h"
 #include "formats/LocalPaths.h"
 #include "formats/QelData.h"
 #include "tests/fixtures/TempDir.h"
@@ -170,7 +171,7 @@ TEST(QelData, UnreadablePathsFileIsAnError) {
 }
 
 TEST(QelData, LookRecordsEveryPlaceInOrderWithWhatItFound) {
-    using Finding = QelData::Finding;
+    using Finding = DataSearch::Finding;
     TempDir dir;
     auto program = dir.Path() / "a" / "b";
     fs::create_directories(program);
@@ -180,7 +181,7 @@ TEST(QelData, LookRecordsEveryPlaceInOrderWithWhatItFound) {
         const char* What;
         std::optional<std::string> Variable;
         std::optional<std::string> PathsFile; // its text; none: no file
-        std::vector<QelData::Place> Lead;     // the places before the program's folder
+        std::vector<DataSearch::Place> Lead;     // the places before the program's folder
     };
     const std::string nodata = S(dir.Path() / "nodata"), gone = S(dir.Path() / "gone");
     const Case cases[] = {
@@ -195,9 +196,9 @@ TEST(QelData, LookRecordsEveryPlaceInOrderWithWhatItFound) {
         std::error_code error;
         fs::remove(cfg, error);
         if (c.PathsFile) dir.Write("a/b/qel_paths.cfg", *c.PathsFile);
-        QelData::Search search = QelData::Look({c.Variable, S(program), false});
+        DataSearch search = DataSearch::Look({c.Variable, S(program), false});
         EXPECT_FALSE(search.Found) << c.What;
-        std::vector<QelData::Place> expected = c.Lead;
+        std::vector<DataSearch::Place> expected = c.Lead;
         expected.push_back({S(program), "the program's folder", Finding::NoMarker});
         for (fs::path p = program; p.parent_path() != p;) {
             p = p.parent_path();
@@ -213,15 +214,15 @@ TEST(QelData, LookRecordsEveryPlaceInOrderWithWhatItFound) {
 }
 
 TEST(QelData, LookStopsAtTheDataFolder) {
-    using Finding = QelData::Finding;
+    using Finding = DataSearch::Finding;
     TempDir dir;
     auto program = dir.Path() / "install" / "bin";
     fs::create_directories(program);
     dir.Write("install/TRAVERSE/TRAVSPRT.BNI", "x");
-    QelData::Search search = QelData::Look(At(program, S(dir.Path() / "gone")));
+    DataSearch search = DataSearch::Look(At(program, S(dir.Path() / "gone")));
     ASSERT_TRUE(search.Found);
     EXPECT_EQ(search.Found->Root, S(dir.Path() / "install"));
-    const std::vector<QelData::Place> expected = {
+    const std::vector<DataSearch::Place> expected = {
         {S(dir.Path() / "gone"), "QEL_DATA_DIR", Finding::NoFolder},
         {"", S(program / LocalPaths::FileName), Finding::NoPathsFile},
         {S(program), "the program's folder", Finding::NoMarker},

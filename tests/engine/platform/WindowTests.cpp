@@ -1,4 +1,5 @@
 #include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/platform/AppIcon.h"
 #include "engine/platform/Sdl.h"
 #include "engine/platform/Window.h"
@@ -419,25 +420,17 @@ TEST(Loader, AMissingLibraryOrSymbolIsOneLineNamingIt) {
     EXPECT_EQ(api.SDL_Init, nullptr); // a failed load leaves the table as it was
 }
 
-TEST(Loader, ALibraryThatCannotServeIsAStartUpLineSayingWhatToInstall) {
-    struct Case {
-        const char* Library;
-        std::string Reason;
-    };
-    const Case cases[] = {
-        {"libqel-no-such-library.so.0",
-         "libqel-no-such-library.so.0: cannot open shared object file: No such file or directory"},
-        {"libc.so.6", "SDL_Init: symbol not found in libc.so.6"}, // an SDL older than 3.2 lacks functions too
-    };
-    for (const Case& c : cases) {
+TEST(Loader, WithoutTheLibraryStartUpSaysWhatToInstall) {
+    if (TryLoad()) GTEST_SKIP() << "SDL3 is on the library path here";
+    for (int attempt = 0; attempt < 2; ++attempt) { // the failure is kept, and told alike every time
         try {
-            Require(c.Library);
-            ADD_FAILURE() << "no error for " << c.Library;
+            Load();
+            FAIL() << "no error";
         } catch (const MissingRequirement& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "SDL 3.2 or later not found (" + c.Reason +
-                          "): install libsdl3-0 (Debian 13 and later), or build SDL 3.2 or later from its source "
-                          "release and put the folder of its library on LD_LIBRARY_PATH");
+            EXPECT_STREQ(e.what(), "SDL 3.2 or later not found (libSDL3.so.0: cannot open shared object file: No "
+                                   "such file or directory): install libsdl3-0 (Debian 13 and later), or build SDL "
+                                   "3.2 or later from its source release and put the folder of its library on "
+                                   "LD_LIBRARY_PATH");
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/core/Resources.h"
 #include "tests/fixtures/NullRenderer.h"
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/platform/Sdl.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"

@@ -348,7 +348,7 @@ TEST(Program, NoDataListsThePlacesSearchedInOrderWithWhyEachFailed) {
         Program::Surroundings s = stubs.Surroundings();
         s.FindData = [&] {
             ++stubs.Searches;
-            return Formats::QelData::Look({c.Variable, program.string(), false});
+            return Formats::DataSearch::Look({c.Variable, program.string(), false});
         };
         Program::Plan plan = Program::Decide({"--level=3"}, s);
         auto* ending = std::get_if<Program::Ending>(&plan);
@@ -555,8 +555,8 @@ TEST(Program, WhatTheMachineLacksIsOneLineSayingWhatToDoWithCodeOne) {
         std::string Lead;             // the line's beginning; the engine's tests hold the rest
     };
     const std::vector<Case> cases = {
-        {[] { Engine::Sdl::Require("libqel-no-such-library.so.0"); },
-         "SDL 3.2 or later not found (libqel-no-such-library.so.0: cannot open shared object file: "},
+        {[] { Engine::Window window(Game::Title, 640, 480, Engine::Visibility::Hidden); },
+         "SDL 3.2 or later not found (libSDL3.so.0: cannot open shared object file: "},
         {[] {
              Tests::FakeSdl sdl;
              sdl.InitOk = false;
@@ -573,7 +573,9 @@ TEST(Program, WhatTheMachineLacksIsOneLineSayingWhatToDoWithCodeOne) {
          },
          "No Vulkan driver (SDL_CreateGPUDevice: No supported SDL_GPU backend found!): "},
     };
+    const bool sdl = Engine::Sdl::TryLoad() != nullptr; // the first case needs a machine without SDL3
     for (const auto& c : cases) {
+        if (sdl && &c == &cases.front()) continue;
         RunHarness h;
         FakeGame::Create = c.Create;
         EXPECT_EQ(h.Main({"--level=3"}), 1) << c.Lead;
