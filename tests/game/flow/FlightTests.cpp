@@ -46,7 +46,7 @@ struct Stream {
     }
 };
 
-constexpr float Tick = 1.0f / 30;
+constexpr float FlightTick = 1.0f / 30;
 
 TEST(Flight, StartsFastAtTheMouthOfTheTube) {
     for (const Kind kind : {Kind::Normal, Kind::Zaveri}) {
@@ -248,7 +248,7 @@ TEST(Flight, ANormalStreamEndsAfterSegment177WhenBonesFramePasses80ThenFadesForA
     for (int step = 0; step < 20000 && !s.F.Ended; ++step) {
         const int first = s.F.Tube.First;
         const bool ending = s.F.Ending;
-        s.F.Update(Tick, {});
+        s.F.Update(FlightTick, {});
         if (s.Has(FlightEvent::BonesCame)) {
             EXPECT_EQ(bonesAt, -1);
             bonesAt = step;
@@ -268,13 +268,13 @@ TEST(Flight, ANormalStreamEndsAfterSegment177WhenBonesFramePasses80ThenFadesForA
     ASSERT_GE(bonesAt, 0);
     ASSERT_GT(endingAt, bonesAt);
     // Bones' counter runs at 30 x 0.5 frames a second: past 80 after about 5.4 s.
-    EXPECT_NEAR((endingAt - bonesAt) * Tick, 80 / 15.0f, 0.1f);
-    EXPECT_NEAR((endedAt - endingAt) * Tick, 1, 0.07f);
+    EXPECT_NEAR((endingAt - bonesAt) * FlightTick, 80 / 15.0f, 0.1f);
+    EXPECT_NEAR((endedAt - endingAt) * FlightTick, 1, 0.07f);
     EXPECT_TRUE(s.F.Ended);
     EXPECT_GT(s.F.Health, 0);
     // After the end nothing moves.
     const float time = s.F.Time;
-    s.F.Update(Tick, {});
+    s.F.Update(FlightTick, {});
     EXPECT_EQ(s.F.Time, time);
     EXPECT_TRUE(s.F.Events.empty());
 }
@@ -288,7 +288,7 @@ TEST(Flight, AZaveriFlightAtOneHealthRunsOnUntilTheTubeIsComplete) {
         s.Centre();
         const bool ending = s.F.Ending;
         const int first = s.F.Tube.First;
-        s.F.Update(Tick, {});
+        s.F.Update(FlightTick, {});
         ASSERT_FALSE(s.F.Bones);
         ASSERT_FALSE(s.Has(FlightEvent::VuzoDied));
         if (s.F.Tube.First > 160 && s.F.Tube.First <= 177) {
@@ -441,7 +441,7 @@ TEST(Flight, LightsMoveBackAndLeaveTheTube) {
     Stream s(Kind::Normal, Difficulty::Normal, 100000);
     const std::size_t start = s.F.Things.size();
     for (int i = 0; i < 300; ++i) {
-        s.F.Update(Tick, {});
+        s.F.Update(FlightTick, {});
         ASSERT_TRUE(s.F.Tube.Spawns.empty());
         for (const auto& [spawn, thing] : s.F.Things)
             ASSERT_TRUE(s.F.Tube.Contains(thing.T));

@@ -15,8 +15,11 @@
 #include "engine/platform/Input.h"
 #include "game/menu/Fonts.h"
 #include "tests/game/menu/HeadlessUi.h"
+#include "tests/fixtures/CaptureOutput.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,17 +33,6 @@ using Tests::Scancode::Right;
 constexpr float Dt = 1.0f / 60;
 constexpr int ScancodeF = 9;
 constexpr int ScancodeG = 10;
-
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
 
 // One frame of input.
 struct Pressed {

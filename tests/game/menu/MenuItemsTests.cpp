@@ -19,6 +19,7 @@
 #include "formats/Sni.h"
 #include "game/menu/Fonts.h"
 #include "game/play/hud/FontView.h"
+#include "tests/fixtures/CaptureOutput.h"
 #include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/CanvasQuads.h"
 #include "tests/fixtures/FakeTouch.h"
@@ -27,6 +28,8 @@
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 using Engine::MenuKey;
@@ -39,19 +42,7 @@ using Tests::Scancode::Left;
 using Tests::Scancode::Right;
 using Tests::Scancode::Up;
 
-constexpr float Dt = 1.0f / 60;
-
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
+constexpr float ItemsDt = 1.0f / 60;
 
 // A widget on the headless menu context, with its owner's frame and the pointer placed in
 // picture units.
@@ -61,7 +52,7 @@ struct Menu : Tests::HeadlessUi {
     std::vector<std::string> ran; // actions and steps in the order they ran
 
     // One frame of an owner: layout, then the widget.
-    void Frame(float dt = Dt) {
+    void Frame(float dt = ItemsDt) {
         Ui.View.Layout(ScreenView::Fit::Whole);
         items.Update(dt);
     }
@@ -769,7 +760,7 @@ TEST(MenuItems, AMissingOrDamagedSoundArchiveLeavesTheSoundsUnset) {
         items.AddOption({}, [&](int d) { value += d; });
         h.Ui.View.Layout(ScreenView::Fit::Whole);
         h.Press({Right});
-        items.Update(Dt);
+        items.Update(ItemsDt);
         EXPECT_EQ(value, 1);
         EXPECT_EQ(h.Engine.Audio.PlayingCount(), 0u);
     }
