@@ -46,7 +46,7 @@ constexpr float ItemsDt = 1.0f / 60;
 
 // A widget on the headless menu context, with its owner's frame and the pointer placed in
 // picture units.
-struct Menu : Tests::HeadlessUi {
+struct ItemsMenu : Tests::HeadlessUi {
     Fonts fonts{*Engine.Renderer, Ui.Texts, nullptr, nullptr};
     MenuItems items{Ui, fonts, 1.0f};
     std::vector<std::string> ran; // actions and steps in the order they ran
@@ -137,7 +137,7 @@ TEST(MenuItems, EnlargementGrowsRowsToTenMillimetresWithinItsClamps) {
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(MenuItems::Enlargement(c.touch, c.height, c.scale, c.unitsPerMm), c.expected) << c.name;
 
-    Menu m;
+    ItemsMenu m;
     m.Frame();
     EXPECT_EQ(m.items.Enlargement(), 1) << "the headless window has no touch state";
 }
@@ -156,7 +156,7 @@ TEST(MenuItems, LayoutPlacesTheRowsByTheirCount) {
         {"10 rows under 3 top rows", 10, 3, false, 35, 3 * 35 + 5, true},
     };
     for (const Case& c : cases) {
-        Menu m;
+        ItemsMenu m;
         m.Rows(c.rows - 1);
         m.items.Add(m.Row("A WIDER ROW THAN THE OTHERS"));
         m.items.TopRows = c.top;
@@ -179,7 +179,7 @@ TEST(MenuItems, LayoutPlacesTheRowsByTheirCount) {
     }
 
     // Three rows sit at 5, 41 and 77.
-    Menu m;
+    ItemsMenu m;
     m.Rows(3);
     m.Frame();
     EXPECT_EQ(m.items.Rows[1].Rect.Y, 41);
@@ -187,10 +187,10 @@ TEST(MenuItems, LayoutPlacesTheRowsByTheirCount) {
 }
 
 TEST(MenuItems, TextOutsideAsciiIsMeasuredAsOneQuestionMarkPerCharacter) {
-    Menu a;
+    ItemsMenu a;
     a.items.Add(a.Row("N\xC3\xA9\xC3\xA9N")); // two e-acute
     a.Frame();
-    Menu b;
+    ItemsMenu b;
     b.items.Add(b.Row("N??N"));
     b.Frame();
     EXPECT_EQ(a.items.Rows[0].Rect, b.items.Rows[0].Rect);
@@ -199,7 +199,7 @@ TEST(MenuItems, TextOutsideAsciiIsMeasuredAsOneQuestionMarkPerCharacter) {
 // A widget on a headless window that reports a touch state (and a density: 0 for none). The
 // window is 1280 x 960 units: the picture sits at scale 0.8 and a 36-unit row is 76.8 window
 // units tall.
-struct TouchMenu : Menu {
+struct TouchMenu : ItemsMenu {
     Tests::FakeTouch touch;
     explicit TouchMenu(float unitsPerMm = 0) { Engine.Window.SetHeadlessTouch(&touch, unitsPerMm); }
     ~TouchMenu() { Engine.Window.SetHeadlessTouch(nullptr, 0); }
@@ -339,7 +339,7 @@ TEST(MenuItems, AShortDragActivatesTheRowUnderItAndALongOneOnlyScrolls) {
 // --- Rows and navigation ---
 
 TEST(MenuItems, AddingRowsSelectsTheFirstSelectableOne) {
-    Menu m;
+    ItemsMenu m;
     m.items.AddTitle("TITLE");
     m.items.AddDisabled("GREY");
     EXPECT_EQ(m.items.Selected, -1);
@@ -363,7 +363,7 @@ TEST(MenuItems, AddingRowsSelectsTheFirstSelectableOne) {
 }
 
 TEST(MenuItems, UpAndDownSkipTitlesAndDisabledRowsWithoutWrapping) {
-    Menu m;
+    ItemsMenu m;
     m.items.AddTitle("TITLE");
     m.items.Add(m.Row("ONE"));
     m.items.AddDisabled("GREY");
@@ -401,7 +401,7 @@ TEST(MenuItems, UpAndDownSkipTitlesAndDisabledRowsWithoutWrapping) {
 }
 
 TEST(MenuItems, AcceptRunsTheSelectedRowAfterThePushSound) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(2);
     MenuItems::Entry silent;
     silent.Text = "SILENT";
@@ -421,7 +421,7 @@ TEST(MenuItems, AcceptRunsTheSelectedRowAfterThePushSound) {
 }
 
 TEST(MenuItems, AnEmptyPageTakesOnlyBackUpAndDown) {
-    Menu m;
+    ItemsMenu m;
     int backs = 0;
     m.items.BackAction = [&] { ++backs; };
     for (int key : {Up, Down, Enter, Right}) {
@@ -438,7 +438,7 @@ TEST(MenuItems, AnEmptyPageTakesOnlyBackUpAndDown) {
 }
 
 TEST(MenuItems, EndPageSetsTheBackActionAddsTheBackRowAndPrints) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(2);
     int backs = 0;
     CaptureOutput out;
@@ -458,7 +458,7 @@ TEST(MenuItems, EndPageSetsTheBackActionAddsTheBackRowAndPrints) {
 // --- Held steps and setting rows ---
 
 // A row stepped by a held key: the times (on the clock) at which it stepped, and the steps.
-struct Stepped : Menu {
+struct Stepped : ItemsMenu {
     Tests::ManualClock clock;
     std::vector<double> at;
     std::vector<int> steps;
@@ -535,7 +535,7 @@ TEST(MenuItems, AHeldStepRepeatsAfterFourTenthsThenEverySixHundredths) {
 }
 
 TEST(MenuItems, ASettingStepAppliesAndSavesRefreshesEveryRowAndPlaysTheButton) {
-    Menu m;
+    ItemsMenu m;
     int value = 0;
     const auto text = [&] { return std::optional<std::string>("VALUE " + std::to_string(value)); };
     m.items.AddOption(text, [&](int d) { value += d; });
@@ -574,7 +574,7 @@ TEST(MenuItems, ASettingStepAppliesAndSavesRefreshesEveryRowAndPlaysTheButton) {
 // --- The pointer ---
 
 TEST(MenuItems, OneLeftClickOnAnotherRowSelectsAndAcceptsIt) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(3);
     m.Frame();
     std::size_t soundsAtAction = 0;
@@ -593,7 +593,7 @@ TEST(MenuItems, OneLeftClickOnAnotherRowSelectsAndAcceptsIt) {
 }
 
 TEST(MenuItems, ARightClickOnASettingRowSelectsAndStepsItDown) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(1);
     int value = 5;
     m.items.AddOption([&] { return std::optional<std::string>(std::to_string(value)); }, [&](int d) { value += d; });
@@ -606,7 +606,7 @@ TEST(MenuItems, ARightClickOnASettingRowSelectsAndStepsItDown) {
 }
 
 TEST(MenuItems, HoverSelectsWithoutRevealing) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(3);
     m.Frame();
     m.items.RevealSelected = false;
@@ -625,7 +625,7 @@ TEST(MenuItems, HoverSelectsWithoutRevealing) {
 // --- Pages rebuilt from their own callbacks ---
 
 TEST(MenuItems, ARowActionOrBackActionMayRebuildItsOwnPage) {
-    Menu m;
+    ItemsMenu m;
     int pages = 0;
     std::function<void()> build;
     build = [&] {
@@ -664,7 +664,7 @@ TEST(MenuItems, ARowActionOrBackActionMayRebuildItsOwnPage) {
 // --- Drawing ---
 
 TEST(MenuItems, GlyphsSitOnTheBaselinesAtTheRowsScales) {
-    Menu m;
+    ItemsMenu m;
     for (const char* text : {"A", "B", "C"}) m.items.Add(m.Row(text));
     m.items.AddDisabled("D");
     m.items.Add(m.Row("E"));
@@ -708,7 +708,7 @@ TEST(MenuItems, GlyphsSitOnTheBaselinesAtTheRowsScales) {
 
 TEST(MenuItems, TheSoundArchiveGivesTheSongAndTheButton) {
     {
-        Menu m;
+        ItemsMenu m;
         ASSERT_TRUE(m.items.PushSound);
         ASSERT_TRUE(m.items.SongSound);
         ASSERT_TRUE(m.items.ButtonSound);
@@ -767,7 +767,7 @@ TEST(MenuItems, AMissingOrDamagedSoundArchiveLeavesTheSoundsUnset) {
 }
 
 TEST(MenuItems, ClearStopsTheOptionsSongWhichSurvivesPageResets) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(2);
     m.items.SongVoice = m.Engine.Audio.Play(m.items.SongSound, 1, 1, 0, 1);
     ASSERT_NE(m.items.SongVoice, 0);

@@ -39,9 +39,12 @@ std::vector<const Arena*> ArenasOf(const std::vector<Bsp*>& list) {
     return out;
 }
 
+} // namespace
+
 // Three arenas: ROOM, a room from (0, 0, 0) to (10, 10, 10) whose north wall is an opening
 // (passable); TWIN, a room of the same volume from (5, 0, 0) to (15, 10, 10); and YARD, a
 // floor at z = -1 over (0, 0) to (30, 30) with one wall at x = 9 facing west, up to z = 10.
+// Outside the anonymous namespace: the tests derive from it.
 class ArenaSpace : public ::testing::Test {
 protected:
     static constexpr int YardFloor = 0;
@@ -67,8 +70,6 @@ protected:
 
     Arena room_, twin_, yard_;
 };
-
-} // namespace
 
 TEST_F(ArenaSpace, MoveOutsideEveryArenaIsFree) {
     Space space;

@@ -73,13 +73,14 @@ void Step(QelObject& o, int steps = 1) {
     for (int i = 0; i < steps; ++i) o.AdvanceAnimation(1.0f / 30.0f);
 }
 
+} // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
 class QelObjectAnimation : public ::testing::Test {
 protected:
     void SetUp() override { QelObject::ForgetPoses(); }
     void TearDown() override { QelObject::ForgetPoses(); }
 };
-
-} // namespace
 
 TEST_F(QelObjectAnimation, OneShotEndsOnItsLastFrameAfterNineSteps) {
     QelObject o;
