@@ -10,6 +10,7 @@
 # so that a fresh build's first run starts them first and every core stays busy to the end.
 set(QEL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
 set(QEL_SUITE_COSTS ${CMAKE_SOURCE_DIR}/tests/SuiteCosts.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_SUITE_COSTS})
 
 function(qel_test_suites target environment all_sdl)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
