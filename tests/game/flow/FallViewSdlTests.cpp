@@ -29,11 +29,11 @@ using Tests::FallFiles;
 using Tests::Shot;
 using Rgb = std::array<int, 3>;
 
-constexpr int Width = 320, Height = 240;
+constexpr int ViewWidth = 320, ViewHeight = 240;
 
 class FallViewSdl : public Tests::GpuScene {
 protected:
-    FallViewSdl() : GpuScene(Width, Height) {}
+    FallViewSdl() : GpuScene(ViewWidth, ViewHeight) {}
     void SetUp() override {
         GpuScene::SetUp();
         if (IsSkipped()) return;
