@@ -30,7 +30,7 @@ using Tests::Scancode::Enter;
 using Tests::Scancode::Escape;
 using Tests::Scancode::Right;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float ControlsDt = 1.0f / 60;
 constexpr int ScancodeF = 9;
 constexpr int ScancodeG = 10;
 
@@ -62,7 +62,7 @@ struct Controls : Tests::HeadlessUi {
         CaptureOutput quiet;
         Feed(in);
         Ui.View.Layout(ScreenView::Fit::Whole);
-        items.Update(Dt);
+        items.Update(ControlsDt);
     }
     void Feed(const Pressed& in) {
         Press({});
