@@ -242,9 +242,9 @@ void MenuItems::ShowGraphics(Callback back) {
 void MenuItems::ShowStereo(Callback back) {
     ClearPage();
     Flow::Settings& s = Ui.Settings;
-    const int modes = static_cast<int>(Engine::Render::StereoModes::Names.size());
+    constexpr int modes = static_cast<int>(Engine::Render::StereoModes::Names.size());
     AddOption([&s] { return "Mode: " + NameAt(Engine::Render::StereoModes::Names, static_cast<int>(s.stereo)); },
-              [&s, modes](int d) { s.stereo = StepEnum(s.stereo, d, modes); });
+              [&s](int d) { s.stereo = StepEnum(s.stereo, d, modes); });
     AddOption([&s] { return "Separation: " + Engine::FormatFixed(s.stereo_separation, 2); },
               [&s](int d) {
                   s.stereo_separation =
