@@ -13,7 +13,7 @@ namespace Qel::Game::Audio {
 
 namespace {
 
-constexpr std::int32_t FullVolume = 32767;
+constexpr std::int32_t FullSoundVolume = 32767;
 constexpr std::int32_t LoopFlag = 1;
 
 // The WAV as a sound, or none when it does not parse.
@@ -74,7 +74,7 @@ std::optional<SoundBank::Entry> SoundBank::Load(const std::string& name) const {
         }
         return Decode(bytes, (found->Flags & LoopFlag) != 0, found->Volume);
     }
-    if (const auto* bytes = arenaSounds_.find(name)) return Decode(*bytes, false, FullVolume);
+    if (const auto* bytes = arenaSounds_.find(name)) return Decode(*bytes, false, FullSoundVolume);
     return std::nullopt;
 }
 

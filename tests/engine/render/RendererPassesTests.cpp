@@ -22,13 +22,13 @@ using InsetLayer = Renderer::InsetLayer;
 
 // A renderer drawing offscreen frames of 1280 x 720, with one mesh of 600 vertices (handle 2),
 // a 2 x 2 index texture and a palette.
-struct Scene {
+struct PassScene {
     NullRenderer R;
     Render::Renderer& Renderer;
     NullGpu& Gpu;
     int Mesh = -1, Index = -1, Palette = -1, Sky = -1, Mirror = -1;
 
-    explicit Scene(const std::function<void(NullGpu&)>& setup = {}) : R(setup), Renderer(*R.Renderer), Gpu(*R.Gpu) {
+    explicit PassScene(const std::function<void(NullGpu&)>& setup = {}) : R(setup), Renderer(*R.Renderer), Gpu(*R.Gpu) {
         Renderer.HiddenSize = {1280, 720};
         std::vector<Vertex> vertices(600);
         Mesh = Renderer.CreateMesh(vertices);
@@ -97,7 +97,7 @@ struct Scene {
 };
 
 TEST(RendererPasses, WithoutInsetsEveryPassIsDrawnInOrderInsideTheScenePass) {
-    Scene s;
+    PassScene s;
     s.Renderer.Panorama = s.MakePanorama();
     // Queued out of order; within a pass the queue's order holds.
     const Pass passes[] = {Pass::Overlay, Pass::OnTop, Pass::Blended, Pass::Solid,      Pass::Mirror,
@@ -126,7 +126,7 @@ TEST(RendererPasses, WithoutInsetsEveryPassIsDrawnInOrderInsideTheScenePass) {
 }
 
 TEST(RendererPasses, InsetsAreDrawnAfterTheSceneWithTheCanvasBetweenUnderAndOver) {
-    Scene s;
+    PassScene s;
     s.Renderer.Panorama = s.MakePanorama();
     s.Renderer.Backdrop = Backdrop::Clear;
     s.Renderer.Queue().push_back(s.Command(0, Pass::Solid));
@@ -182,7 +182,7 @@ TEST(RendererPasses, InsetsAreDrawnAfterTheSceneWithTheCanvasBetweenUnderAndOver
 }
 
 TEST(RendererPasses, ADrawBindsItsProgramMeshTexturesAndUniforms) {
-    Scene s;
+    PassScene s;
     s.Renderer.AntiAliasing = AntiAliasing::X4;
     DrawCommand textured = s.Command(6, Pass::Blended, 9);
     textured.Material.Texture = s.Index;
@@ -276,7 +276,7 @@ TEST(RendererPasses, TheMatrixIsWorldThenDepthPullThenViewProjectionExceptForOve
         EXPECT_FLOAT_EQ(pull.M41, camera.X * c.T);
     }
 
-    Scene s;
+    PassScene s;
     View view;
     view.Position = {4, 5, 6};
     view.ViewProjection = Matrix4x4::CreatePerspectiveFieldOfView(1.0f, 16.0f / 9.0f, 1, 1000) *
@@ -301,7 +301,7 @@ TEST(RendererPasses, BandsSetTheViewportDepthRangeOnlyWhenTheBandChanges) {
     EXPECT_EQ(DepthBands::Of(DepthBand::Back), (std::pair{0.5f, 1.0f}));
     EXPECT_EQ(DepthBands::Of(static_cast<DepthBand>(7)), (std::pair{0.5f, 1.0f}));
 
-    Scene s;
+    PassScene s;
     for (int band : {1, 1, 0, 0, 1}) {
         DrawCommand c = s.Command(0, Pass::Solid);
         c.Band = band;
@@ -347,7 +347,7 @@ TEST(RendererPasses, InsetRectanglesAreCanvasUnitsScaledToPixelsWithTheScissorIn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Rect.X << " " << c.Rect.Y << " " << c.Rect.Width << " " << c.Rect.Height);
-        Scene s;
+        PassScene s;
         s.Renderer.BeginInset(View{}, c.Rect, InsetContent::Own, InsetLayer::Under);
         s.Renderer.EndInset();
         s.Present();
@@ -370,7 +370,7 @@ TEST(RendererPasses, InsetRectanglesAreCanvasUnitsScaledToPixelsWithTheScissorIn
 
     // Nothing of it on the target: no pass at all.
     for (CanvasRect outside : {CanvasRect{700, 0, 10, 10}, CanvasRect{-20, 0, 10, 10}, CanvasRect{0, 0, 0, 10}}) {
-        Scene s;
+        PassScene s;
         s.Renderer.BeginInset(View{}, outside, InsetContent::Own, InsetLayer::Under);
         s.Renderer.Queue().push_back(s.Command(0, Pass::Solid));
         s.Renderer.EndInset();
@@ -381,7 +381,7 @@ TEST(RendererPasses, InsetRectanglesAreCanvasUnitsScaledToPixelsWithTheScissorIn
 }
 
 TEST(RendererPasses, MirrorsShowTheMirrorPanoramaAndNothingWithoutOne) {
-    Scene s;
+    PassScene s;
     DrawCommand mirror = s.Command(0, Pass::Mirror);
     mirror.Material = Material::Mirror(2.5f);
     mirror.Material.Texture = s.Index; // not read by mirrors
@@ -425,7 +425,7 @@ TEST(RendererPasses, MirrorsShowTheMirrorPanoramaAndNothingWithoutOne) {
 }
 
 TEST(RendererPasses, TheSkyIsOneTriangleWithTheCamerasDirectionsOrTheViewsOwn) {
-    Scene s;
+    PassScene s;
     s.Renderer.Panorama = s.MakePanorama();
     s.Renderer.AntiAliasing = AntiAliasing::X2;
     View view;
@@ -511,7 +511,7 @@ TEST(Panorama, IsARecordComparedAndHashedByValue) {
 TEST(RendererPasses, OnDirect3D12The497thDrawOfACommandBufferGoesOnInANewOne) {
     for (bool swapchain : {false, true}) {
         SCOPED_TRACE(swapchain);
-        Scene s([](NullGpu& g) { g.AutoDriver = "direct3d12"; });
+        PassScene s([](NullGpu& g) { g.AutoDriver = "direct3d12"; });
         ASSERT_TRUE(s.Renderer.HeapBound());
         if (swapchain) s.Renderer.HiddenFrames = HiddenFrames::Swapchain;
         s.Renderer.BeginInset(View{}, {10, 10, 100, 100}, InsetContent::Own, InsetLayer::Under);
@@ -590,7 +590,7 @@ TEST(RendererPasses, OpaqueAndShadowCastingDraws) {
 }
 
 TEST(RendererPasses, OnVulkanAFrameIsNeverSplit) {
-    Scene s;
+    PassScene s;
     ASSERT_FALSE(s.Renderer.HeapBound());
     for (int i = 0; i < 1200; ++i) s.Renderer.Queue().push_back(s.Command(0, Pass::Solid));
     s.Present();

@@ -55,7 +55,7 @@ namespace {
 using Tests::CaptureOutput;
 
 // The play screen with a quick look at its saves.
-struct PlayScreen : Tests::PlayScreen {
+struct SavesScreen : Tests::PlayScreen {
     // A screen that has run a tenth of a second, so that the player is in an arena.
     std::unique_ptr<Viewer> Playing() {
         auto viewer = Make();
@@ -95,7 +95,7 @@ TEST(Viewer, TheQuickSaveNameIsTheLevelsPlaceInTheCampaign) {
 }
 
 TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     ASSERT_TRUE(viewer->Runtime->CanSnapshot());
     EXPECT_FALSE(viewer->CanQuickLoad());
@@ -148,7 +148,7 @@ TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
     viewer.reset();
 
     CaptureOutput loading;
-    Viewer next(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    Viewer next(play.Ui, SavesScreen::Options(), play.State, play.Progress);
     EXPECT_EQ(loading.After("restored hash "), hash);
     EXPECT_FALSE(play.State.Snapshot);
     EXPECT_FALSE(play.State.Notice);
@@ -156,7 +156,7 @@ TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
 }
 
 TEST(Viewer, QuickLoadTakesTheNewestSaveWithoutANameAndABriefingSaveGivesTheBriefing) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     CaptureOutput out;
     viewer->QuickLoad();
@@ -196,7 +196,7 @@ TEST(Viewer, QuickLoadTakesTheNewestSaveWithoutANameAndABriefingSaveGivesTheBrie
 }
 
 TEST(Viewer, SavingIsRefusedInSniperModeAndOutsideAnArena) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Make();
     CaptureOutput out;
     ASSERT_TRUE(viewer->Runtime->CurrentArena.empty()) << "no tick has run yet";
@@ -216,7 +216,7 @@ TEST(Viewer, SavingIsRefusedInSniperModeAndOutsideAnArena) {
 }
 
 TEST(Viewer, AFailedWriteLeavesThePromptOpenWithoutGameSaved) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     // A file where the saves folder should be: nothing can be written.
     std::ofstream(play.User.Path() / "saves") << "in the way";
@@ -241,7 +241,7 @@ TEST(Viewer, AFailedWriteLeavesThePromptOpenWithoutGameSaved) {
 }
 
 TEST(Viewer, ADamagedSnapshotIsReportedAndTheLevelPlaysFromItsStart) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     Json document = Json::parse(viewer->Runtime->Capture());
     document["level"]["objects"] = "none";
@@ -250,7 +250,7 @@ TEST(Viewer, ADamagedSnapshotIsReportedAndTheLevelPlaysFromItsStart) {
     viewer.reset();
 
     CaptureOutput out;
-    Viewer next(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    Viewer next(play.Ui, SavesScreen::Options(), play.State, play.Progress);
     EXPECT_TRUE(out.Has("Bad snapshot: level: objects: is not an array\n")) << out.Text();
     EXPECT_TRUE(out.Has("Save could not be loaded\n"));
     EXPECT_FALSE(out.Has("restored hash"));
@@ -262,7 +262,7 @@ TEST(Viewer, ADamagedSnapshotIsReportedAndTheLevelPlaysFromItsStart) {
 }
 
 TEST(Viewer, ADeathCountsOnceCopiesTheStrikeFlagAndEndsTheScreen) {
-    PlayScreen play;
+    SavesScreen play;
     play.State.Level = 3;
     auto viewer = play.Playing();
     viewer->Runtime->Strike.Used = true;
@@ -278,7 +278,7 @@ TEST(Viewer, ADeathCountsOnceCopiesTheStrikeFlagAndEndsTheScreen) {
 }
 
 TEST(Viewer, NotifyShowsAsciiWithAQuestionMarkPerOtherCharacter) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Make();
     CaptureOutput out;
     viewer->Notify("Caf\xC3\xA9 \xF0\x9F\x98\x80!");

@@ -59,12 +59,12 @@ using Tests::SyntheticGame;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float SceneStep = 1.0f / 60.0f;
 constexpr int Front = static_cast<int>(DepthBand::Front);
 constexpr int Back = static_cast<int>(DepthBand::Back);
 
 // The play layout's level on a headless play screen.
-struct PlayScreen : Tests::PlayScreen {
+struct SceneScreen : Tests::PlayScreen {
     std::unique_ptr<Viewer> Screen = Make();
 
     Engine::Render::Renderer& Gpu() { return *Engine.Renderer; }
@@ -129,9 +129,9 @@ std::ostream& operator<<(std::ostream& out, const Placed& p) {
 } // namespace
 
 TEST(ViewerScene, QueuesTheLevelThenTheObjectsInListOrderWithOtherArenasBehind) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
-    play.Frame(2 * Step); // the first tick enters the start arena
+    play.Frame(2 * SceneStep); // the first tick enters the start arena
     ASSERT_EQ(viewer.Runtime->CurrentArena, "ROOM1");
     QelObject first = TotemAt(viewer, "ROOM1", {10, 10, 0});
     QelObject beyond = TotemAt(viewer, "ROOM2", {70, 20, 0});
@@ -143,7 +143,7 @@ TEST(ViewerScene, QueuesTheLevelThenTheObjectsInListOrderWithOtherArenasBehind) 
     ObjectsIn objects(viewer, {&first, &beyond, &hidden, &bare, &last});
 
     play.Queue().clear();
-    viewer.DrawScene(Step);
+    viewer.DrawScene(SceneStep);
     const std::vector<DrawCommand> queue = play.Queue();
     EXPECT_EQ(play.Gpu().Band, Front);
 
@@ -170,7 +170,7 @@ TEST(ViewerScene, QueuesTheLevelThenTheObjectsInListOrderWithOtherArenasBehind) 
 }
 
 TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirTicks) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     QelObject walker = TotemAt(viewer, "ROOM1", {10, 10, 0});
     QelObject ridden = TotemAt(viewer, "ROOM1", {20, 10, 0});
@@ -205,7 +205,7 @@ TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirT
     viewer.Blend.Previous = before;
     viewer.Blend.Current = now;
     viewer.Blend.Ridden = &ridden;
-    viewer.StepRemainder = Step / 2;
+    viewer.StepRemainder = SceneStep / 2;
     viewer.Runtime->TickTime = 0;
 
     play.Queue().clear();
@@ -231,7 +231,7 @@ TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirT
 }
 
 TEST(ViewerScene, TheBoardOfASnowboardRideIsDrawnOnceAfterTheObjectsAboveTheFloor) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     QelObject crate = TotemAt(viewer, "ROOM1", {10, 10, 0});
     QelObject board = TotemAt(viewer, "ROOM1", {20, 10, 0});
@@ -266,7 +266,7 @@ TEST(ViewerScene, TheBoardOfASnowboardRideIsDrawnOnceAfterTheObjectsAboveTheFloo
 }
 
 TEST(ViewerScene, AnObjectInAnArenaTheLevelLacksTakesTheLevelsPaletteAndArchive) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Level::LevelData& level = *viewer.Level;
     const Formats::Arena& room = *level.ArenaNamed("ROOM1");
@@ -306,7 +306,7 @@ TEST(ViewerScene, AnObjectInAnArenaTheLevelLacksTakesTheLevelsPaletteAndArchive)
 }
 
 TEST(ViewerScene, TheCameraGoesByItsPriority) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Player::Vuzo& vuzo = *viewer.Vuzo;
     const float aspect = play.Gpu().AspectRatio();
@@ -351,7 +351,7 @@ TEST(ViewerScene, TheCameraGoesByItsPriority) {
 }
 
 TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Player::Vuzo& vuzo = *viewer.Vuzo;
     Game::Audio::SoundMixer& mixer = *viewer.Mixer;
@@ -398,7 +398,7 @@ TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
 }
 
 TEST(ViewerScene, TheClearColourAndBackdropFollowTheSkyMode) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Formats::Dti& dti = viewer.Level->Dti;
     dti.TopColour = 10; // level colour 10 is (10, 245, 70)
@@ -419,7 +419,7 @@ TEST(ViewerScene, TheClearColourAndBackdropFollowTheSkyMode) {
 }
 
 TEST(ViewerScene, LoadingPreparesEveryTextureAndLayoutSoThatFramesCreateNone) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Engine::Render::NullGpu& gpu = *play.Engine.Gpu;
     // The textures that are drawn from, leaving out the render targets of the frame itself.
@@ -434,12 +434,12 @@ TEST(ViewerScene, LoadingPreparesEveryTextureAndLayoutSoThatFramesCreateNone) {
     const int loaded = images();
     EXPECT_GT(loaded, 0);
     // The frames that spawn the start arena's objects and draw them.
-    for (int i = 0; i < 3; ++i) play.Frame(Step);
+    for (int i = 0; i < 3; ++i) play.Frame(SceneStep);
     ASSERT_FALSE(viewer.Runtime->Objects.empty());
     EXPECT_EQ(images(), loaded);
     const int textures = gpu.CountOf("CreateTexture");
     const int buffers = gpu.CountOf("CreateBuffer");
-    for (int i = 0; i < 4; ++i) play.Frame(Step);
+    for (int i = 0; i < 4; ++i) play.Frame(SceneStep);
     EXPECT_EQ(gpu.CountOf("CreateTexture"), textures);
     EXPECT_EQ(gpu.CountOf("CreateBuffer"), buffers);
 
@@ -463,13 +463,13 @@ TEST(ViewerScene, LoadingPreparesEveryTextureAndLayoutSoThatFramesCreateNone) {
     const std::size_t layouts = viewer.Objects->Layouts.size();
     EXPECT_GE(layouts, 2u);
     const int before = gpu.CountOf("CreateTexture");
-    viewer.DrawScene(Step);
+    viewer.DrawScene(SceneStep);
     EXPECT_EQ(viewer.Objects->Layouts.size(), layouts);
     EXPECT_EQ(gpu.CountOf("CreateTexture"), before);
 }
 
 TEST(ViewerScene, TheHudStateComesFromThePlayerAndTheRuntime) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Player::Vuzo& vuzo = *viewer.Vuzo;
     vuzo.Inventory.Collect("SW_TWIST", vuzo.Health);

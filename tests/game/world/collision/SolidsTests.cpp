@@ -21,7 +21,7 @@ namespace {
 
 constexpr float Eps = 1e-4f;
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
+void ExpectNearSolids(Vector3 actual, Vector3 expected) {
     EXPECT_NEAR(actual.X, expected.X, Eps) << "x";
     EXPECT_NEAR(actual.Y, expected.Y, Eps) << "y";
     EXPECT_NEAR(actual.Z, expected.Z, Eps) << "z";
@@ -76,13 +76,13 @@ TEST(Solids, WalkStopsShortOfTheGrownFaceAndKeepsTheSidewaysMove) {
         std::vector<Solid> solids{{Box{{6, -1, 0}, {8, 1, 2}}, nullptr, footing, 0}};
         auto v = Solids::Walk({0, 0, 1}, {10, 0.5f, 1.5f}, half, solids);
         ASSERT_TRUE(v.has_value());
-        ExpectNear(*v, {5.49f, 0.5f, 1.5f});
+        ExpectNearSolids(*v, {5.49f, 0.5f, 1.5f});
     }
     // Moving west into the east face.
     std::vector<Solid> solids{{Box{{-8, -1, 0}, {-6, 1, 2}}, nullptr, Footing::Wall, 0}};
     auto v = Solids::Walk({0, 0, 1}, {-10, 0, 1}, half, solids);
     ASSERT_TRUE(v.has_value());
-    ExpectNear(*v, {-5.49f, 0, 1});
+    ExpectNearSolids(*v, {-5.49f, 0, 1});
 }
 
 TEST(Solids, WalkSkipsFloorsBoxesOutOfHeightAndBoxesItStartsIn) {
@@ -122,7 +122,7 @@ TEST(Solids, LaterSolidsAreWalkedTowardThePointFoundSoFar) {
     ASSERT_TRUE(v.has_value());
     // The first box gives (5.49, 2, 1); the nearer second one is met on the way there, and
     // there the point keeps its own coordinates along that way.
-    ExpectNear(*v, {2.49f, 2 * 2.5f / 5.49f, 1});
+    ExpectNearSolids(*v, {2.49f, 2 * 2.5f / 5.49f, 1});
 }
 
 TEST(Solids, PlatformTakesTheHighestSurfaceUnderThePoint) {
