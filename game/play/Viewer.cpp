@@ -166,8 +166,11 @@ void Viewer::Load(Flow::LoadProgress& progress) {
         if (Level->IsReachable(arena->Name)) Space->Add(*arena);
 
     // 11. The player's sprites.
-    Sprites = std::make_unique<Formats::Bni>(
-        Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Ui.Data.Root, "TRAVERSE/TRAVSPRT.BNI")));
+    const std::string sprites = "TRAVERSE/TRAVSPRT.BNI";
+    Sprites = Engine::NamingFile(sprites, [&] {
+        return std::make_unique<Formats::Bni>(
+            Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Ui.Data.Root, sprites)));
+    });
     if (Beta) Beta->AddSprites(*Sprites);
     Sprite = std::make_unique<Player::VuzoSprite>(renderer, *Sprites, Level->Dti.Palette, spriteLook,
                                                   ModImages.get());
