@@ -527,9 +527,11 @@ void Vuzo::Restore(const Json& snapshot) {
     Yaw = saved.Yaw;
     ForwardSpeed = StrafeSpeed = VerticalSpeed = 0;
     Teleports += 1;
-    Health = saved.Health;
+    // A hand-edited save keeps to the player's own ranges: health up to what the pickups heal
+    // to, no more rounds in the clip than it holds or the stock has (after the inventory).
+    Health = std::clamp(saved.Health, 0, FullHealth);
     Invulnerable = saved.Invulnerable;
-    Scope.Rounds = saved.ClipRounds;
+    Scope.Rounds = std::clamp(saved.ClipRounds, 0, Player::Scope::ClipLimit(Inventory));
     Scope.ClipTime = saved.ClipTime;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/audio/Sound.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/FileErrors.h"
 #include "engine/core/Format.h"
 #include "formats/CaseInsensitivePath.h"
 #include "formats/Wav.h"
@@ -31,7 +32,9 @@ std::optional<SoundMixer::Entry> Decode(Formats::Bytes bytes, bool loop, std::in
 
 Formats::Sni ReadTable(const Formats::QelData& data, const std::string& relative) {
     const std::string path = Formats::CaseInsensitivePath::Resolve(data.Root, relative);
-    return Formats::Sni(Engine::ReadAllBytes(path), Formats::Sni::GameTablePosition);
+    return Engine::NamingFile(relative, [&] {
+        return Formats::Sni(Engine::ReadAllBytes(path), Formats::Sni::GameTablePosition);
+    });
 }
 
 } // namespace

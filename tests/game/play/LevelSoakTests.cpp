@@ -2,6 +2,7 @@
 // answers to a cut-short level file and a damaged quick save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -54,6 +55,20 @@ TEST(LevelSoak, TheLargeLevelOnTheWaypointRouteRunsWithoutAProblem) {
     std::cerr << "After " << run.Steps << " steps: " << runtime.Objects.size() << " objects in play, "
               << run.DeadObjects() << " dead objects kept (" << run.DeadObjectBytes() << " bytes), heals "
               << run.Screen->Soak->Heals << "\n";
+}
+
+TEST(LevelSoak, AtTheOpenDoorToTheCorridorTheCorridorIsShown) {
+    LevelRun run;
+    CaptureOutput out;
+    run.Start();
+    run.Run(30);
+    // Just inside ROOM1's east doorway, then a second standing there.
+    run.WalkTo({38, 20, 0}, 0.5f);
+    run.Run(60);
+    const auto& runtime = *run.Screen->Runtime;
+    ASSERT_EQ(runtime.CurrentArena, "ROOM1");
+    EXPECT_NE(std::find(runtime.LiveArenas.begin(), runtime.LiveArenas.end(), "HALL1"), runtime.LiveArenas.end());
+    EXPECT_FALSE(out.Has("Soak problem")) << out.Text().substr(0, 3000);
 }
 
 TEST(LevelSoak, ACutShortLevelProgramOrArenaFileFailsTheScreenWithTheReadersErrorNamingIt) {

@@ -18,6 +18,7 @@
 
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
+#include "formats/BetaDemo.h"
 #include "game/flow/GameState.h"
 #include "game/flow/LoadProgress.h"
 #include "game/flow/SaveGame.h"
@@ -195,7 +196,7 @@ TEST(Viewer, QuickLoadTakesTheNewestSaveWithoutANameAndABriefingSaveGivesTheBrie
     EXPECT_TRUE(out.Has("Snapshot not saved ../OUT\n"));
 }
 
-TEST(Viewer, SavingIsRefusedInSniperModeAndOutsideAnArena) {
+TEST(Viewer, SavingIsRefusedInSniperModeOutsideAnArenaAndOnADemoLevel) {
     SavesScreen play;
     auto viewer = play.Make();
     CaptureOutput out;
@@ -210,6 +211,16 @@ TEST(Viewer, SavingIsRefusedInSniperModeAndOutsideAnArena) {
     EXPECT_EQ(viewer->Prompt, nullptr);
     EXPECT_FALSE(out.Has("snapshot hash"));
     viewer->Vuzo->SniperMode = false;
+
+    // On a level of the 1996 demo, whose save could never load: refused with its own notice.
+    Formats::BetaDemo demo;
+    viewer->Beta = &demo;
+    viewer->OpenSnapshot();
+    EXPECT_EQ(viewer->Prompt, nullptr);
+    EXPECT_TRUE(Notified(*viewer, "Can't save in the demo"));
+    EXPECT_FALSE(out.Has("snapshot hash"));
+    viewer->Beta = nullptr;
+
     viewer->OpenSnapshot();
     EXPECT_NE(viewer->Prompt, nullptr);
     EXPECT_TRUE(out.Has("snapshot hash"));

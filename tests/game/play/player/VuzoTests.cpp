@@ -834,6 +834,29 @@ TEST(Vuzo, RestoreIntoARunningLevelKeepsTheStateAndFiringAndCountsATeleport) {
     EXPECT_EQ(v.Keeper, nullptr);
 }
 
+TEST(Vuzo, RestoreKeepsHealthAndTheClipWithinThePlayersRanges) {
+    Walk source;
+    const Json good = Saved(source.vuzo); // stock: kind 1 one round, 2 none, 3 two, 5 five
+    struct Case {
+        std::int64_t Health, Rounds;
+        std::int32_t Kind;
+        std::int32_t KeptHealth, KeptRounds;
+    };
+    for (const Case& c : {Case{80, 2, 3, 80, 2}, Case{-5, 2, 3, 0, 2}, Case{0, 2, 3, 0, 2}, Case{100, 2, 3, 100, 2},
+                          Case{101, 2, 3, 100, 2}, Case{2147483647, 2, 3, 100, 2}, Case{80, -1, 3, 80, 0},
+                          Case{80, 7, 3, 80, 2}, Case{80, 3, 3, 80, 2}, Case{80, 9, 0, 80, 3}, Case{80, 4, 5, 80, 3},
+                          Case{80, 1, 2, 80, 0}, Case{80, 3, 1, 80, 1}}) {
+        Json saved = good;
+        saved["health"] = c.Health;
+        saved["clip_rounds"] = c.Rounds;
+        saved["inventory"]["selected_ammo"] = c.Kind;
+        Walk w;
+        w.vuzo.Restore(saved);
+        EXPECT_EQ(w.vuzo.Health, c.KeptHealth) << c.Health;
+        EXPECT_EQ(w.vuzo.Scope.Rounds, c.KeptRounds) << c.Rounds << " of kind " << c.Kind;
+    }
+}
+
 TEST(Vuzo, ABadSnapshotIsRefusedWholeAndChangesNothing) {
     Walk source;
     const Json good = Saved(source.vuzo);
