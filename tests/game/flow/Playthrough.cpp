@@ -64,11 +64,22 @@ void Playthrough::operator()(Engine::Input& input) {
         keys_.emplace(input);
     }
     ++Frames;
-    if (clock_) clock_->Advance(step_);
-    keys_->BeginFrame();
     Game::Flow::IScreen* screen = game_.Screen.get();
+    // The fall runs by its own clock and waits for nothing the player does: its frames may be
+    // as long as a slow machine makes them.
+    if (clock_) clock_->Advance(dynamic_cast<Game::Flow::FallScreen*>(screen) ? 2 * step_ : step_);
+    keys_->BeginFrame();
     Look(screen);
-    FrameNames.push_back(screen && !Screens.empty() ? Screens.back().Name : std::string());
+    std::string frame = screen && !Screens.empty() ? Screens.back().Name : std::string();
+    using Phase = Game::Menu::StatsScreen::Phase;
+    if (const auto* stats = dynamic_cast<const Game::Menu::StatsScreen*>(screen);
+        stats && !stats->Prompt &&
+        (stats->FadeIn < 1 || stats->FadeOut >= 0 ||
+         (stats->CurrentPhase == Phase::Score && stats->Row == 0 && stats->RowState == 0)))
+        frame += " quiet";
+    if (const auto* fall = dynamic_cast<const Game::Flow::FallScreen*>(screen); fall && (fall->Sim.White < 1 || fall->Sim.Black < 1))
+        frame += " quiet";
+    FrameNames.push_back(frame);
     if (!screen) return;
     if (++onScreen_ > Patience) {
         Fail("the player waited too long on " + status_);

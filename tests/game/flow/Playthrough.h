@@ -59,7 +59,8 @@ public:
         std::int32_t Handed = -1;
     };
 
-    // clock: the game's, moved by step each frame (none: the game runs with a fixed step).
+    // clock: the game's, moved by step each frame (twice that in the fall; none: the game runs
+    // with a fixed step).
     Playthrough(Game::Flow::Game& game, ManualClock* clock, double step);
 
     // The Player callback.
@@ -75,7 +76,9 @@ public:
     int Patience = 4000;
 
     std::vector<Seen> Screens;
-    // The name of the screen each frame of the game's loop showed ("" while none), from the first.
+    // The name of the screen each frame of the game's loop showed ("" while none), from the
+    // first; " quiet" follows it while a between-level page or the fall fades in or out, and
+    // while the score page shows nothing yet.
     std::vector<std::string> FrameNames;
     std::vector<std::string> Failures; // what went wrong, as the player saw it
     std::int64_t Frames = 0;
