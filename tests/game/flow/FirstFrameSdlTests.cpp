@@ -14,6 +14,7 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/platform/Input.h"
 #include "formats/QelData.h"
+#include "game/flow/FallScreen.h"
 #include "game/flow/GameOptions.h"
 #include "game/flow/GameState.h"
 #include "game/flow/LoadProgress.h"
@@ -57,21 +58,27 @@ struct Screens {
     ScreenFactories factories = ScreenFactories::Standard();
 };
 
+// Draws one frame of the given seconds into a screenshot file.
+using FrameOf = std::function<void(float, const fs::path&)>;
+
 struct Kind {
     const char* Name;
-    // Builds the screen and gives the drawing of one frame into a screenshot file.
-    std::function<std::function<void(const fs::path&)>(Screens&)> Make;
+    // Builds the screen.
+    std::function<FrameOf(Screens&)> Make;
+    // The seconds of the first frame, for a screen that fades in from black; the second frame
+    // takes no time.
+    float Lead = 0;
 };
 
 // A screen of the factories drawn frame by frame without time passing.
-std::function<void(const fs::path&)> Framed(Screens& s, std::unique_ptr<Game::Flow::IScreen> screen) {
+FrameOf Framed(Screens& s, std::unique_ptr<Game::Flow::IScreen> screen) {
     std::shared_ptr<Game::Flow::IScreen> held(screen.release(), [](Game::Flow::IScreen* p) {
         p->Dispose();
         delete p;
     });
-    return [&s, held](const fs::path& file) {
+    return [&s, held](float seconds, const fs::path& file) {
         s.input.BeginFrame();
-        held->Frame(0, file);
+        held->Frame(seconds, file);
     };
 }
 
@@ -81,28 +88,37 @@ const Kind Kinds[] = {
      [](Screens& s) {
          s.state.Splash = true;
          return Framed(s, s.factories.MainMenu(s.ui, s.state, s.saves, Game::Flow::MenuPage::Main));
-     }},
+     },
+     1.5f},
     {"OptionsPage",
      [](Screens& s) { return Framed(s, s.factories.MainMenu(s.ui, s.state, s.saves, Game::Flow::MenuPage::Options)); }},
     {"Loading",
-     [](Screens& s) -> std::function<void(const fs::path&)> {
+     [](Screens& s) -> FrameOf {
          auto screen = std::make_shared<Game::Menu::LoadingScreen>(s.ui, s.game.LevelNumber());
-         return [screen](const fs::path& file) { screen->Show(0.5f, file); };
+         return [screen](float, const fs::path& file) { screen->Show(0.5f, file); };
      }},
     {"Briefing",
      [](Screens& s) {
          return Framed(s, s.factories.StatsScreen(s.ui, s.state, s.saves, Game::Menu::StatsPages::BriefingOnly, {}));
-     }},
-    {"Statistics",
+     },
+     1},
+    {"Debriefing",
      [](Screens& s) {
-         return Framed(s, s.factories.StatsScreen(s.ui, s.state, s.saves, Game::Menu::StatsPages::Sequence, 1));
-     }},
+         return Framed(s, s.factories.StatsScreen(s.ui, s.state, s.saves, Game::Menu::StatsPages::Sequence, 4));
+     },
+     1},
     {"SavePrompt",
      [](Screens& s) {
          return Framed(s, s.factories.SavePromptScreen(s.ui, s.saves, s.state.Save(Game::Flow::SaveKind::LevelStart),
                                                        "SAVE"));
      }},
-    {"Fall", [](Screens& s) { return Framed(s, s.factories.FallScreen(s.ui, s.state, Game::Play::ViewerOptions{})); }},
+    {"Fall",
+     [](Screens& s) {
+         auto screen = s.factories.FallScreen(s.ui, s.state, Game::Play::ViewerOptions{});
+         // Halfway through the intro, which fades in from black.
+         dynamic_cast<Game::Flow::FallScreen&>(*screen).Sim.IntroTicks = 75;
+         return Framed(s, std::move(screen));
+     }},
     {"Stream",
      [](Screens& s) { return Framed(s, s.factories.StreamScreen(s.ui, s.state.Level, 100, Game::Flow::WatcomRandom(1))); }},
     {"EndMovie", [](Screens& s) { return Framed(s, s.factories.EndMovie(s.ui)); }},
@@ -136,8 +152,8 @@ TEST_P(FirstFrameSdl, TheFirstFrameIsLaidOutLikeTheSecond) {
     Screens screens(*window_, *renderer_);
     const auto frame = GetParam().Make(screens);
     const fs::path first = screens.user.Path() / "first.bmp", second = screens.user.Path() / "second.bmp";
-    frame(first);
-    frame(second);
+    frame(GetParam().Lead, first);
+    frame(0, second);
     const Tests::Shot a{Engine::ReadAllBytes(first), Width}, b{Engine::ReadAllBytes(second), Width};
     ASSERT_EQ(a.Bytes.size(), 54u + 4u * Width * Height);
     ASSERT_EQ(b.Bytes.size(), a.Bytes.size());

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // the whole frame of a 3-D one.
 enum class Area { Picture, Frame };
 
-struct Run {
+struct ProgramRun {
     std::string Name;
     std::vector<std::string> Arguments;
     Area Where = Area::Picture;
@@ -117,13 +117,13 @@ protected:
     }
 
     // Runs every one of the runs in a window of that size and checks each as the file says.
-    void RunAll(const std::vector<Run>& runs, Engine::Resolution size) {
+    void RunAll(const std::vector<ProgramRun>& runs, Engine::Resolution size) {
         Tests::TempDir user;
         user.Write("settings.cfg", "window_size=" + size.ToString() + "\n");
         Tests::ScopedEnv data("QEL_DATA_DIR", game_->Root().string());
         Tests::ScopedEnv beta("QEL_BETA_DIR", beta_->Path().string());
         Tests::ScopedEnv folder("QEL_USER_DIR", user.Path().string());
-        for (const Run& run : runs) {
+        for (const ProgramRun& run : runs) {
             SCOPED_TRACE(run.Name + " in " + size.ToString());
             const fs::path frames = user.Path() / "frames" / run.Name;
             std::vector<std::string> arguments = run.Arguments;
@@ -181,7 +181,7 @@ protected:
 const Engine::Resolution Sizes[] = {{640, 480}, {640, 360}};
 
 TEST_F(ProgramSdl, TheMenusShowFromTheirFirstFrame) {
-    const std::vector<Run> runs = {
+    const std::vector<ProgramRun> runs = {
         {"start", {}, Area::Picture, 4, 60},
         {"menu", {"--menu"}, Area::Picture},
         {"options", {"--options"}, Area::Picture},
@@ -190,7 +190,7 @@ TEST_F(ProgramSdl, TheMenusShowFromTheirFirstFrame) {
 }
 
 TEST_F(ProgramSdl, EveryLevelPlaysInBothLooks) {
-    std::vector<Run> runs;
+    std::vector<ProgramRun> runs;
     for (int level : {3, 4, 5, 6, 7, 8, 961, 963, 966})
         for (const char* look : {"--original", "--enhanced"})
             runs.push_back({"level" + std::to_string(level) + look, {"--level=" + std::to_string(level), look},
@@ -199,7 +199,7 @@ TEST_F(ProgramSdl, EveryLevelPlaysInBothLooks) {
 }
 
 TEST_F(ProgramSdl, TheScreensBetweenLevelsShow) {
-    const std::vector<Run> runs = {
+    const std::vector<ProgramRun> runs = {
         {"fall", {"--fall=3"}, Area::Frame},
         {"stream", {"--stream=3"}, Area::Frame},
         {"stats", {"--stats=3"}, Area::Picture},
