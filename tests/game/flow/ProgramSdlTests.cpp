@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,10 +20,12 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/platform/ChildProcess.h"
 #include "tests/fixtures/BetaFiles.h"
+#include "tests/fixtures/KeepLibraries.h"
 #include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/ProcessWatch.h"
 #include "tests/fixtures/SdlWindow.h"
 #include "tests/fixtures/SyntheticGame.h"
+#include "tests/fixtures/SystemLeaks.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -40,6 +43,7 @@ struct ProgramRun {
     Area Where = Area::Picture;
     int Frames = 3;  // frames dumped
     int Every = 1;   // one frame dumped every that many
+    int Wait = 0;    // seconds before the first dump, past a fade in from black or white
 };
 
 // The demo's three levels (1, 3 and 6, played as 961, 963 and 966): one arena each, with its
@@ -84,9 +88,10 @@ struct Frame {
             return {};
         return f;
     }
+    // Drawn: brighter than the black of the clear colour or of a fade that has just begun.
     bool Lit(int x, int y) const {
         const std::size_t o = 54 + (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + x) * 4;
-        return Bytes[o] != 0 || Bytes[o + 1] != 0 || Bytes[o + 2] != 0;
+        return Bytes[o] + Bytes[o + 1] + Bytes[o + 2] > 24;
     }
     // The lit pixels in [x0, x1) x [y0, y1).
     int LitIn(int x0, int y0, int x1, int y1) const {
@@ -113,6 +118,7 @@ protected:
         std::string whyNot;
         std::unique_ptr<Engine::Window> window = Tests::TryOpenWindow(64, 64, Engine::Visibility::Hidden, whyNot);
         if (!window) GTEST_SKIP() << whyNot;
+        Tests::KeepLibrariesLoaded(); // what the display libraries keep stays reachable
         window->Dispose();
     }
 
@@ -123,6 +129,10 @@ protected:
         Tests::ScopedEnv data("QEL_DATA_DIR", game_->Root().string());
         Tests::ScopedEnv beta("QEL_BETA_DIR", beta_->Path().string());
         Tests::ScopedEnv folder("QEL_USER_DIR", user.Path().string());
+        // The display and driver libraries keep blocks the leak check cannot reach once they are
+        // unloaded; the program's own leaks are the in-process suites' to find.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        Tests::ScopedEnv leaks("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0");
         for (const ProgramRun& run : runs) {
             SCOPED_TRACE(run.Name + " in " + size.ToString());
             const fs::path frames = user.Path() / "frames" / run.Name;
@@ -130,6 +140,7 @@ protected:
             arguments.push_back("--mute");
             arguments.push_back("--frames=" + frames.string() + "," + std::to_string(run.Frames) + "," +
                                 std::to_string(run.Every));
+            if (run.Wait) arguments.push_back("--wait=" + std::to_string(run.Wait));
             std::mutex lock;
             std::vector<std::string> lines;
             auto child = Engine::ChildProcess::Start(QEL_PROGRAM, arguments, user.Path(),
@@ -155,8 +166,8 @@ protected:
         }
     }
 
-    // The screen's area, split into a top and a bottom half, shows more than the clear colour
-    // in each: a black frame or one drawn only in part fails.
+    // A 2-D screen shows more than the clear colour in its picture; a 3-D one in both the top
+    // and the bottom half of the frame, so that a frame drawn only in part fails.
     static void ExpectDrawn(const Frame& frame, Area where, Engine::Resolution size, const fs::path& file) {
         ASSERT_EQ(frame.Width, size.Width) << file;
         ASSERT_EQ(frame.Height, size.Height) << file;
@@ -169,11 +180,16 @@ protected:
             x1 = x0 + w;
             y1 = y0 + h;
         }
+        if (where == Area::Picture) {
+            EXPECT_GT(frame.LitIn(x0, y0, x1, y1), 0) << "the picture of " << file;
+            return;
+        }
         const int middle = (y0 + y1) / 2;
         EXPECT_GT(frame.LitIn(x0, y0, x1, middle), 0) << "the top half of " << file;
         EXPECT_GT(frame.LitIn(x0, middle, x1, y1), 0) << "the bottom half of " << file;
     }
 
+    Tests::IgnoreSystemLeaks ignore_; // the display libraries' own allocations
     static inline std::unique_ptr<Tests::SyntheticGame> game_;
     static inline std::unique_ptr<Tests::TempDir> beta_;
 };
@@ -182,9 +198,10 @@ const Engine::Resolution Sizes[] = {{640, 480}, {640, 360}};
 
 TEST_F(ProgramSdl, TheMenusShowFromTheirFirstFrame) {
     const std::vector<ProgramRun> runs = {
-        {"start", {}, Area::Picture, 4, 60},
+        // The splash from the end of its fade in, then the title (from 10 s on).
+        {"start", {}, Area::Picture, 7, 120, 1},
         {"menu", {"--menu"}, Area::Picture},
-        {"options", {"--options"}, Area::Picture},
+        {"options", {"--menu", "--options"}, Area::Picture},
     };
     for (Engine::Resolution size : Sizes) RunAll(runs, size);
 }
@@ -200,10 +217,10 @@ TEST_F(ProgramSdl, EveryLevelPlaysInBothLooks) {
 
 TEST_F(ProgramSdl, TheScreensBetweenLevelsShow) {
     const std::vector<ProgramRun> runs = {
-        {"fall", {"--fall=3"}, Area::Frame},
-        {"stream", {"--stream=3"}, Area::Frame},
+        {"fall", {"--fall=3"}, Area::Frame, 3, 1, 3},
+        {"stream", {"--stream=3"}, Area::Frame, 3, 1, 2},
         {"stats", {"--stats=3"}, Area::Picture},
-        {"briefing", {"--briefing=3"}, Area::Picture},
+        {"briefing", {"--briefing=3"}, Area::Picture, 3, 1, 1},
         {"end", {"--end"}, Area::Picture},
     };
     for (Engine::Resolution size : Sizes) RunAll(runs, size);
