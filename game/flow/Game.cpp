@@ -188,6 +188,7 @@ void Game::RunFrames() {
     Engine::Diagnostics::Profiler& profiler = Ui->Dev.Profiler;
     while (Screen) {
         if (!Window->PumpEvents(Input)) break;
+        if (Host.Player) Host.Player(Input);
         const double dt = capture ? step : watch.Seconds();
         watch.Restart();
         t += dt;

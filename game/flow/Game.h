@@ -77,6 +77,9 @@ public:
         std::function<std::optional<std::string>(std::string_view)> Environment;
         // Sleeps out the frame: elapsed ticks of 100 ns and the frames per second.
         std::function<void(std::int64_t, int)> Limiter;
+        // A stand-in for the player at the keyboard: called once a frame right after the
+        // window's events, with the input they went into (none in the program).
+        std::function<void(Engine::Input&)> Player;
     };
 
     // The HD texture run of "--upscale-textures": data, user folder, options, progress and

@@ -152,8 +152,9 @@ void Viewer::Load(Flow::LoadProgress& progress) {
     Music->Ambience = Program->ArenaAmbience;
 
     // 9. Sky and light.
-    Engine::Render::Panorama panorama = CreatePanorama(renderer, Level->Dti);
-    panorama.Sampling = enhanced ? Engine::Render::Sampling::Linear : Engine::Render::Sampling::Nearest;
+    std::optional<Engine::Render::Panorama> panorama = CreatePanorama(renderer, Level->Dti);
+    if (panorama)
+        panorama->Sampling = enhanced ? Engine::Render::Sampling::Linear : Engine::Render::Sampling::Nearest;
     renderer.Panorama = panorama;
     renderer.Lighting.reset();
     if (enhanced) Light.emplace(LevelLightState{&renderer, Level::LevelLight(Level::LevelLight::Light(*Level))});

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -500,4 +501,34 @@ TEST(ViewerScene, TheHudStateComesFromThePlayerAndTheRuntime) {
     const Game::Hud::HudState boss = Viewer::HudStateOf(vuzo, *viewer.Runtime, slots);
     EXPECT_EQ(boss.BarValue, 30);
     EXPECT_EQ(boss.BarMax, 60);
+}
+
+TEST(ViewerScene, ASkyWithoutRowsOrColumnsMakesNoPanorama) {
+    Tests::NullRenderer engine;
+    Formats::Dti dti;
+    dti.WrapWidth = 4;
+    dti.Sky->Width = 8;
+    dti.Sky->Height = 2;
+    dti.Sky->Pixels.assign(16, 3);
+    dti.MirrorSky = dti.Sky;
+    const std::optional<Engine::Render::Panorama> sky = Viewer::CreatePanorama(*engine.Renderer, dti);
+    ASSERT_TRUE(sky);
+    EXPECT_EQ(sky->Height, 2);
+    EXPECT_EQ(sky->MirrorSky, sky->Sky);
+
+    struct Case {
+        int Width, Height;
+        bool Mirror; // the empty picture is the mirror's own, beside a good sky
+    };
+    for (const Case& c : {Case{8, 0, false}, Case{0, 2, false}, Case{0, 0, false}, Case{8, 0, true}}) {
+        Formats::Dti none = dti;
+        auto empty = std::make_shared<Formats::Texture>();
+        empty->Width = c.Width;
+        empty->Height = c.Height;
+        (c.Mirror ? none.MirrorSky : none.Sky) = empty;
+        if (!c.Mirror) none.MirrorSky = empty;
+        const int textures = engine.Gpu->CountOf("CreateTexture");
+        EXPECT_FALSE(Viewer::CreatePanorama(*engine.Renderer, none)) << c.Width << " x " << c.Height;
+        EXPECT_EQ(engine.Gpu->CountOf("CreateTexture"), textures) << c.Width << " x " << c.Height;
+    }
 }
