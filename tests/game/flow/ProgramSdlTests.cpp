@@ -1,13 +1,12 @@
 // The built program on a real SDL3 device (a local SDL3 and Vulkan, for example lavapipe under
-// xvfb-run), run as a child process on a synthetic campaign and the beta demo: every screen it
-// opens from the command line dumps a few frames through the frame-dump harness, in a 4:3 and a
-// 16:9 window. Each run must end by itself with exit code 0 and no unhandled exception, and
+// xvfb-run), run as a child process on the synthetic game with every campaign level and the
+// beta demo's three: every screen it opens from the command line dumps a few frames through
+// the frame-dump harness, in a 4:3 and a 16:9 window. Each run must end by itself with exit code 0 and no unhandled exception, and
 // each dumped frame must show more than the clear colour where its screen draws. Skipped where
 // SDL3 or a display is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
@@ -19,9 +18,7 @@
 
 #include "engine/core/AtomicFile.h"
 #include "engine/platform/ChildProcess.h"
-#include "tests/fixtures/BetaFiles.h"
 #include "tests/fixtures/KeepLibraries.h"
-#include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/ProcessWatch.h"
 #include "tests/fixtures/SdlWindow.h"
 #include "tests/fixtures/SyntheticGame.h"
@@ -45,29 +42,6 @@ struct ProgramRun {
     int Every = 1;   // one frame dumped every that many
     int Wait = 0;    // seconds before the first dump, past a fade in from black or white
 };
-
-// The demo's three levels (1, 3 and 6, played as 961, 963 and 966): one arena each, with its
-// own colours and textures.
-Tests::BetaDemoFiles Demo() {
-    Tests::BetaDemoFiles demo;
-    for (int n : {1, 3, 6}) {
-        Tests::BetaLevelFiles level;
-        level.Level = n;
-        std::vector<std::array<std::uint8_t, 3>> colours(256);
-        for (int i = 0; i < 256; ++i)
-            colours[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(40 * n),
-                                                    static_cast<std::uint8_t>(255 - i)};
-        level.PaletteRgb = Tests::RgbFile(colours);
-        level.Textures = {{"wall", 0, 0, Tests::PlainImage(2, 2, {70, 80, 90, 100})}};
-        Tests::BetaArenaFiles arena{"a1", Tests::SmallWorld(), std::nullopt, std::vector<std::uint8_t>(768, 90),
-                                    std::vector<Tests::TextureTableEntry>{
-                                        {"floor", 0, 0, Tests::PlainImage(2, 2, {64, 65, 66, 67})}},
-                                    0};
-        level.Arenas = {arena};
-        demo.Levels.push_back(level);
-    }
-    return demo;
-}
 
 // A BMP frame as the harness writes it: 32 bits a pixel, top row first.
 struct Frame {
@@ -105,13 +79,10 @@ struct Frame {
 class ProgramSdl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        game_ = std::make_unique<Tests::SyntheticGame>(Tests::SyntheticGameSize::Campaign());
-        beta_ = std::make_unique<Tests::TempDir>();
-        Tests::WriteBetaDemo(*beta_, Demo());
+        game_ = std::make_unique<Tests::SyntheticGame>(Tests::SyntheticGameSize::Playthrough());
     }
     static void TearDownTestSuite() {
         game_.reset();
-        beta_.reset();
     }
 
     void SetUp() override {
@@ -127,7 +98,6 @@ protected:
         Tests::TempDir user;
         user.Write("settings.cfg", "window_size=" + size.ToString() + "\n");
         Tests::ScopedEnv data("QEL_DATA_DIR", game_->Root().string());
-        Tests::ScopedEnv beta("QEL_BETA_DIR", beta_->Path().string());
         Tests::ScopedEnv folder("QEL_USER_DIR", user.Path().string());
         // The display and driver libraries keep blocks the leak check cannot reach once they are
         // unloaded; the program's own leaks are the in-process suites' to find.
@@ -191,7 +161,6 @@ protected:
 
     Tests::IgnoreSystemLeaks ignore_; // the display libraries' own allocations
     static inline std::unique_ptr<Tests::SyntheticGame> game_;
-    static inline std::unique_ptr<Tests::TempDir> beta_;
 };
 
 const Engine::Resolution Sizes[] = {{640, 480}, {640, 360}};
