@@ -230,7 +230,7 @@ public:
     std::vector<DrawCommand>& Queue() { return currentInset_ ? currentInset_->Commands : queue_; }
     // Renders and shows the frame; every screen calls it once a frame, after queuing.
     void Present(const View& view, Vector4 clear, const std::optional<std::filesystem::path>& screenshot = {});
-    // Render width / height of the current targets; 4/3 before the first frame.
+    // Render width / height of the current targets; before the first frame, of that frame.
     float AspectRatio() const;
     static int AutoPercent(int width, int height);
     static int Scaled(int length, int percent);

@@ -23,12 +23,34 @@ float MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
 }
 
+// Whether frames go to the window's swapchain: always for a shown window, for a hidden one
+// only when asked.
+bool SwapchainFrames(const Window& window, HiddenFrames hidden) {
+    return window.Visibility() != Visibility::Hidden || hidden == HiddenFrames::Swapchain;
+}
+
+// The render size of a frame of the given size: a swapchain frame's is scaled by the render
+// scale (0: automatic), an offscreen frame's is its own.
+Resolution RenderSizeOf(int width, int height, bool swapchain, int renderScale) {
+    if (!swapchain) return {width, height};
+    const int percent = renderScale != 0 ? renderScale : Renderer::AutoPercent(width, height);
+    return {Renderer::Scaled(width, percent), Renderer::Scaled(height, percent)};
+}
+
 } // namespace
 
 float Renderer::AspectRatio() const {
+    // Before the first frame the size that frame will have, so that what is laid out before
+    // it matches what it draws: the window's for swapchain frames, else the hidden size.
+    Resolution size{renderWidth_, renderHeight_};
+    if (renderHeight_ == 0) {
+        const bool swapchain = SwapchainFrames(window_, HiddenFrames);
+        const Resolution frame = swapchain ? window_.Size() : HiddenSize;
+        size = frame.Width > 0 && frame.Height > 0 ? RenderSizeOf(frame.Width, frame.Height, swapchain, RenderScale)
+                                                   : Resolution{4, 3};
+    }
     // The aspect of one eye's share of the screen in stereo.
-    if (renderHeight_ == 0) return StereoModes::EyeAspect(Stereo, 4.0f / 3.0f);
-    return StereoModes::EyeAspect(Stereo, static_cast<float>(renderWidth_) / static_cast<float>(renderHeight_));
+    return StereoModes::EyeAspect(Stereo, static_cast<float>(size.Width) / static_cast<float>(size.Height));
 }
 
 int Renderer::AutoPercent(int width, int height) {
@@ -61,8 +83,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
 
     std::uint32_t frameWidth = static_cast<std::uint32_t>(std::max(HiddenSize.Width, 1));
     std::uint32_t frameHeight = static_cast<std::uint32_t>(std::max(HiddenSize.Height, 1));
-    const bool useSwapchain =
-        window_.Visibility() != Engine::Visibility::Hidden || HiddenFrames == Render::HiddenFrames::Swapchain;
+    const bool useSwapchain = SwapchainFrames(window_, HiddenFrames);
 
     Clock::time_point start = Clock::now();
     SDL_GPUTexture* swapchain = nullptr;
@@ -93,13 +114,9 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     const bool ownScene = sceneCommands != commands;
     swapchainCommands_ = swapchain ? commands : nullptr;
 
-    int percent = RenderScale != 0 ? RenderScale : AutoPercent(static_cast<int>(frameWidth), static_cast<int>(frameHeight));
-    int width = static_cast<int>(frameWidth), height = static_cast<int>(frameHeight);
-    if (useSwapchain) {
-        width = Scaled(width, percent);
-        height = Scaled(height, percent);
-    }
-    EnsureTargets(width, height);
+    const Resolution size =
+        RenderSizeOf(static_cast<int>(frameWidth), static_cast<int>(frameHeight), useSwapchain, RenderScale);
+    EnsureTargets(size.Width, size.Height);
 
     QueueCanvas();
     QueueStream();
