@@ -255,6 +255,11 @@ public:
     Render::HiddenFrames HiddenFrames = Render::HiddenFrames::Offscreen;
     Resolution HiddenSize{1280, 960};
     Pacing FrameWait = Pacing::Default;
+    // Pass timing, for benchmarks: while set, an offscreen frame waits for the device after each
+    // of its passes and adds the milliseconds since the previous one to the map under the pass's
+    // name ("shadow map", "lit Solid Front", "post", ...). It slows frames down: it is for the
+    // shares of a frame, not for its rate.
+    std::map<std::string, double>* PassTimes = nullptr;
 
     // ---- Enhanced look ---------------------------------------------------------------------
 
@@ -420,10 +425,12 @@ private:
     struct TextureEntry {
         Sdl::SDL_GPUTexture* Texture = nullptr;
         int Width = 0, Height = 0, TexelBytes = 0;
+        std::uint64_t Version = 0; // counts the updates of its pixels
     };
     struct MeshEntry {
         Sdl::SDL_GPUBuffer* Buffer = nullptr;
         std::uint32_t Bytes = 0;
+        std::uint64_t Version = 0; // counts the updates of a dynamic mesh's vertices
     };
     struct Staged {
         Sdl::SDL_GPUCopyPass* Pass = nullptr;
@@ -454,7 +461,7 @@ private:
     // Begins the scene pass of a view: the colour target (through the multisampled scene
     // targets and their resolve with anti-aliasing), cleared unless the backdrop is Keep, the
     // scene depth, and the sky first when the backdrop is Sky.
-    Sdl::SDL_GPURenderPass* BeginScene(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target,
+    Sdl::SDL_GPURenderPass* BeginScene(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPUTexture* target,
                                        const View& view, Vector4 clear);
     // The scene of one view (the frame, or one stereo eye) into the output target, in the look
     // the frame's lighting selects.
@@ -546,6 +553,15 @@ private:
     void DrawPass(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass,
                   const std::vector<DrawCommand>& list, Render::Pass which, const View& view);
     void Reserve(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass);
+    // Submits the command buffer (waiting for it when asked) and goes on in a new one: the
+    // frame's point-light block is pushed again and the open pass, if any, begun again from
+    // its record.
+    void Resubmit(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass** pass, bool wait);
+    // With PassTimes: waits for what is recorded so far and books the time since the last lap
+    // under the name (a prefix for the look or the inset, then the name).
+    void Lap(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass** pass, std::string_view name);
+    // Whether a pass may be ended and begun again midway, so its depth must be stored.
+    bool Splits() const { return HeapBound() || PassTimes != nullptr; }
     void DrawOne(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
                  const View& view);
     // The enhanced program's draw (mode 1 to 4), with the matrix DrawOne made.
@@ -571,12 +587,14 @@ private:
                      Output output);
     void DrawDepth(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
                    const Matrix4x4& matrix, Output output);
-    void RenderPost(Sdl::SDL_GPUCommandBuffer* commands, const View& view, const Render::Lighting& lighting);
+    void RenderPost(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, const Render::Lighting& lighting);
     // One full-screen triangle of a program into a target, with the post block.
     void ScreenPass(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target, const char* program,
                     const Sdl::SDL_GPUTextureSamplerBinding* samplers, int samplerCount, const PostUniforms& uniforms);
 
     PassRecord passRecord_;
+    std::int64_t lapStart_ = 0;   // nanoseconds of the steady clock at the last lap
+    std::string lapPrefix_;       // "lit " in the enhanced look's lit pass, "inset " in insets
     int bandSet_ = 0;
     bool hasBand_ = false;
     int descriptors_ = 0; // descriptor slots used by the current command buffer (Direct3D 12)

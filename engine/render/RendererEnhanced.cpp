@@ -87,18 +87,23 @@ void Renderer::RenderEnhanced(SDL_GPUCommandBuffer*& commands, const View& view,
     if (lighting.Shadows == Shadows::On) {
         sunMatrix_ = SunShadow::Matrix(lighting.SunDirection, view.Position, lighting.ShadowDistance, ShadowMapSide());
         RenderDepth(commands, shadowMap_, *sunMatrix_, Output::Shadow);
+        Lap(commands, nullptr, "shadow map");
     }
     RenderDepth(commands, litDepth_, view.ViewProjection, Output::Depth);
+    Lap(commands, nullptr, "depth prepass");
 
     // The lit pass: with anti-aliasing through the multisampled scene targets (colour and depth
     // of the same sample count), resolved into the lit colour.
+    lapPrefix_ = "lit ";
     SDL_GPURenderPass* pass = BeginScene(commands, litColour_, view, clear);
     for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop})
         DrawPass(commands, pass, queue_, p, view);
+    lapPrefix_.clear();
     device_->EndRenderPass(pass);
     currentSamples_ = 1;
     // SDL generates mip levels only for a texture that has more than one.
     if (LitLevels(renderWidth_, renderHeight_) > 1) device_->GenerateMipmaps(commands, litColour_);
+    Lap(commands, nullptr, "mipmaps");
 
     RenderPost(commands, view, lighting);
 
@@ -204,7 +209,7 @@ void Renderer::DrawEnhanced(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* p
                             static_cast<std::uint32_t>(command.First), 0);
 }
 
-void Renderer::RenderPost(SDL_GPUCommandBuffer* commands, const View& view, const Render::Lighting& lighting) {
+void Renderer::RenderPost(SDL_GPUCommandBuffer*& commands, const View& view, const Render::Lighting& lighting) {
     PostUniforms u;
     u.clip_to_view = view.ClipToDirection;
     Matrix4x4::Invert(view.ClipToDirection, u.view_to_clip);
@@ -218,7 +223,9 @@ void Renderer::RenderPost(SDL_GPUCommandBuffer* commands, const View& view, cons
         {occlusionTarget_, paletteSampler_},
     };
     ScreenPass(commands, occlusionTarget_, "occlusion", samplers, 2, u);
+    Lap(commands, nullptr, "occlusion");
     ScreenPass(commands, outputTarget_, "post", samplers, 3, u);
+    Lap(commands, nullptr, "post");
 }
 
 void Renderer::ScreenPass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, const char* program,

@@ -84,6 +84,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         }
     }
     float wait = MillisecondsSince(start);
+    lapStart_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 
     SDL_GPUCommandBuffer* sceneCommands = commands;
     if (HeapBound() && swapchain) {
@@ -105,6 +106,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     QueueStream();
     UploadDynamic(sceneCommands);
     PrepareColours(sceneCommands);
+    Lap(sceneCommands, nullptr, "uploads");
 
     frameDraws_ = 0;
     frameTriangles_ = 0;
@@ -119,10 +121,12 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         RenderEyes(sceneCommands, view, clear);
     else
         RenderView(sceneCommands, view, clear);
-    // A frame split over several command buffers (Reserve) goes on in the last one.
-    if (!ownScene) commands = sceneCommands;
+    if (Stereo != Render::Stereo::Off) Lap(sceneCommands, nullptr, "stereo composite");
     ClearInsets();
     ApplyGamma(sceneCommands);
+    if (Gamma != 1.0f) Lap(sceneCommands, nullptr, "gamma");
+    // A frame split over several command buffers (Reserve, Lap) goes on in the last one.
+    if (!ownScene) commands = sceneCommands;
 
     if (swapchain) {
         if (sceneCommands != commands) device_->Submit(sceneCommands);

@@ -16,7 +16,7 @@ void Renderer::RenderView(SDL_GPUCommandBuffer*& commands, const View& view, Vec
     }
 }
 
-SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, const View& view,
+SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer*& commands, SDL_GPUTexture* target, const View& view,
                                         Vector4 clear) {
     const bool multi = sceneSamples_ > 1;
     SDL_GPUColorTargetInfo colour{};
@@ -30,12 +30,15 @@ SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer* commands, SDL_GPUT
     depth.clear_depth = 1;
     depth.load_op = SDL_GPU_LOADOP_CLEAR;
     // A split pass (Reserve) reloads the depth drawn so far.
-    depth.store_op = HeapBound() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
+    depth.store_op = Splits() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
     depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
     depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
     SDL_GPURenderPass* pass = BeginPass(commands, &colour, depth);
     currentSamples_ = sceneSamples_;
-    if (Panorama && Backdrop == Render::Backdrop::Sky) DrawSky(commands, pass, view, *Panorama);
+    if (Panorama && Backdrop == Render::Backdrop::Sky) {
+        DrawSky(commands, pass, view, *Panorama);
+        Lap(commands, &pass, "sky");
+    }
     return pass;
 }
 
