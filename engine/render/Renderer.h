@@ -459,10 +459,15 @@ private:
     Sdl::SDL_GPUTexture* MakeTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage, int width,
                                     int height, int samples, int levels = 1);
     // Begins the scene pass of a view: the colour target (through the multisampled scene
-    // targets and their resolve with anti-aliasing), cleared unless the backdrop is Keep, the
-    // scene depth, and the sky first when the backdrop is Sky.
-    Sdl::SDL_GPURenderPass* BeginScene(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPUTexture* target,
-                                       const View& view, Vector4 clear);
+    // targets and their resolve with anti-aliasing), cleared unless the backdrop is Keep, and
+    // the scene depth.
+    Sdl::SDL_GPURenderPass* BeginScene(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target, Vector4 clear);
+    // The passes of a scene over a list, in pass order up to OnTop (Overlay too when asked),
+    // with the sky given behind them. The sky is drawn after the opaque passes, where their
+    // depth left the background: every opaque pixel covers it whatever the order, so the
+    // picture is the one of the sky drawn first, without shading the sky under the walls.
+    void DrawScenePasses(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass,
+                         const std::vector<DrawCommand>& list, const View& view, bool sky, bool overlay);
     // The scene of one view (the frame, or one stereo eye) into the output target, in the look
     // the frame's lighting selects.
     void RenderView(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
@@ -550,6 +555,9 @@ private:
     Sdl::SDL_GPURenderPass* BeginOver(Sdl::SDL_GPUCommandBuffer* commands);
     void ClipPass(Sdl::SDL_GPURenderPass* pass, const Sdl::SDL_GPUViewport& viewport, const Sdl::SDL_Rect& scissor);
     void UseBand(Sdl::SDL_GPURenderPass* pass, int band);
+    // Sets the pass's viewport (the clip viewport of a clipped pass, else the whole target)
+    // with that depth range.
+    void DepthRange(Sdl::SDL_GPURenderPass* pass, float low, float high);
     void DrawPass(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass,
                   const std::vector<DrawCommand>& list, Render::Pass which, const View& view);
     void Reserve(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass);
@@ -585,6 +593,11 @@ private:
     // One depth-only pass over the main queue: the shadow casters (Shadow) or the opaque draws (Depth).
     void RenderDepth(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPUTexture* target, const Matrix4x4& matrix,
                      Output output);
+    // Whether the shadow map must be drawn for this sun matrix: false when the map holds the
+    // same casters, drawn alike from the same matrix, as the last time it was drawn (the bytes of
+    // every caster's draw and, on the stream, of its vertices; the update counts of other
+    // meshes and of the textures they are tested against).
+    bool ShadowChanged(const Matrix4x4& sun);
     void DrawDepth(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
                    const Matrix4x4& matrix, Output output);
     void RenderPost(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, const Render::Lighting& lighting);
@@ -625,6 +638,8 @@ private:
     Sdl::SDL_GPUTexture* litColour_ = nullptr;
     Sdl::SDL_GPUTexture* litDepth_ = nullptr;
     std::optional<Matrix4x4> sunMatrix_;
+    std::vector<std::uint8_t> shadowDrawn_, shadowScratch_; // what the shadow map holds; the frame's
+    bool shadowValid_ = false;                              // whether shadowDrawn_ describes the map
     PointLightsBlock lightBlock_{};
 };
 

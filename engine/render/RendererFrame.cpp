@@ -138,6 +138,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         triangles_ = frameTriangles_;
         gpuWait_ = wait;
         queue_.clear();
+        stream_.clear();
         Band = static_cast<int>(DepthBand::Front);
     };
     if (screenshot) {

@@ -82,13 +82,7 @@ void Renderer::RenderInset(SDL_GPUCommandBuffer*& commands, const Inset& inset) 
         currentEye_ == 0 ? inset.View : inset.View.Eye(currentEye_, StereoSeparation, StereoConvergence);
     const bool scene = inset.Content == InsetContent::Scene;
     lapPrefix_ = "inset ";
-    if (scene && Panorama) {
-        DrawSky(commands, pass, view, *Panorama);
-        Lap(commands, &pass, "sky");
-    }
-    const std::vector<DrawCommand>& list = scene ? queue_ : inset.Commands;
-    for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop})
-        DrawPass(commands, pass, list, p, view);
+    DrawScenePasses(commands, pass, scene ? queue_ : inset.Commands, view, scene, false);
     lapPrefix_.clear();
     device_->EndRenderPass(pass);
 }

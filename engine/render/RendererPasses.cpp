@@ -67,15 +67,19 @@ void Renderer::ClipPass(SDL_GPURenderPass* pass, const SDL_GPUViewport& viewport
     passRecord_.Clipped = true;
 }
 
-void Renderer::UseBand(SDL_GPURenderPass* pass, int band) {
-    if (hasBand_ && bandSet_ == band) return;
+void Renderer::DepthRange(SDL_GPURenderPass* pass, float low, float high) {
     SDL_GPUViewport viewport = passRecord_.Clipped ? passRecord_.Viewport
                                                    : SDL_GPUViewport{0, 0, static_cast<float>(renderWidth_),
                                                                      static_cast<float>(renderHeight_), 0, 1};
-    auto [low, high] = DepthBands::Of(static_cast<DepthBand>(band));
     viewport.min_depth = low;
     viewport.max_depth = high;
     device_->SetViewport(pass, viewport);
+}
+
+void Renderer::UseBand(SDL_GPURenderPass* pass, int band) {
+    if (hasBand_ && bandSet_ == band) return;
+    auto [low, high] = DepthBands::Of(static_cast<DepthBand>(band));
+    DepthRange(pass, low, high);
     bandSet_ = band;
     hasBand_ = true;
 }
