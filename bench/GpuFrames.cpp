@@ -100,21 +100,38 @@ std::map<std::string, double> Shares(Tests::LevelRun& run, Engine::Render::Rende
     return times;
 }
 
+// The hidden window and its Vulkan renderer, made once for every case of the program (SDL does
+// not start a second time in one process); the reason when they cannot be made.
+struct Device {
+    std::unique_ptr<Engine::Window> Window;
+    std::unique_ptr<Engine::Render::Renderer> Renderer;
+    std::string WhyNot;
+};
+
+Device& TheDevice() {
+    static Device device = [] {
+        Device d;
+        d.Window = Tests::TryOpenWindow(1280, 960, Engine::Visibility::Hidden, d.WhyNot);
+        if (!d.Window) return d;
+        try {
+            d.Renderer = std::make_unique<Engine::Render::Renderer>(*d.Window, Engine::Render::GpuBackend::Vulkan);
+        } catch (const Engine::InvalidOperationError& e) {
+            d.WhyNot = std::string("no GPU device: ") + e.what();
+        }
+        Tests::KeepLibrariesLoaded();
+        return d;
+    }();
+    return device;
+}
+
 void Frames(benchmark::State& state, Tests::SyntheticGameSize size, const char* level, Game::Flow::Graphics look) {
-    std::string whyNot;
-    std::unique_ptr<Engine::Window> window = Tests::TryOpenWindow(1280, 960, Engine::Visibility::Hidden, whyNot);
-    if (!window) {
-        state.SkipWithError(whyNot.c_str());
+    Device& device = TheDevice();
+    if (!device.Renderer) {
+        state.SkipWithError(device.WhyNot.c_str());
         return;
     }
-    std::unique_ptr<Engine::Render::Renderer> renderer;
-    try {
-        renderer = std::make_unique<Engine::Render::Renderer>(*window, Engine::Render::GpuBackend::Vulkan);
-    } catch (const Engine::InvalidOperationError& e) {
-        state.SkipWithError((std::string("no GPU device: ") + e.what()).c_str());
-        return;
-    }
-    Tests::KeepLibrariesLoaded();
+    Engine::Window* window = device.Window.get();
+    Engine::Render::Renderer* renderer = device.Renderer.get();
     const char* lookName = look == Game::Flow::Graphics::Original ? "original" : "enhanced";
     const int n = Frames();
     for (auto _ : state) {
@@ -151,8 +168,6 @@ void Frames(benchmark::State& state, Tests::SyntheticGameSize size, const char* 
         state.SetIterationTime(seconds);
         screen.Dispose();
     }
-    renderer->Dispose();
-    window->Dispose();
 }
 
 BENCHMARK_CAPTURE(Frames, LargeOriginal, Tests::SyntheticGameSize::Scripted(true), "large",
