@@ -327,9 +327,9 @@ TEST(RendererEnhanced, TheShadowMapIsDrawnAgainOnlyWhenWhatItHoldsCouldHaveChang
         s.Renderer.Queue().push_back(streamed);
         s.Present(view);
         EXPECT_EQ(DrewShadows(s), step.Drawn);
-        // The lit draws read the map either way.
+        // The lit triangles read the map either way (the streamed draw is the last of them).
         ASSERT_FALSE(s.LitSamplers().empty());
-        EXPECT_EQ(s.LitSamplers()[0].Bindings[2].texture, s.Renderer.ShadowMap());
+        EXPECT_EQ(s.LitSamplers().back().Bindings[2].texture, s.Renderer.ShadowMap());
     }
 }
 
