@@ -26,12 +26,21 @@ std::string Get(std::string_view key) {
 }
 
 std::string Get(std::string_view key, std::string_view programFolder) {
-    auto path = std::filesystem::path(std::string(programFolder)) / FileName;
+    std::optional<std::string> text = Read(programFolder);
+    return text ? Parse(*text, key) : std::string();
+}
+
+std::string PathIn(std::string_view programFolder) {
+    return (std::filesystem::path(std::string(programFolder)) / FileName).string();
+}
+
+std::optional<std::string> Read(std::string_view programFolder) {
+    const std::filesystem::path path = PathIn(programFolder);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {};
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
     std::string text = Engine::ReadAllText(path);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    return Parse(text, key);
+    return text;
 }
 
 std::string Parse(std::string_view text, std::string_view key) {

@@ -1,11 +1,7 @@
 #include "formats/QelData.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "engine/platform/Environment.h"
-#include "formats/CaseInsensitivePath.h"
-#include "formats/LocalPaths.h"
+#include "formats/DataSearch.h"
 
 namespace Qel::Formats {
 
@@ -19,40 +15,18 @@ std::optional<QelData> QelData::Find() {
 }
 
 std::optional<QelData> QelData::Find(const Surroundings& surroundings) {
-    for (auto& candidate : Candidates(surroundings)) {
-        if (IsDataFolder(candidate)) return QelData{std::move(candidate)};
-    }
-    return std::nullopt;
+    return DataSearch::Look(surroundings).Found;
 }
 
 std::vector<std::string> QelData::Candidates(const Surroundings& surroundings) {
     std::vector<std::string> candidates;
-    if (surroundings.DataDirVariable && !surroundings.DataDirVariable->empty()) {
-        candidates.push_back(*surroundings.DataDirVariable);
-    }
-    std::string fromFile = LocalPaths::Get("qel", surroundings.ProgramFolder);
-    if (!fromFile.empty()) candidates.push_back(fromFile);
-    if (!surroundings.ProgramFolder.empty()) {
-        std::filesystem::path folder(surroundings.ProgramFolder);
-        for (;;) {
-            candidates.push_back(folder.string());
-            auto parent = folder.parent_path();
-            if (parent.empty() || parent == folder) break;
-            folder = parent;
-        }
-    }
-    if (surroundings.DriveLetters) {
-        candidates.emplace_back("C:/GOG Games/QEL");
-        candidates.emplace_back("C:/Program Files (x86)/GOG Galaxy/Games/QEL");
-        candidates.emplace_back("C:/Program Files (x86)/Steam/steamapps/common/QEL");
-    }
+    for (DataSearch::Place& place : DataSearch::PlacesOf(surroundings))
+        if (place.Found == DataSearch::Finding::Untested) candidates.push_back(std::move(place.Folder));
     return candidates;
 }
 
 bool QelData::IsDataFolder(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::path marker = CaseInsensitivePath::Resolve(folder, MarkerFile);
-    return std::filesystem::exists(marker, ec) && !std::filesystem::is_directory(marker, ec);
+    return DataSearch::Test(folder) == DataSearch::Finding::Data;
 }
 
 } // namespace Qel::Formats

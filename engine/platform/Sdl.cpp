@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <mutex>
 
-#include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 
 namespace Qel::Engine::Sdl {
 namespace {
@@ -13,13 +13,21 @@ std::once_flag loadOnce;
 Api loaded;
 std::string loadError;
 bool loadOk = false;
+
+MissingRequirement Missing(const std::string& reason) {
+    return MissingRequirement("SDL 3.2 or later not found (" + reason +
+                              "): install libsdl3-0 (Debian 13 and later), or build SDL 3.2 or later from its source "
+                              "release and put the folder of its library on LD_LIBRARY_PATH");
+}
 } // namespace
 
 bool LoadFrom(const char* library, Api& api, std::string& error) {
     void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
+        // The loader's text names the file itself as a rule; it is not named twice.
         const char* why = ::dlerror();
-        error = std::string(library) + ": " + (why ? why : "could not be loaded");
+        std::string reason = why ? why : "could not be loaded";
+        error = reason.find(library) == std::string::npos ? std::string(library) + ": " + reason : reason;
         return false;
     }
     Api table;
@@ -53,9 +61,10 @@ const Api* TryLoad(std::string* error) {
 const Api& Load() {
     std::string error;
     const Api* api = TryLoad(&error);
-    if (!api) throw IoError(error);
+    if (!api) throw Missing(error);
     return *api;
 }
+
 
 std::string ErrorText(const char* call) {
     std::string text = std::string(call) + ": ";

@@ -31,9 +31,9 @@ struct Api {
 #undef QEL_SDL_FN
 };
 
-// Loads the library once and returns the table; throws IoError naming the library or the
-// first missing function ("libSDL3.so.0: <reason>", "SDL_Init: symbol not found in
-// libSDL3.so.0").
+// Loads the library once and returns the table; throws MissingRequirement, one line with the
+// loader's reason ("libSDL3.so.0: <reason>", "SDL_Init: symbol not found in libSDL3.so.0") and
+// what to install.
 const Api& Load();
 // The table when Load has succeeded (or succeeds now); null with the reason otherwise.
 const Api* TryLoad(std::string* error = nullptr);

@@ -5,6 +5,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/platform/AppIcon.h"
 #include "engine/platform/SdlLog.h"
 
@@ -36,7 +37,10 @@ void Window::Start(std::string_view title, int width, int height) {
     Sdl::RouteLog(*sdl_);
     sdl_->SDL_SetHint(Sdl::SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     sdl_->SDL_SetHint(Sdl::SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
-    if (!sdl_->SDL_Init(Sdl::SDL_INIT_VIDEO | Sdl::SDL_INIT_EVENTS)) throw IoError(Error("SDL_Init"));
+    // SDL's video cannot start without a display to open windows on.
+    if (!sdl_->SDL_Init(Sdl::SDL_INIT_VIDEO | Sdl::SDL_INIT_EVENTS))
+        throw MissingRequirement(Cat("No display (", Error("SDL_Init"),
+                                     "): run QEL in a desktop session, where DISPLAY or WAYLAND_DISPLAY is set"));
     started_ = true;
     if (visibility_ == Engine::Visibility::Shown && sdl_->SDL_InitSubSystem(Sdl::SDL_INIT_GAMEPAD))
         pads_ = std::make_unique<Gamepads>(*sdl_);

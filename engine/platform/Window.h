@@ -48,8 +48,9 @@ class TouchControls;
 
 class Window {
 public:
-    // Starts SDL (loaded by name) and creates the window; throws IoError with "SDL_Init: ..."
-    // or "SDL_CreateWindow: ..." (or the loader's error).
+    // Starts SDL (loaded by name) and creates the window; throws MissingRequirement without the
+    // library or a display ("No display (SDL_Init: ...): ..."), IoError with
+    // "SDL_CreateWindow: ..." when the window is refused.
     Window(std::string_view title, int width, int height, Engine::Visibility visibility);
     // The same on a given SDL function table.
     Window(const Sdl::Api& sdl, std::string_view title, int width, int height, Engine::Visibility visibility);

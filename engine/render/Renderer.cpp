@@ -6,6 +6,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/core/Resources.h"
 #include "engine/render/SdlGpu.h"
 
@@ -90,7 +91,10 @@ Renderer::ShaderFormat Renderer::CreateDevice(GpuDevice& device, GpuBackend wish
 void Renderer::Construct() {
     format_ = CreateDevice(*device_, wish_, OsInfo::Current(), std::cerr);
     deviceMade_ = format_.Format != 0;
-    Check(deviceMade_, "SDL_CreateGPUDevice");
+    // The shaders embedded here are SPIR-V only, so the one device this build can make is Vulkan's.
+    if (!deviceMade_)
+        throw MissingRequirement(Cat("No Vulkan driver (SDL_CreateGPUDevice: ", device_->Error(),
+                                     "): install a Vulkan driver for your GPU, such as Debian's mesa-vulkan-drivers"));
     windowClaimed_ = device_->ClaimWindow(window_.Handle());
     Check(windowClaimed_, "SDL_ClaimWindowForGPUDevice");
 

@@ -19,7 +19,7 @@ namespace {
 constexpr std::array<const char*, 20> UsageLines = {
     "QEL is a game engine that runs on SDL3 and Vulkan. Needs the original game's data (see README.md).",
     "",
-    "Usage: qel_sdl [options]",
+    "Usage: qel [options]",
     "",
     "  --level=N               play level 3-8 at once (961, 963, 966: the 1996 demo's)",
     "  --menu                  the main menu without the splash",
@@ -37,6 +37,17 @@ constexpr std::array<const char*, 20> UsageLines = {
     "  --upscale-textures[=3,7] make the HD textures, then quit",
     "                          (--hd-model=general|anime, --hd-scale=2|4)",
     "  --help, -h              this text",
+};
+
+// The names of the option table, in its order.
+constexpr std::array<std::string_view, 75> OptionNames = {
+    "help", "download-test", "upscale-textures", "hd-model", "hd-scale", "export-assets", "at", "level", "stats",
+    "briefing", "stream", "fall", "end", "menu", "pitch", "stereo", "stereo-separation", "stereo-convergence",
+    "screenshot", "mute", "wait", "walk", "look", "delay", "jump", "fire", "give", "use", "fly", "profile", "trace",
+    "sniper", "zoom", "sniper-fire", "strike", "die", "event", "teleport", "kill", "ride", "bomber", "snapshot", "soak",
+    "tour", "beta-teleport", "roll", "console", "frames", "fps", "touch-layout", "controls", "gamepad", "options",
+    "beta-levels", "hidden", "splash", "phase", "counts", "towns", "load", "save", "health", "enhanced", "original",
+    "bloodyes", "nobloodno", "gamma", "quality", "press", "mod", "gpu", "record-audio", "size", "swapchain", "perf",
 };
 
 std::string Quoted(std::string_view value) {
@@ -71,8 +82,9 @@ E Member(std::string_view name, std::string_view value, std::string_view first, 
 Program::Surroundings Program::Surroundings::Current() {
     Surroundings s;
     s.Environment = [](std::string_view name) { return Engine::Platform::EnvironmentVariable(name); };
-    s.FindData = [] { return Formats::QelData::Find(); };
+    s.FindData = [] { return Formats::DataSearch::Look(Formats::QelData::Surroundings::Current()); };
     s.FindBeta = [](const Formats::QelData& data) { return Formats::BetaDemo::Find(&data).has_value(); };
+    s.Notice = [](const std::string& line) { std::cerr << line << '\n'; };
     return s;
 }
 
@@ -84,15 +96,25 @@ Program::Program(const std::vector<std::string>& arguments) {
         std::string name(rest.substr(0, equals));
         std::string value(equals == std::string_view::npos ? std::string_view() : rest.substr(equals + 1));
         if (!options_.emplace(name, std::move(value)).second) throw Refused(Engine::Cat("--", name, ": given twice"));
+        if (!Listed(name)) unknown_.push_back(std::move(name));
     }
 }
 
+bool Program::Listed(std::string_view name) {
+    return std::find(OptionNames.begin(), OptionNames.end(), name) != OptionNames.end();
+}
+
+std::map<std::string, std::string, std::less<>>::const_iterator Program::Find(std::string_view name) const {
+    if (!Listed(name)) throw std::logic_error(Engine::Cat("--", name, " is read but not in the option table"));
+    return options_.find(name);
+}
+
 bool Program::Has(std::string_view name) const {
-    return options_.find(name) != options_.end();
+    return Find(name) != options_.end();
 }
 
 std::optional<std::string> Program::Value(std::string_view name) const {
-    auto it = options_.find(name);
+    auto it = Find(name);
     if (it == options_.end()) return std::nullopt;
     return it->second;
 }
@@ -116,7 +138,7 @@ std::optional<float> Program::Decimal(std::string_view name) const {
 std::string Program::UsageText() {
     std::string text;
     for (std::size_t i = 0; i < UsageLines.size(); ++i) {
-        if (i) text += "\r\n";
+        if (i) text += "\n";
         text += UsageLines[i];
     }
     return text;
@@ -246,6 +268,15 @@ void ReadGameOptions(const Program& p, const Program::Surroundings& s, GameOptio
     g.RecordAudio = p.Value("record-audio");
 }
 
+// The line of a failed data search, then the places it looked at, each with what it found.
+std::string NoDataReport(const Formats::DataSearch& search) {
+    std::string text = Engine::Cat(Program::NoDataText, "\n");
+    if (!search.Places.empty()) text += "Searched, in this order:\n";
+    for (const Formats::DataSearch::Place& place : search.Places)
+        text += Engine::Cat("  ", place.Text(), "\n");
+    return text;
+}
+
 Program::Plan DecideWith(const Program& p, const std::vector<std::string>& arguments,
                          const Program::Surroundings& s) {
     using Ending = Program::Ending;
@@ -254,8 +285,9 @@ Program::Plan DecideWith(const Program& p, const std::vector<std::string>& argum
         return Ending{Stream::Output, Program::UsageText() + "\n", 0};
     if (auto url = p.Value("download-test")) return Program::DownloadJob{*url};
 
-    std::optional<Formats::QelData> data = s.FindData ? s.FindData() : std::nullopt;
-    if (!data) return Ending{Stream::Error, Engine::Cat(Program::NoDataText, "\n"), 1};
+    Formats::DataSearch search = s.FindData ? s.FindData() : Formats::DataSearch();
+    if (!search.Found) return Ending{Stream::Error, NoDataReport(search), 1};
+    std::optional<Formats::QelData>& data = search.Found;
 
     if (auto levels = p.Value("upscale-textures")) {
         HdTextures::HdOptions options = HdTextures::HdOptions::Default();
@@ -303,6 +335,9 @@ Program::Plan DecideWith(const Program& p, const std::vector<std::string>& argum
 Program::Plan Program::Decide(const std::vector<std::string>& arguments, const Surroundings& surroundings) {
     try {
         Program p(arguments);
+        if (surroundings.Notice)
+            for (const std::string& name : p.Unknown())
+                surroundings.Notice(Engine::Cat("Unknown option --", name, " ignored; --help lists the options"));
         return DecideWith(p, arguments, surroundings);
     } catch (const Refused& e) {
         return Ending{Stream::Error, Engine::Cat(e.what(), "\n"), 1};

@@ -3,8 +3,8 @@
 // one-shot jobs, the data folder search, the two option records and the run of the Game.
 //
 // Decide is a pure function of the arguments and the surroundings (environment, data folder and
-// beta demo finders): it gives either what to print and the exit code, a one-shot job, or the
-// records to start the Game with. Main runs what Decide gives.
+// beta demo finders, the sink of its notices): it gives either what to print and the exit code, a
+// one-shot job, or the records to start the Game with. Main runs what Decide gives.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -18,7 +18,9 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/MissingRequirement.h"
 #include "engine/diagnostics/Log.h"
+#include "formats/DataSearch.h"
 #include "formats/QelData.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameOptions.h"
@@ -31,9 +33,13 @@ public:
     // What start-up asks of the process's surroundings; Current() asks the platform.
     struct Surroundings {
         std::function<std::optional<std::string>(std::string_view)> Environment;
-        std::function<std::optional<Formats::QelData>()> FindData;
+        // The data folder search, with the places it looked at.
+        std::function<Formats::DataSearch()> FindData;
         // Whether the 1996 beta demo is found for the data folder.
         std::function<bool(const Formats::QelData&)> FindBeta;
+        // Takes a notice that does not end start-up (one line, without its line end); Current()
+        // prints it on the error stream.
+        std::function<void(const std::string&)> Notice;
         static Surroundings Current();
     };
 
@@ -79,6 +85,9 @@ public:
     // that begins with "--", split at its first "=". Throws Refused for a name given twice.
     explicit Program(const std::vector<std::string>& arguments);
 
+    // The names of the table that no option has, in the order given; they are ignored.
+    const std::vector<std::string>& Unknown() const { return unknown_; }
+
     // Whether the option is given, and its value ("" when given without "=").
     bool Has(std::string_view name) const;
     std::optional<std::string> Value(std::string_view name) const;
@@ -88,7 +97,7 @@ public:
     // The option read as a decimal number (comma group separators allowed), as Number does.
     std::optional<float> Decimal(std::string_view name) const;
 
-    // The usage text: its lines joined by CR LF, without a line end after the last.
+    // The usage text: its lines joined by LF, without a line end after the last.
     static std::string UsageText();
 
     // Start-up up to the creation of the Game.
@@ -101,8 +110,9 @@ public:
 
     // The whole run with a game type G (the Game, or a test's stand-in): an ending is printed,
     // a job runs and gives its code, a game is created, run and disposed (also when Run fails)
-    // and gives 0, or 1 when its run could not start (a "--load" that finds no save). Every error that escapes prints the one "Unhandled exception: " line and
-    // gives 1.
+    // and gives 0, or 1 when its run could not start (a "--load" that finds no save). Something
+    // the machine lacks (SDL3, a display, a Vulkan driver) prints its own line and gives 1; every
+    // other error that escapes prints the one "Unhandled exception: " line and gives 1.
     template <class G> static int Main(const std::vector<std::string>& arguments, const Surroundings& surroundings) {
         try {
             Plan plan = Decide(arguments, surroundings);
@@ -125,6 +135,9 @@ public:
             }
             game.Dispose();
             return started ? 0 : 1;
+        } catch (const Engine::MissingRequirement& missing) {
+            std::cerr << missing.what() << '\n' << std::flush;
+            return 1;
         } catch (...) {
             Engine::Diagnostics::Log::ReportUnhandled(std::current_exception());
             return 1;
@@ -132,7 +145,13 @@ public:
     }
 
 private:
+    // Whether the option table lists the name; reading a name it does not list is a fault of
+    // this program, not of its arguments.
+    static bool Listed(std::string_view name);
+    std::map<std::string, std::string, std::less<>>::const_iterator Find(std::string_view name) const;
+
     std::map<std::string, std::string, std::less<>> options_;
+    std::vector<std::string> unknown_;
 };
 
 } // namespace Qel::Game::Flow

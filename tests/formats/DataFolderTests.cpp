@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/core/Errors.h"
 #include "formats/CaseInsensitivePath.h"
+#include "formats/DataSearch.h"
 #include "formats/LocalPaths.h"
 #include "formats/QelData.h"
 #include "tests/fixtures/TempDir.h"
@@ -165,4 +168,65 @@ TEST(QelData, UnreadablePathsFileIsAnError) {
     TempDir dir;
     dir.MakeDir("bin/qel_paths.cfg"); // exists, but cannot be read as a file
     EXPECT_THROW(QelData::Find(At(dir.Path() / "bin")), Qel::Engine::IoError);
+}
+
+TEST(QelData, LookRecordsEveryPlaceInOrderWithWhatItFound) {
+    using Finding = DataSearch::Finding;
+    TempDir dir;
+    auto program = dir.Path() / "a" / "b";
+    fs::create_directories(program);
+    dir.MakeDir("nodata");
+    const std::string cfg = S(program / LocalPaths::FileName);
+    struct Case {
+        const char* What;
+        std::optional<std::string> Variable;
+        std::optional<std::string> PathsFile; // its text; none: no file
+        std::vector<DataSearch::Place> Lead;     // the places before the program's folder
+    };
+    const std::string nodata = S(dir.Path() / "nodata"), gone = S(dir.Path() / "gone");
+    const Case cases[] = {
+        {"nothing set", std::nullopt, std::nullopt,
+         {{"", "QEL_DATA_DIR", Finding::Unset}, {"", cfg, Finding::NoPathsFile}}},
+        {"empty variable, file without the key", "", "[paths]\nbeta=/b\n",
+         {{"", "QEL_DATA_DIR", Finding::Unset}, {"", cfg, Finding::NoPathsKey}}},
+        {"both name folders without the data", nodata, "[paths]\nqel=" + gone + "\n",
+         {{nodata, "QEL_DATA_DIR", Finding::NoMarker}, {gone, "qel in " + cfg, Finding::NoFolder}}},
+    };
+    for (const Case& c : cases) {
+        std::error_code error;
+        fs::remove(cfg, error);
+        if (c.PathsFile) dir.Write("a/b/qel_paths.cfg", *c.PathsFile);
+        DataSearch search = DataSearch::Look({c.Variable, S(program), false});
+        EXPECT_FALSE(search.Found) << c.What;
+        std::vector<DataSearch::Place> expected = c.Lead;
+        expected.push_back({S(program), "the program's folder", Finding::NoMarker});
+        for (fs::path p = program; p.parent_path() != p;) {
+            p = p.parent_path();
+            expected.push_back({S(p), "above the program's folder", Finding::NoMarker});
+        }
+        EXPECT_EQ(search.Places, expected) << c.What;
+        // The candidates tested are the search's own list.
+        std::vector<std::string> tested;
+        for (const auto& place : search.Places)
+            if (!place.Folder.empty()) tested.push_back(place.Folder);
+        EXPECT_EQ(tested, QelData::Candidates({c.Variable, S(program), false})) << c.What;
+    }
+}
+
+TEST(QelData, LookStopsAtTheDataFolder) {
+    using Finding = DataSearch::Finding;
+    TempDir dir;
+    auto program = dir.Path() / "install" / "bin";
+    fs::create_directories(program);
+    dir.Write("install/TRAVERSE/TRAVSPRT.BNI", "x");
+    DataSearch search = DataSearch::Look(At(program, S(dir.Path() / "gone")));
+    ASSERT_TRUE(search.Found);
+    EXPECT_EQ(search.Found->Root, S(dir.Path() / "install"));
+    const std::vector<DataSearch::Place> expected = {
+        {S(dir.Path() / "gone"), "QEL_DATA_DIR", Finding::NoFolder},
+        {"", S(program / LocalPaths::FileName), Finding::NoPathsFile},
+        {S(program), "the program's folder", Finding::NoMarker},
+        {S(dir.Path() / "install"), "above the program's folder", Finding::Data},
+    };
+    EXPECT_EQ(search.Places, expected);
 }

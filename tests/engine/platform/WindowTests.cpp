@@ -1,4 +1,5 @@
 #include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/platform/AppIcon.h"
 #include "engine/platform/Sdl.h"
 #include "engine/platform/Window.h"
@@ -77,15 +78,19 @@ TEST(Window, AHiddenWindowHasNoGamepadService) {
 }
 
 TEST(Window, StartUpFailuresThrowOneLineNamingTheCall) {
-    {
+    for (Visibility visibility : {Visibility::Shown, Visibility::Hidden}) {
+        // SDL's video does not start without a display: the line says so and what to do.
         FakeSdl sdl;
         sdl.InitOk = false;
+        sdl.Error = "No available video device";
         try {
-            Window window(sdl.Api(), "QEL", 640, 480, Visibility::Shown);
+            Window window(sdl.Api(), "QEL", 640, 480, visibility);
             FAIL() << "no error";
-        } catch (const IoError& e) {
-            EXPECT_STREQ(e.what(), "SDL_Init: fake failure");
+        } catch (const MissingRequirement& e) {
+            EXPECT_STREQ(e.what(), "No display (SDL_Init: No available video device): run QEL in a desktop session, "
+                                   "where DISPLAY or WAYLAND_DISPLAY is set");
         }
+        EXPECT_EQ(sdl.Count("SDL_CreateWindow"), 0);
     }
     {
         FakeSdl sdl;
@@ -406,12 +411,28 @@ TEST(Loader, AMissingLibraryOrSymbolIsOneLineNamingIt) {
     std::string error;
     EXPECT_FALSE(LoadFrom("libqel-no-such-library.so.0", api, error));
     EXPECT_EQ(error.rfind("libqel-no-such-library.so.0: ", 0), 0u) << error;
+    EXPECT_EQ(error.find("libqel-no-such-library.so.0", 1), std::string::npos) << "named twice: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
 
     error.clear();
     EXPECT_FALSE(LoadFrom("libc.so.6", api, error));
     EXPECT_EQ(error, "SDL_Init: symbol not found in libc.so.6");
     EXPECT_EQ(api.SDL_Init, nullptr); // a failed load leaves the table as it was
+}
+
+TEST(Loader, WithoutTheLibraryStartUpSaysWhatToInstall) {
+    if (TryLoad()) GTEST_SKIP() << "SDL3 is on the library path here";
+    for (int attempt = 0; attempt < 2; ++attempt) { // the failure is kept, and told alike every time
+        try {
+            Load();
+            FAIL() << "no error";
+        } catch (const MissingRequirement& e) {
+            EXPECT_STREQ(e.what(), "SDL 3.2 or later not found (libSDL3.so.0: cannot open shared object file: No "
+                                   "such file or directory): install libsdl3-0 (Debian 13 and later), or build SDL "
+                                   "3.2 or later from its source release and put the folder of its library on "
+                                   "LD_LIBRARY_PATH");
+        }
+    }
 }
 
 // With a real SDL3 (LD_LIBRARY_PATH and a display, e.g. under xvfb-run).

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/core/Resources.h"
 #include "tests/fixtures/NullRenderer.h"
 
@@ -139,8 +140,6 @@ TEST(Renderer, ConstructionFailuresNameTheSdlCall) {
         const char* Text;
     };
     const Case cases[] = {
-        {[](NullGpu& g) { g.AcceptDevice = [](const char*, SDL_GPUShaderFormat) { return false; }; },
-         "SDL_CreateGPUDevice: the null device refused"},
         {[](NullGpu& g) { g.FailWindowClaim = true; }, "SDL_ClaimWindowForGPUDevice: the null device refused"},
         {[](NullGpu& g) { g.FailSamplers = true; }, "SDL_CreateGPUSampler: the null device refused"},
         {[](NullGpu& g) { g.FailBuffers = true; }, "SDL_CreateGPUBuffer: the null device refused"},
@@ -156,6 +155,27 @@ TEST(Renderer, ConstructionFailuresNameTheSdlCall) {
         } catch (const InvalidOperationError& e) {
             EXPECT_EQ(std::string(e.what()), c.Text);
         }
+    }
+}
+
+TEST(Renderer, NoDeviceAtAllIsAMissingVulkanDriver) {
+    Window window{WindowHeadless{}};
+    for (GpuBackend wish : {GpuBackend::Auto, GpuBackend::Vulkan}) {
+        auto gpu = std::make_unique<NullGpu>();
+        gpu->AcceptDevice = [](const char*, SDL_GPUShaderFormat) { return false; };
+        gpu->ErrorText = "No supported SDL_GPU backend found!";
+        CaptureErrors err;
+        try {
+            Renderer renderer(window, wish, std::move(gpu));
+            ADD_FAILURE() << "no error";
+        } catch (const MissingRequirement& e) {
+            EXPECT_STREQ(e.what(), "No Vulkan driver (SDL_CreateGPUDevice: No supported SDL_GPU backend found!): "
+                                   "install a Vulkan driver for your GPU, such as Debian's mesa-vulkan-drivers");
+        }
+        // Only a wished backend has a fallback to report on the way.
+        EXPECT_EQ(err.Text(), wish == GpuBackend::Auto ? ""
+                                                       : "GPU backend Vulkan failed (No supported SDL_GPU backend "
+                                                         "found!), using SDL's choice\n");
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Errors.h"
+#include "engine/core/MissingRequirement.h"
 #include "engine/platform/Sdl.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -26,12 +27,14 @@ TEST(EngineHostSdl, OpensAHiddenWindowRendererAndAudio) {
     std::unique_ptr<Engine::Window> window;
     try {
         window = host.MakeWindow("QEL test", 320, 240, Engine::Visibility::Hidden);
-    } catch (const Engine::IoError& e) {
+    } catch (const std::runtime_error& e) { // no display, or a window refused
         GTEST_SKIP() << "no video device: " << e.what();
     }
     std::unique_ptr<Engine::Render::Renderer> renderer;
     try {
         renderer = host.MakeRenderer(*window, Engine::Render::GpuBackend::Vulkan);
+    } catch (const Engine::MissingRequirement& e) {
+        GTEST_SKIP() << "no GPU device: " << e.what();
     } catch (const Engine::InvalidOperationError& e) {
         GTEST_SKIP() << "no GPU device: " << e.what();
     }

@@ -1,13 +1,23 @@
 #include "game/flow/Program.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "engine/platform/Sdl.h"
+#include "engine/platform/Window.h"
+#include "formats/LocalPaths.h"
+#include "tests/fixtures/FakeSdl.h"
+#include "tests/fixtures/NullRenderer.h"
+#include "tests/fixtures/TempDir.h"
 
 namespace Qel::Game::Flow {
 namespace {
@@ -15,12 +25,13 @@ namespace {
 using Args = std::vector<std::string>;
 
 // Stub surroundings: a data folder or none, a beta demo or none, an environment of our own;
-// counts the data searches.
+// counts the data searches and keeps the notices.
 struct Stubs {
     bool Data = true;
     bool Beta = false;
     std::map<std::string, std::string, std::less<>> Environment;
     int Searches = 0;
+    std::vector<std::string> Notices;
 
     Program::Surroundings Surroundings() {
         Program::Surroundings s;
@@ -38,6 +49,7 @@ struct Stubs {
             EXPECT_EQ(data.Root, "/data");
             return Beta;
         };
+        s.Notice = [this](const std::string& line) { Notices.push_back(line); };
         return s;
     }
 };
@@ -265,6 +277,90 @@ TEST(Program, RefusalsNameTheValue) {
     EXPECT_EQ(line({"--quality=2"}), "--quality: full or mobile expected: \"2\"\n");
 }
 
+TEST(Program, UnknownOptionsAreNamedAndIgnored) {
+    struct Case {
+        Args Arguments;
+        std::vector<std::string> Notices;
+        std::function<void(GameOptions&)> Change = [](GameOptions&) {};
+    };
+    const std::vector<Case> cases = {
+        {{"--levle=3"}, {"Unknown option --levle ignored; --help lists the options"}},
+        {{"--Level=3", "--mute", "--x"},
+         {"Unknown option --Level ignored; --help lists the options",
+          "Unknown option --x ignored; --help lists the options"},
+         [](GameOptions& g) { g.Level.Sound = Play::SoundMode::Muted; }},
+        // Arguments that are no options stay silent, and so does every listed name.
+        {{"-levle=3", "play", "--level=4", "--console=x", "--perf"}, {},
+         [](GameOptions& g) { g.Level.Level = 4, g.Start = Start::Level, g.Level.Console = "x", g.Perf = 2.0f; }},
+    };
+    for (const auto& c : cases) {
+        Stubs stubs;
+        Program::Plan plan = Program::Decide(c.Arguments, stubs.Surroundings());
+        EXPECT_EQ(stubs.Notices, c.Notices) << Joined(c.Arguments);
+        auto* launch = std::get_if<Program::Launch>(&plan);
+        ASSERT_TRUE(launch) << Joined(c.Arguments);
+        GameOptions expected = Plain();
+        c.Change(expected);
+        EXPECT_EQ(launch->Options, expected) << Joined(c.Arguments);
+    }
+    // The notice comes whatever start-up then does: here the usage text.
+    Stubs stubs;
+    Program::Plan plan = Program::Decide({"--hepl", "-h"}, stubs.Surroundings());
+    EXPECT_EQ(std::get<Program::Ending>(plan).Code, 0);
+    EXPECT_EQ(stubs.Notices, std::vector<std::string>{"Unknown option --hepl ignored; --help lists the options"});
+}
+
+TEST(Program, NoDataListsThePlacesSearchedInOrderWithWhyEachFailed) {
+    Tests::TempDir dir;
+    const std::filesystem::path program = dir.Path() / "qel" / "bin";
+    std::filesystem::create_directories(program);
+    dir.MakeDir("empty");
+    const std::string cfg = (program / Formats::LocalPaths::FileName).string();
+    const std::string empty = (dir.Path() / "empty").string(), gone = (dir.Path() / "gone").string();
+    // The folders from the program's up to the root, as the search goes on past the paths file.
+    std::string folders = "  " + program.string() + " (the program's folder): a folder without the game's data (no "
+                                                      "TRAVERSE/TRAVSPRT.BNI)\n";
+    for (std::filesystem::path p = program; p.parent_path() != p;) {
+        p = p.parent_path();
+        folders += "  " + p.string() + " (above the program's folder): a folder without the game's data (no "
+                                       "TRAVERSE/TRAVSPRT.BNI)\n";
+    }
+    struct Case {
+        std::optional<std::string> Variable;
+        std::optional<std::string> PathsFile;
+        std::string Lead; // the lines of the variable and the paths file
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, "  QEL_DATA_DIR: not set\n  " + cfg + ": no such file\n"},
+        // A variable naming a folder without the data says so on its own line.
+        {empty, "[paths]\nbeta=/b\n",
+         "  " + empty + " (QEL_DATA_DIR): a folder without the game's data (no TRAVERSE/TRAVSPRT.BNI)\n  " + cfg +
+             ": no qel line in its [paths] section\n"},
+        {gone, "[paths]\nqel=" + empty + "\n",
+         "  " + gone + " (QEL_DATA_DIR): no such folder\n  " + empty + " (qel in " + cfg +
+             "): a folder without the game's data (no TRAVERSE/TRAVSPRT.BNI)\n"},
+    };
+    for (const auto& c : cases) {
+        std::error_code error;
+        std::filesystem::remove(cfg, error);
+        if (c.PathsFile) dir.Write("qel/bin/qel_paths.cfg", *c.PathsFile);
+        Stubs stubs;
+        Program::Surroundings s = stubs.Surroundings();
+        s.FindData = [&] {
+            ++stubs.Searches;
+            return Formats::DataSearch::Look({c.Variable, program.string(), false});
+        };
+        Program::Plan plan = Program::Decide({"--level=3"}, s);
+        auto* ending = std::get_if<Program::Ending>(&plan);
+        ASSERT_TRUE(ending) << c.Lead;
+        EXPECT_EQ(ending->Where, Program::Stream::Error);
+        EXPECT_EQ(ending->Code, 1);
+        EXPECT_EQ(ending->Text,
+                  std::string(Program::NoDataText) + "\nSearched, in this order:\n" + c.Lead + folders);
+        EXPECT_EQ(stubs.Searches, 1);
+    }
+}
+
 TEST(Program, HelpAnsweredBeforeEverythingButADuplicate) {
     for (const Args& args : {Args{"--help"}, Args{"--level=3", "-h"}, Args{"-h", "--download-test=http://x"},
                              Args{"--level=x", "-h"}, Args{"--help=please"}}) {
@@ -282,29 +378,31 @@ TEST(Program, HelpAnsweredBeforeEverythingButADuplicate) {
 
 TEST(Program, UsageTextMatchesItsGoldenCopy) {
     const std::string golden =
-        "QEL is a game engine that runs on SDL3 and Vulkan. Needs the original game's data (see README.md).\r\n"
-        "\r\n"
-        "Usage: qel_sdl [options]\r\n"
-        "\r\n"
-        "  --level=N               play level 3-8 at once (961, 963, 966: the 1996 demo's)\r\n"
-        "  --menu                  the main menu without the splash\r\n"
-        "  --options, --controls, --gamepad, --beta-levels   open that menu page\r\n"
-        "  --load=NAME             load a saved game\r\n"
-        "  --stats=N, --briefing=N, --fall=N, --stream=N, --end   a screen of the game\r\n"
-        "  --enhanced, --original  the enhanced or the original look (not saved)\r\n"
-        "  --stereo=MODE           off, sbs, sbsfull, crossview, int, intr, tab, tabr, vr\r\n"
-        "                          (--stereo-separation=, --stereo-convergence=)\r\n"
-        "  --gpu=d3d12|vulkan|metal  the GPU backend (not saved)\r\n"
-        "  --bloodyes, --nobloodno gore on or off\r\n"
-        "  --mute                  no sound\r\n"
-        "  --mod=a,b               only these mods on, for this run\r\n"
-        "  --export-assets=dir     write the textures, images and models for modding, then quit\r\n"
-        "  --upscale-textures[=3,7] make the HD textures, then quit\r\n"
-        "                          (--hd-model=general|anime, --hd-scale=2|4)\r\n"
+        "QEL is a game engine that runs on SDL3 and Vulkan. Needs the original game's data (see README.md).\n"
+        "\n"
+        "Usage: qel [options]\n"
+        "\n"
+        "  --level=N               play level 3-8 at once (961, 963, 966: the 1996 demo's)\n"
+        "  --menu                  the main menu without the splash\n"
+        "  --options, --controls, --gamepad, --beta-levels   open that menu page\n"
+        "  --load=NAME             load a saved game\n"
+        "  --stats=N, --briefing=N, --fall=N, --stream=N, --end   a screen of the game\n"
+        "  --enhanced, --original  the enhanced or the original look (not saved)\n"
+        "  --stereo=MODE           off, sbs, sbsfull, crossview, int, intr, tab, tabr, vr\n"
+        "                          (--stereo-separation=, --stereo-convergence=)\n"
+        "  --gpu=d3d12|vulkan|metal  the GPU backend (not saved)\n"
+        "  --bloodyes, --nobloodno gore on or off\n"
+        "  --mute                  no sound\n"
+        "  --mod=a,b               only these mods on, for this run\n"
+        "  --export-assets=dir     write the textures, images and models for modding, then quit\n"
+        "  --upscale-textures[=3,7] make the HD textures, then quit\n"
+        "                          (--hd-model=general|anime, --hd-scale=2|4)\n"
         "  --help, -h              this text\n";
     Stubs stubs;
     Program::Plan plan = Program::Decide({"-h"}, stubs.Surroundings());
-    EXPECT_EQ(std::get<Program::Ending>(plan).Text, golden);
+    const std::string& text = std::get<Program::Ending>(plan).Text;
+    EXPECT_EQ(text, golden);
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end in LF alone";
 }
 
 TEST(Program, OneShotJobsTakeTheirOptions) {
@@ -360,8 +458,11 @@ struct FakeGame {
     static inline bool JobThrows = false;
     static inline GameOptions Seen;
 
+    static inline std::function<void()> Create;
+
     FakeGame(Formats::QelData data, GameOptions options) {
         if (ThrowInConstructor) throw Engine::IoError("SDL_CreateWindow: no display");
+        if (Create) Create();
         Steps.push_back("create " + data.Root);
         Seen = std::move(options);
     }
@@ -392,6 +493,7 @@ struct RunHarness {
         FakeGame::ThrowInConstructor = FakeGame::ThrowInRun = FakeGame::JobThrows = false;
         FakeGame::JobCode = 0;
         FakeGame::RunStarts = true;
+        FakeGame::Create = nullptr;
         oldOut_ = std::cout.rdbuf(Out.rdbuf());
         oldErr_ = std::cerr.rdbuf(Err.rdbuf());
     }
@@ -447,6 +549,45 @@ TEST(Program, AGameThatCannotBeCreatedIsReportedWithCodeOne) {
     EXPECT_NE(h.Err.str().find("SDL_CreateWindow: no display"), std::string::npos);
 }
 
+TEST(Program, WhatTheMachineLacksIsOneLineSayingWhatToDoWithCodeOne) {
+    struct Case {
+        std::function<void()> Create; // what the game's constructor meets
+        std::string Lead;             // the line's beginning; the engine's tests hold the rest
+    };
+    const std::vector<Case> cases = {
+        {[] { Engine::Window window(Game::Title, 640, 480, Engine::Visibility::Hidden); },
+         "SDL 3.2 or later not found (libSDL3.so.0: cannot open shared object file: "},
+        {[] {
+             Tests::FakeSdl sdl;
+             sdl.InitOk = false;
+             sdl.Error = "No available video device";
+             Engine::Window window(sdl.Api(), Game::Title, 640, 480, Engine::Visibility::Hidden);
+         },
+         "No display (SDL_Init: No available video device): "},
+        {[] {
+             Engine::Window window{Engine::WindowHeadless{}};
+             Tests::MakeNullRenderer(window, [](Engine::Render::NullGpu& gpu) {
+                 gpu.AcceptDevice = [](const char*, Engine::Sdl::SDL_GPUShaderFormat) { return false; };
+                 gpu.ErrorText = "No supported SDL_GPU backend found!";
+             });
+         },
+         "No Vulkan driver (SDL_CreateGPUDevice: No supported SDL_GPU backend found!): "},
+    };
+    const bool sdl = Engine::Sdl::TryLoad() != nullptr; // the first case needs a machine without SDL3
+    for (const auto& c : cases) {
+        if (sdl && &c == &cases.front()) continue;
+        RunHarness h;
+        FakeGame::Create = c.Create;
+        EXPECT_EQ(h.Main({"--level=3"}), 1) << c.Lead;
+        const std::string err = h.Err.str();
+        EXPECT_EQ(err.rfind(c.Lead, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(err.find("Unhandled"), std::string::npos) << err;
+        EXPECT_EQ(h.Out.str(), "");
+        EXPECT_TRUE(FakeGame::Steps.empty());
+    }
+}
+
 TEST(Program, JobsEndWithTheirCodesAndTheirErrorsWithOne) {
     RunHarness h;
     FakeGame::JobCode = 3;
@@ -471,6 +612,13 @@ TEST(Program, EndingsGoToTheirStreams) {
     EXPECT_EQ(h.Main({"--level=3"}), 1);
     EXPECT_EQ(h.Err.str(), std::string(Program::NoDataText) + "\n");
     EXPECT_TRUE(FakeGame::Steps.empty());
+}
+
+TEST(Program, ThePlatformsNoticesGoToTheErrorStream) {
+    RunHarness h;
+    Program::Surroundings::Current().Notice("Unknown option --x ignored; --help lists the options");
+    EXPECT_EQ(h.Err.str(), "Unknown option --x ignored; --help lists the options\n");
+    EXPECT_EQ(h.Out.str(), "");
 }
 
 TEST(Program, AFailedDataSearchIsReportedWithCodeOne) {
