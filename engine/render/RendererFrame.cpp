@@ -105,6 +105,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         }
     }
     float wait = MillisecondsSince(start);
+    lapStart_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 
     SDL_GPUCommandBuffer* sceneCommands = commands;
     if (HeapBound() && swapchain) {
@@ -122,6 +123,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     QueueStream();
     UploadDynamic(sceneCommands);
     PrepareColours(sceneCommands);
+    Lap(sceneCommands, nullptr, "uploads");
 
     frameDraws_ = 0;
     frameTriangles_ = 0;
@@ -136,10 +138,12 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         RenderEyes(sceneCommands, view, clear);
     else
         RenderView(sceneCommands, view, clear);
-    // A frame split over several command buffers (Reserve) goes on in the last one.
-    if (!ownScene) commands = sceneCommands;
+    if (Stereo != Render::Stereo::Off) Lap(sceneCommands, nullptr, "stereo composite");
     ClearInsets();
     ApplyGamma(sceneCommands);
+    if (Gamma != 1.0f) Lap(sceneCommands, nullptr, "gamma");
+    // A frame split over several command buffers (Reserve, Lap) goes on in the last one.
+    if (!ownScene) commands = sceneCommands;
 
     if (swapchain) {
         if (sceneCommands != commands) device_->Submit(sceneCommands);
@@ -151,6 +155,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         triangles_ = frameTriangles_;
         gpuWait_ = wait;
         queue_.clear();
+        stream_.clear();
         Band = static_cast<int>(DepthBand::Front);
     };
     if (screenshot) {

@@ -105,7 +105,8 @@ TEST(RendererPasses, WithoutInsetsEveryPassIsDrawnInOrderInsideTheScenePass) {
     for (int i = 0; i < 9; ++i) s.Renderer.Queue().push_back(s.Command(i * 3, passes[i]));
     s.Present();
     using D = std::pair<int, std::size_t>;
-    EXPECT_EQ(s.Draws(), (std::vector<D>{{-1, 0}, {9, 0}, {15, 0}, {18, 0}, {12, 0}, {6, 0}, {21, 0}, {3, 0},
+    // The sky comes after the opaque passes, into what they left of the background.
+    EXPECT_EQ(s.Draws(), (std::vector<D>{{9, 0}, {15, 0}, {18, 0}, {12, 0}, {-1, 0}, {6, 0}, {21, 0}, {3, 0},
                                          {0, 0}, {24, 0}}));
     ASSERT_EQ(s.Gpu.RenderPasses.size(), 1u);
     EXPECT_EQ(s.Renderer.DrawCalls(), 10);
@@ -148,7 +149,7 @@ TEST(RendererPasses, InsetsAreDrawnAfterTheSceneWithTheCanvasBetweenUnderAndOver
     // 0 scene (Clear: no sky), 1 the Under inset, 2 the canvas, 3 the Over inset, which shows
     // the sky from its own camera whatever the backdrop.
     using D = std::pair<int, std::size_t>;
-    EXPECT_EQ(s.Draws(), (std::vector<D>{{0, 0}, {9, 0}, {6, 0}, {30, 1}, {3, 2}, {0, 2}, {-1, 3}, {0, 3}, {9, 3},
+    EXPECT_EQ(s.Draws(), (std::vector<D>{{0, 0}, {9, 0}, {6, 0}, {30, 1}, {3, 2}, {0, 2}, {0, 3}, {9, 3}, {-1, 3},
                                          {6, 3}}));
     ASSERT_EQ(s.Gpu.RenderPasses.size(), 4u);
     SDL_GPUTexture* frame = s.Gpu.RenderPasses[0].ColourTargets[0].texture;
@@ -441,6 +442,13 @@ TEST(RendererPasses, TheSkyIsOneTriangleWithTheCamerasDirectionsOrTheViewsOwn) {
     EXPECT_EQ(s.Renderer.DrawCalls(), 1);
     EXPECT_EQ(s.Renderer.Triangles(), 1);
     EXPECT_EQ(s.Pushed<Matrix4x4>(false), std::vector<Matrix4x4>{view.ClipToDirection});
+    // At the far end of the depth range, over the whole target: the depth test leaves it only
+    // where nothing opaque was drawn.
+    ASSERT_FALSE(s.Gpu.Viewports.empty());
+    const SDL_GPUViewport& far = s.Gpu.Viewports.back();
+    EXPECT_EQ((std::array<float, 6>{far.x, far.y, far.w, far.h, far.min_depth, far.max_depth}),
+              (std::array<float, 6>{0, 0, static_cast<float>(s.Renderer.RenderWidth()),
+                                    static_cast<float>(s.Renderer.RenderHeight()), 1, 1}));
     const auto& samplers = s.Gpu.SamplerBindings[0].Bindings;
     EXPECT_EQ(samplers[0].texture, s.Renderer.TextureOf(s.Sky));
     std::vector<PanoramaUniforms> u = s.Pushed<PanoramaUniforms>(true);
