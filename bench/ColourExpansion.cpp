@@ -112,7 +112,8 @@ void BM_Expand(benchmark::State& state) {
     }
     std::vector<std::uint8_t> staging(static_cast<std::size_t>(largest));
     for (auto _ : state) {
-        for (auto [first, end] : chunks) {
+        for (const auto& chunk : chunks) {
+            const std::size_t first = chunk.first, end = chunk.second;
             std::vector<std::int64_t> offsets{0};
             for (std::size_t i = first; i < end; ++i) offsets.push_back(offsets.back() + sizes[i]);
             tbb::parallel_for(first, end, [&](std::size_t i) {

@@ -293,6 +293,10 @@ public:
     // Takes a new object into the level's storage and puts it at the front of Objects; every
     // object of the level is made through here.
     QelObject& Adopt(std::unique_ptr<QelObject> object);
+    // Set-up scripts run at once, inside whatever spawned the object; a spawn nested deeper
+    // than this (a set-up script that spawns its own type) still makes its object but runs no
+    // set-up script.
+    static constexpr std::int32_t SetUpDepth = 16;
     // A new object of the type from the source's arena; none when the type has no model.
     QelObject* Spawn(const QelObject& source, const std::string& type, Engine::Vector3 position,
                               float yaw, std::int32_t instance, std::int32_t restart, Spawning spawning);
@@ -732,6 +736,21 @@ private:
     std::vector<Engine::Vector3> groupCentres_;
     std::int32_t groupHitDepth_ = 0;
     bool groupDepthReported_ = false;
+    // The same for nested set-up runs of spawns.
+    std::int32_t setUpDepth_ = 0;
+    bool setUpDepthReported_ = false;
+
+    // Keeps the depth of nested runs, however a run ends.
+    class DepthScope {
+    public:
+        explicit DepthScope(std::int32_t& depth) : depth_(depth) { ++depth_; }
+        ~DepthScope() { --depth_; }
+        DepthScope(const DepthScope&) = delete;
+        DepthScope& operator=(const DepthScope&) = delete;
+
+    private:
+        std::int32_t& depth_;
+    };
 };
 
 } // namespace Qel::Game::Scripts

@@ -81,18 +81,6 @@ bool Corners(const Formats::Arena& a, std::int32_t t, Vector3 (&corners)[3]) {
     return true;
 }
 
-// Keeps the depth of nested group-hit runs, however a run ends.
-class DepthScope {
-public:
-    explicit DepthScope(std::int32_t& depth) : depth_(depth) { ++depth_; }
-    ~DepthScope() { --depth_; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    std::int32_t& depth_;
-};
-
 } // namespace
 
 // Triangle groups

@@ -2,6 +2,7 @@
 // arena, plain boxes, projectiles, connectors, and the explosions that end objects.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 #include "engine/core/Numbers.h"
@@ -71,8 +72,17 @@ QelObject* ScriptRuntime::Spawn(const QelObject& source, const std::string& type
     QelObject& obj = Adopt(std::move(object));
     if (GameStats::EnemyTypes.contains(Engine::ToUpperAscii(type))) ++Stats.Enemies;
     if (const std::int32_t setUp = LabelOf(Program.SecondEntries, arena + "$" + type); setUp != 0) {
-        obj.Restart = setUp;
-        Vm.Run(obj);
+        if (setUpDepth_ >= SetUpDepth) {
+            if (!setUpDepthReported_) {
+                setUpDepthReported_ = true;
+                std::cerr << "Spawns nested deeper than " << SetUpDepth << " (" << type << " of " << arena
+                          << "): the set-up script does not run\n";
+            }
+        } else {
+            obj.Restart = setUp;
+            const DepthScope depth(setUpDepth_);
+            Vm.Run(obj);
+        }
     }
     obj.Restart = restart;
     return &obj;

@@ -383,7 +383,10 @@ void ScriptRuntime::Load(const std::string& text) {
             At("arenas", [&] {
                 const Json& arenas = Required(level, "arenas");
                 Expect(arenas.is_object(), "an object");
-                for (const auto& [name, entry] : arenas.items()) {
+                // Named, not bound: lambdas take these by reference.
+                for (const auto& item : arenas.items()) {
+                    const std::string& name = item.key();
+                    const Json& entry = item.value();
                     At(Cat("\"", name, "\""), [&] {
                         ArenaState state(name, 0);
                         At("entry", [&] { codec.Unpack(state, entry); });

@@ -295,7 +295,9 @@ template <class T> void Snapshot::Unpack(T& target, const Json& object, QelObjec
             if constexpr (!decltype(readOnly)::value) {
                 target.*member = Decode<V>(*it, owner, name);
             } else if constexpr (IsList<V>) {
-                // Read-only arrays keep their length: the saved items fill them from the front.
+                // Read-only arrays keep their length: the saved items fill them from the front;
+                // null gives none, and the array stays as it is.
+                if (it->is_null()) return;
                 auto saved = DecodeList<std::vector<typename V::value_type>>(*it, owner, name);
                 auto& current = target.*member;
                 for (std::size_t i = 0; i < saved.size() && i < current.size(); ++i) current[i] = std::move(saved[i]);

@@ -72,7 +72,8 @@ public:
     template <class T> Json Pack(const T& record) const;
 
     // The value of type V from the node. A null node is none for a reference or an
-    // animation; for every other type it is a wrong kind. what names the value in errors.
+    // animation; for every other type it is a wrong kind (Unpack gives a read-only array's
+    // null its own meaning). what names the value in errors.
     template <class V> V Decode(const Json& node, QelObject* owner, std::string_view what = "value") const;
     // A number, or a string read with ParseFloatGrouped ("NaN", "Infinity", "-Infinity",
     // "1,234.5", " -2e3 "). Anything else is a FormatError.
@@ -86,7 +87,7 @@ public:
 
     // Reads the record's fields from the object: a missing key keeps the field; a read-only
     // field keeps its value, except that an array takes the first min(lengths) saved items in
-    // place. owner defaults to the target when it is a QelObject. Each value is decoded whole
+    // place (null gives none: the array stays as it is). owner defaults to the target when it is a QelObject. Each value is decoded whole
     // before its field is set; an error leaves the later fields as they were.
     //
     // For a QelObject, the saved fixed-size arrays must have their own lengths,

@@ -1,13 +1,15 @@
 // Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/ (the folder given as
 // the argument, or the source tree's): small well-formed files made by the test fixtures'
 // writers, and the damaged files of faults once found, so that replaying them keeps those
-// faults fixed. Every file stays under 4 KB.
+// faults fixed. Every file stays under 4 KB (the scripted level's own program and its
+// snapshots while it runs under 8 KB).
 //
 //     build/qel_fuzz_corpus fuzz/corpus
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/platform/InputKeys.h"
 #include "formats/Arena.h"
 #include "formats/Bni.h"
 #include "formats/Fti.h"
@@ -24,6 +27,8 @@
 #include "formats/Model.h"
 #include "formats/Png.h"
 #include "game/scripts/ScriptRuntime.h"
+#include "game/scripts/Snapshot.h"
+#include "game/world/objects/QelObject.h"
 #include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/BetaFiles.h"
 #include "tests/fixtures/ByteWriter.h"
@@ -33,6 +38,7 @@
 #include "tests/fixtures/LevelFiles.h"
 #include "tests/fixtures/MveFiles.h"
 #include "tests/fixtures/PlayRuntime.h"
+#include "tests/fixtures/ProgramPlay.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/WavFiles.h"
 #include "tests/fixtures/ZipFiles.h"
@@ -51,8 +57,9 @@ class Corpus {
 public:
     explicit Corpus(fs::path root) : root_(std::move(root)) {}
 
-    void Add(const std::string& target, const std::string& name, const ByteList& bytes) {
-        if (bytes.size() >= MaxFileSize)
+    void Add(const std::string& target, const std::string& name, const ByteList& bytes,
+             std::size_t most = MaxFileSize) {
+        if (bytes.size() >= most)
             throw std::length_error(target + "/" + name + " has " + std::to_string(bytes.size()) + " bytes");
         const fs::path folder = root_ / target;
         fs::create_directories(folder);
@@ -61,8 +68,9 @@ public:
         if (!out) throw std::runtime_error("cannot write " + (folder / name).string());
         ++written_;
     }
-    void AddText(const std::string& target, const std::string& name, const std::string& text) {
-        Add(target, name, ByteList(text.begin(), text.end()));
+    void AddText(const std::string& target, const std::string& name, const std::string& text,
+                 std::size_t most = MaxFileSize) {
+        Add(target, name, ByteList(text.begin(), text.end()), most);
     }
     int Written() const { return written_; }
 
@@ -396,6 +404,152 @@ void Snapshots(Corpus& c) {
     c.AddText("SnapshotLoad", "bad-group", document.dump());
 }
 
+std::uint16_t KeyMask(std::initializer_list<Engine::Key> keys) {
+    std::uint16_t mask = 0;
+    for (Engine::Key key : keys) mask = static_cast<std::uint16_t>(mask | 1u << static_cast<int>(key));
+    return mask;
+}
+
+void Wait(ScriptAssembler& a, float seconds) {
+    a.Op(64).Value(seconds);
+}
+
+void Goto(ScriptAssembler& a, ScriptAssembler::Label to) {
+    a.Op(12).U8(1).Code32(to);
+}
+
+// spawn: a point, a type, the code it runs.
+void Spawn(ScriptAssembler& a, Vector3 at, const std::string& type, ScriptAssembler::Label code) {
+    a.Op(86).Floats({at.X, at.Y, at.Z}).Pstr(type).Code32(code);
+}
+
+// Level programs of the scripted play layout: its own, and small ones that spawn (a set-up
+// script spawning its own type among them), hit groups, ride and end the level.
+void LevelPrograms(Corpus& c) {
+    ProgramPlay& play = ProgramPlay::Shared();
+    const Engine::Key F = Engine::Key::Forward, L = Engine::Key::TurnLeft, R = Engine::Key::TurnRight;
+    const Engine::Key J = Engine::Key::Jump, S = Engine::Key::Fire;
+    // The scripted program keeps its models amid its code: this one seed is larger.
+    c.Add("LevelProgram", "own-program",
+          play.OwnInput({KeyMask({F}), KeyMask({F}), KeyMask({F, S}), KeyMask({L}), KeyMask({F}), KeyMask({F, J}),
+                         KeyMask({R, S}), KeyMask({F})}),
+          2 * MaxFileSize);
+    const std::string room = SyntheticGame::RoomName(1);
+    const Vector3 centre = SyntheticGame::RoomCentre(1);
+
+    {
+        ScriptAssembler a(play.CodeBase());
+        const auto crate = a.NewLabel();
+        const int controller = a.Position();
+        const auto loop = a.Here();
+        Spawn(a, centre + Vector3{0, 6, 0}, "CRATE", crate);
+        Spawn(a, centre + Vector3{6, 0, 0}, SyntheticGame::EnemyType, crate);
+        Wait(a, 0.5f);
+        Goto(a, loop);
+        const int setUp = a.Position();
+        Spawn(a, centre + Vector3{0, 8, 0}, "CRATE", crate);
+        a.Op(9);
+        a.Bind(crate);
+        a.Op(53).Value(5);
+        const auto idle = a.Here();
+        Wait(a, 0.2f);
+        Goto(a, idle);
+        c.Add("LevelProgram", "spawn",
+              play.Input(a.Finish(), {{room, controller}, {room + "$CRATE", setUp}}, {KeyMask({F}), KeyMask({S})}));
+    }
+    {
+        // The hit script blasts its own group again: nested hits up to the cap.
+        ScriptAssembler a(play.CodeBase());
+        const auto hit = a.NewLabel();
+        const int controller = a.Position();
+        a.Op(99).U8(1).U8(0xFF).Code32(hit);
+        const auto loop = a.Here();
+        a.Op(178).U8(0).Floats({centre.X, 1, 2, 1, 5, 30}).U8(3);
+        Wait(a, 0.5f);
+        Goto(a, loop);
+        a.Bind(hit);
+        a.Op(178).U8(0).Floats({centre.X, 1, 2, 1, 5, 30}).U8(3);
+        a.Op(98).U8(1).U8(3);
+        a.Op(9);
+        c.Add("LevelProgram", "groups",
+              play.Input(a.Finish(), {{room, controller}}, {KeyMask({S}), KeyMask({R}), KeyMask({F, S}), KeyMask({F})}));
+    }
+    {
+        ScriptAssembler a(play.CodeBase());
+        const auto rideable = a.NewLabel();
+        const int controller = a.Position();
+        const Vector3 start = play.Fixture().Level.Dti.StartPosition;
+        Spawn(a, start + Vector3{0, 2, 0}, SyntheticGame::WalkerType, rideable);
+        Spawn(a, start + Vector3{3, 6, 0}, "XSNOWB", rideable);
+        Spawn(a, start + Vector3{-3, 6, 0}, "XE", rideable);
+        const auto loop = a.Here();
+        Wait(a, 1);
+        Goto(a, loop);
+        a.Bind(rideable);
+        a.Op(116).U32(0x2000000);
+        const auto idle = a.Here();
+        Wait(a, 0.2f);
+        Goto(a, idle);
+        c.Add("LevelProgram", "ride",
+              play.Input(a.Finish(), {{room, controller}},
+                         {KeyMask({F}), KeyMask({F}), KeyMask({F, L}), KeyMask({F, S}), KeyMask({R}), KeyMask({F, J})}));
+    }
+    {
+        ScriptAssembler a(play.CodeBase());
+        const int controller = a.Position();
+        Wait(a, 2);
+        a.Op(131).U8(50);
+        const auto loop = a.Here();
+        Wait(a, 1);
+        Goto(a, loop);
+        c.Add("LevelProgram", "end-level", play.Input(a.Finish(), {{room, controller}}, {KeyMask({F})}));
+    }
+}
+
+// The keys of a snapshot's records that differ from those of a new object: what a load reads
+// of an entry without the others is the same for a recreated object, so the seeds stay small.
+void Prune(nlohmann::ordered_json& level) {
+    using Game::Objects::QelObject;
+    const Game::Scripts::Snapshot codec({}, {}, nullptr);
+    const nlohmann::ordered_json fresh = codec.Pack(QelObject());
+    auto prune = [&](nlohmann::ordered_json& record) {
+        for (auto it = record.begin(); it != record.end();) {
+            const auto same = fresh.find(it.key());
+            if (same != fresh.end() && *same == it.value()) it = record.erase(it);
+            else ++it;
+        }
+    };
+    for (auto& entry : level["objects"]) prune(entry["variables"]);
+    for (auto& arena : level["arenas"]) {
+        prune(arena["controller"]);
+        prune(arena["hit_scripts"]);
+    }
+}
+
+// Quick saves of the scripted level while it runs: at its start, after a walk, after a walk
+// with the chain gun firing; and one refused for a group texture the arena lacks (besides an
+// object of a type without a model).
+void QuickSaves(Corpus& c) {
+    ProgramPlay& play = ProgramPlay::Shared();
+    Formats::Cmi program = *play.Program(play.OwnInput());
+    auto capture = [&](int steps, std::uint16_t keys) {
+        Game::Scripts::ScriptRuntime& runtime = play.Start(program);
+        for (int i = 0; i < steps; ++i) play.Play(keys);
+        auto document = nlohmann::ordered_json::parse(runtime.Capture());
+        Prune(document["level"]);
+        return document;
+    };
+    const std::uint16_t walk = KeyMask({Engine::Key::Forward});
+    c.AddText("SnapshotIntoLevel", "start", capture(2, 0).dump(), 2 * MaxFileSize);
+    c.AddText("SnapshotIntoLevel", "walked", capture(120, walk).dump(), 2 * MaxFileSize);
+    auto fired = capture(90, KeyMask({Engine::Key::Forward, Engine::Key::Fire}));
+    c.AddText("SnapshotIntoLevel", "fired", fired.dump(), 2 * MaxFileSize);
+    fired["level"]["objects"].push_back(
+        nlohmann::ordered_json::parse(R"({"type":"NOMODEL","arena":"ROOM1","variables":{"Health":5}})"));
+    fired["level"]["groups"] = nlohmann::ordered_json::parse(R"({"ROOM1":{"1":[48,99999]}})");
+    c.AddText("SnapshotIntoLevel", "refused", fired.dump(), 2 * MaxFileSize);
+}
+
 void Mods(Corpus& c) {
     c.Add("ZipFiles", "top-folder", ZipBytes({{"Pack/", {}},
                                               {"Pack/mod.txt", TextBytes("name=Pack\npriority=3\n")},
@@ -438,6 +592,8 @@ int main(int argc, char** argv) {
         Levels(corpus);
         Saves(corpus);
         Snapshots(corpus);
+        LevelPrograms(corpus);
+        QuickSaves(corpus);
         Mods(corpus);
         std::cout << corpus.Written() << " files written below " << root.string() << "\n";
         return 0;

@@ -62,9 +62,9 @@ std::int32_t ProbeSpawn(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 
 // A program: at `setUp` nine counted instructions and a Restart probe (ten run); at `spawner`
 // a counted instruction, the spawn probe twice and the end of the frame; at `runner` a counted
-// instruction and the end of the frame.
+// instruction and the end of the frame; at `recurse` the spawn probe and the end of the frame.
 struct SpawnLevel {
-    int setUp = 0, spawner = 0, runner = 0;
+    int setUp = 0, spawner = 0, runner = 0, recurse = 0;
     std::unique_ptr<ObjectLevel> level;
 
     SpawnLevel() {
@@ -77,6 +77,8 @@ struct SpawnLevel {
         a.Op(1).Op(15).Op(15).Op(255);
         runner = a.Position();
         a.Op(1).Op(255);
+        recurse = a.Position();
+        a.Op(15).Op(255);
         level = std::make_unique<ObjectLevel>(a.Finish());
         level->AddModel("XB", ObjectLevel::TwoParts());
         ranObjects.clear();
@@ -119,6 +121,28 @@ TEST(ScriptRuntime, SpawnPutsTheNewestFirstAndRunsItsSetUpAtOnce) {
     ranObjects.clear();
     ObjectsTick(r);
     EXPECT_EQ(ranObjects, (std::vector<const QelObject*>{second, first}));
+}
+
+TEST(ScriptRuntime, SetUpScriptsSpawningTheirOwnTypeStopNestingAtTheCap) {
+    SpawnLevel s;
+    // The set-up of XB spawns another XB: every spawn would run it again without end.
+    s.level->level.Program.SecondEntries.set("ROOM1$XB", s.recurse);
+    ScriptRuntime& r = s.Start();
+    QelObject& spawner = s.level->Add("ROOM1", Tests::SyntheticGame::RoomCentre(1));
+    spawner.Restart = s.spawner;
+    testing::internal::CaptureStderr();
+    Tick(r);
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Each of the spawner's two spawns runs SetUpDepth nested set-ups; the spawn past the cap
+    // still makes its object.
+    const std::size_t chain = static_cast<std::size_t>(ScriptRuntime::SetUpDepth) + 1;
+    EXPECT_EQ(r.Objects.size(), 1u + 2u * chain);
+    EXPECT_EQ(countsAround.size(), 2u * 2u * chain);
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("nested deeper"); at != std::string::npos; at = log.find("nested deeper", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find("XB of ROOM1"), std::string::npos) << log;
 }
 
 TEST(ScriptRuntime, SpawnTakesItsFieldsFromTheArgumentsAndTheProgram) {

@@ -204,6 +204,28 @@ TEST(ScriptRuntime, LoadReplacesTheLevelsOwnObjectsAndKeepsItsTownTotalWithoutTh
     EXPECT_EQ(std::find(r.SpawnedBoxes.begin(), r.SpawnedBoxes.end(), &oldBox), r.SpawnedBoxes.end());
 }
 
+TEST(ScriptRuntime, NullReadOnlyArraysOfAnArenaKeepTheLevelsOwnValues) {
+    SavedLevel saved;
+    Json document = Json::parse(saved.Runtime.Capture());
+    Json& room = document["level"]["arenas"]["ROOM1"];
+    for (const char* key : {"Variables", "GroupHitFlags", "GroupHitMasks", "GroupHitScripts", "GroupCounters"})
+        room[key] = nullptr;
+
+    PlayRuntime fresh;
+    ScriptRuntime& r = fresh.Start();
+    ScriptRuntime::ArenaState& own = r.GetArenaState("ROOM1");
+    own.Variables = {1, 2, 3, 4};
+    own.GroupCounters[2] = 7;
+    r.Load(document.dump());
+    EXPECT_EQ(own.Variables, (QelObject::Floats4{1, 2, 3, 4}));
+    EXPECT_EQ(own.GroupCounters[2], 7);
+    EXPECT_EQ(own.Flags, 3) << "the writable fields are read";
+
+    // A writable field keeps its refusal of null.
+    room["Flags"] = nullptr;
+    EXPECT_THROW(r.Load(document.dump()), FormatError);
+}
+
 TEST(ScriptRuntime, ObjectEntriesWithoutAModelAndReferencesOutOfRangeGiveNone) {
     SavedLevel saved;
     Json document = Json::parse(saved.Runtime.Capture());
@@ -274,7 +296,8 @@ TEST(ScriptRuntime, ADamagedSnapshotIsRefusedWholeAndChangesNothing) {
              {"Animation", Json{{"#anim", "CMI_zz"}}},
              {"GosubReturns", Json::parse("[1,2,3]")},
          })
-        cases.push_back({"object " + field + " = " + bad.dump(), [field, bad, crate](Json& d) { crate(d)[field] = bad; }});
+        cases.push_back({"object " + field + " = " + bad.dump(),
+                         [field = field, bad = bad, crate](Json& d) { crate(d)[field] = bad; }});
     // The level's own keys and the other records.
     for (const auto& [key, bad] : std::vector<std::pair<std::string, Json>>{
              {"global_variables", Json::parse("[1,2,3]")},
@@ -295,7 +318,7 @@ TEST(ScriptRuntime, ADamagedSnapshotIsRefusedWholeAndChangesNothing) {
              {"groups", Json::parse(R"({"ROOM1":{"one":[0,null]}})")},
              {"groups", Json::parse(R"({"ROOM1":{"1":[0]}})")},
          })
-        cases.push_back({"level." + key + " = " + bad.dump(), [key, bad, level](Json& d) { level(d)[key] = bad; }});
+        cases.push_back({"level." + key + " = " + bad.dump(), [key = key, bad = bad, level](Json& d) { level(d)[key] = bad; }});
     cases.push_back({"arena Flags", [level](Json& d) { level(d)["arenas"]["ROOM1"]["Flags"] = "x"; }});
     cases.push_back({"arena controller", [level](Json& d) { level(d)["arenas"]["ROOM1"]["controller"]["Yaw"] = true; }});
     cases.push_back({"object type", [level](Json& d) { level(d)["objects"][0]["type"] = 3; }});

@@ -434,6 +434,8 @@ TEST(Snapshot, ArenaStatesKeepTheirReadOnlyFieldsAndFillTheirArraysInPlace) {
         {R"({"Variables":[]})", {1, 2, 3, 4}, 0, 9},
         {R"({"GroupCounters":[7]})", {1, 2, 3, 4}, 7, 9},
         {R"({"GroupCounters":[1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2,3,4]})", {1, 2, 3, 4}, 1, 2},
+        // Null gives none: the read-only arrays stay as they are.
+        {R"({"Variables":null,"GroupCounters":null,"GroupHitScripts":null})", {1, 2, 3, 4}, 0, 9},
         {R"({"Name":"B","Controller":{"#fixed":"arena:B"},"HitScripts":null,"Flags":3,"Started":true})",
          {1, 2, 3, 4}, 0, 9},
     };
@@ -455,9 +457,10 @@ TEST(Snapshot, ArenaStatesKeepTheirReadOnlyFieldsAndFillTheirArraysInPlace) {
     EXPECT_EQ(s.Flags, 3);
     EXPECT_TRUE(s.Started);
 
-    // Read-only values are still checked for their kind.
+    // Read-only values are still checked for their kind; writable fields refuse null.
     for (const char* bad : {R"({"Variables":[1,"x"]})", R"({"Variables":3})", R"({"Name":4})",
-                            R"({"Controller":"arena:A"})", R"({"GroupHitFlags":[0.5]})", R"({"Flags":"3"})"})
+                            R"({"Controller":"arena:A"})", R"({"GroupHitFlags":[0.5]})", R"({"Flags":"3"})",
+                            R"({"Flags":null})", R"({"Started":null})", R"({"Name":null})"})
         EXPECT_THROW(codec.Unpack(s, Json::parse(bad)), FormatError) << bad;
 }
 

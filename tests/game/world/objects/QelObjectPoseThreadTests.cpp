@@ -54,7 +54,9 @@ std::pair<std::shared_ptr<const Model>, std::shared_ptr<const ModelAnimation>> P
 // thread sees the same poses and boxes.
 TEST(QelObjectPoses, EightThreadsBakeAPairOnce) {
     QelObject::ForgetPoses();
-    auto [model, animation] = Pair();
+    const auto pair = Pair();
+    const auto& model = pair.first;
+    const auto& animation = pair.second;
     constexpr int threads = 8;
     std::latch start(threads);
     std::vector<BakedPoses> baked(threads);
