@@ -19,12 +19,12 @@ namespace Solids = Qel::Game::Collision::Solids;
 
 namespace {
 
-constexpr float Eps = 1e-4f;
+constexpr float SolidsEps = 1e-4f;
 
 void ExpectNearSolids(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(actual.X, expected.X, Eps) << "x";
-    EXPECT_NEAR(actual.Y, expected.Y, Eps) << "y";
-    EXPECT_NEAR(actual.Z, expected.Z, Eps) << "z";
+    EXPECT_NEAR(actual.X, expected.X, SolidsEps) << "x";
+    EXPECT_NEAR(actual.Y, expected.Y, SolidsEps) << "y";
+    EXPECT_NEAR(actual.Z, expected.Z, SolidsEps) << "z";
 }
 
 // A one-part model whose part is a flat square of side 4 at height z, centred on the origin.
@@ -65,7 +65,7 @@ TEST(Solids, EntryFindsTheFractionAndAxisOfTheFaceEntered) {
         auto e = Solids::Entry(c.A, c.B, lo, hi);
         ASSERT_EQ(e.has_value(), c.Expected.has_value());
         if (!e) continue;
-        EXPECT_NEAR(e->Fraction, c.Expected->Fraction, Eps);
+        EXPECT_NEAR(e->Fraction, c.Expected->Fraction, SolidsEps);
         EXPECT_EQ(e->Axis, c.Expected->Axis);
     }
 }
@@ -166,7 +166,7 @@ TEST(Solids, PlatformTakesTheHighestSurfaceUnderThePoint) {
         ASSERT_EQ(s.has_value(), c.Expected.has_value());
         if (!s) continue;
         EXPECT_EQ(s->Owner, c.Expected->Owner);
-        EXPECT_NEAR(s->Height, c.Expected->Height, Eps);
+        EXPECT_NEAR(s->Height, c.Expected->Height, SolidsEps);
     }
     // A lower limit below 3 under the point reaches further down.
     std::vector<Solid> deep{{Box{{8, 8, -5}, {12, 12, -1.6f}}, &crate, Footing::Platform, 0}};
