@@ -131,7 +131,7 @@ TEST(ScriptRuntime, SetUpScriptsSpawningTheirOwnTypeStopNestingAtTheCap) {
     QelObject& spawner = s.level->Add("ROOM1", Tests::SyntheticGame::RoomCentre(1));
     spawner.Restart = s.spawner;
     testing::internal::CaptureStderr();
-    Tick(r);
+    ObjectsTick(r);
     const std::string log = testing::internal::GetCapturedStderr();
     // Each of the spawner's two spawns runs SetUpDepth nested set-ups; the spawn past the cap
     // still makes its object.
