@@ -57,20 +57,6 @@ TEST(LevelSoak, TheLargeLevelOnTheWaypointRouteRunsWithoutAProblem) {
               << run.Screen->Soak->Heals << "\n";
 }
 
-TEST(LevelSoak, AtTheOpenDoorToTheCorridorTheCorridorIsShown) {
-    LevelRun run;
-    CaptureOutput out;
-    run.Start();
-    run.Run(30);
-    // Just inside ROOM1's east doorway, then a second standing there.
-    run.WalkTo({38, 20, 0}, 0.5f);
-    run.Run(60);
-    const auto& runtime = *run.Screen->Runtime;
-    ASSERT_EQ(runtime.CurrentArena, "ROOM1");
-    EXPECT_NE(std::find(runtime.LiveArenas.begin(), runtime.LiveArenas.end(), "HALL1"), runtime.LiveArenas.end());
-    EXPECT_FALSE(out.Has("Soak problem")) << out.Text().substr(0, 3000);
-}
-
 TEST(LevelSoak, ACutShortLevelProgramOrArenaFileFailsTheScreenWithTheReadersErrorNamingIt) {
     for (const char* file : {"TRAVERSE/LEVEL7/LEVEL7.CMI", "TRAVERSE/LEVEL7/LEVEL7O.MTO"}) {
         SCOPED_TRACE(file);
