@@ -113,9 +113,10 @@ TEST(Game, ALevelTheDataCannotBuildEndsARunStartedAtItWithOneLineAndCodeOne) {
 }
 
 TEST(Game, AScreenWithoutItsFilesEndsARunStartedAtItWithOneLineAndCodeOne) {
-    // The small folder holds no fall or stream files.
+    // The small folder without its fall and stream files.
     for (const char* option : {"--fall=3", "--stream=3"}) {
         GameRun run;
+        for (const char* folder : {"FALL3D", "STREAM"}) fs::remove_all(run.Data.Root() / folder);
         const Ran ran = RunProgram(run, {option});
         EXPECT_EQ(ran.Code, 1) << option;
         const std::vector<std::string> errors = Lines(ran.Err);
