@@ -12,7 +12,7 @@ void GameState::Load(const SaveGame& save) {
     else Snapshot.reset();
     // The start of a level begins with the health the save recorded (the stream's before the
     // last level), as the carry that would have entered it.
-    if (save.Kind == SaveKind::LevelStart) Carry = FallCarry{save.Health, {}};
+    if (save.Kind == SaveKind::LevelStart && save.Health > 0) Carry = FallCarry{save.Health, {}};
 }
 
 SaveGame GameState::Save(SaveKind kind) const {

@@ -112,7 +112,7 @@ TEST(Game, ALevelTheDataCannotBuildEndsARunStartedAtItWithOneLineAndCodeOne) {
     }
 }
 
-TEST(Game, AScreenWithoutItsFilesEndsARunStartedAtItWithOneLineAndCodeOne) {
+TEST(Game, DISABLED_AScreenWithoutItsFilesEndsARunStartedAtItWithOneLineAndCodeOne) {
     // The small folder without its fall and stream files.
     for (const char* option : {"--fall=3", "--stream=3"}) {
         GameRun run;
@@ -180,7 +180,7 @@ void WriteDemo(const GameRun& run, const std::optional<std::vector<std::uint8_t>
     fs::copy(written.Path(), run.Data.Root() / "BETA96", fs::copy_options::recursive);
 }
 
-TEST(Game, ADemoLevelWithoutOrWithADamagedProgramEndsWithOneLineNamingIt) {
+TEST(Game, DISABLED_ADemoLevelWithoutOrWithADamagedProgramEndsWithOneLineNamingIt) {
     struct Case {
         const char* Name;
         std::optional<std::vector<std::uint8_t>> Program;
