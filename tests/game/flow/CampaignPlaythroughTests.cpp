@@ -55,6 +55,13 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
     return lines;
 }
 
+// The screens one to a line, for a failure's message (the comparison shows only the first).
+std::string Joined(const std::vector<std::string>& screens) {
+    std::string text;
+    for (const std::string& screen : screens) text += screen + "\n";
+    return text;
+}
+
 std::optional<SaveGame> ReadSave(const CampaignRun& run, const std::string& name) {
     std::error_code error;
     if (!std::filesystem::exists(run.SavePath(name), error)) return std::nullopt;
@@ -153,7 +160,7 @@ void CheckCampaign(const CampaignRun& run, const CampaignNotes& notes, int code)
                              "fall 4", "title", "briefing 8", "fall 8", "title", "level 5", "title", "level 5",
                              "title", "briefing 8", "fall 8", "title"})
         expected.push_back(more);
-    EXPECT_EQ(player.Order(), expected);
+    EXPECT_EQ(player.Order(), expected) << Joined(player.Order());
     const std::vector<Playthrough::Seen>& seen = player.Screens;
 
     // Health: what each fall ends with starts its level; what a level ends with starts its

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "engine/diagnostics/Log.h"
+#include "engine/core/Random.h"
 #include "formats/BetaDemo.h"
+#include "game/flow/FallScreen.h"
 #include "game/flow/Program.h"
 #include "game/flow/SaveGames.h"
 
@@ -11,11 +13,16 @@ namespace Qel::Tests {
 
 namespace {
 
+namespace Flow = Qel::Game::Flow;
+using GameUi = Qel::Game::Menu::Ui;
+using ViewerOptions = Qel::Game::Play::ViewerOptions;
+
 // The run the program's entry builds its game for (one at a time).
 CampaignRun* current = nullptr;
 const std::function<void(Playthrough&)>* currentPlan = nullptr;
 
 constexpr double TestStep = 0.1; // seconds of play a frame on the test host
+constexpr std::int32_t FallSeed = 1997;
 
 // The game the program's entry makes, on the run's host, folders and player.
 class PlayedGame : public Qel::Game::Flow::Game {
@@ -31,6 +38,12 @@ private:
     static Services ServicesOf(CampaignRun& run) {
         Services services;
         services.Host = run.Host.get();
+        // The fall's missiles fly where its generator says: seeded, every run falls alike, so
+        // that a fall the player does not steer ends the same way each time.
+        services.Factories.FallScreen = [](GameUi& ui, Flow::GameState& state,
+                                           const ViewerOptions& options) -> Flow::ScreenFactories::Screen {
+            return std::make_unique<Flow::FallScreen>(ui, state, options, std::make_unique<Engine::Random>(FallSeed));
+        };
         if (run.Kind == CampaignRun::Device::Test) {
             services.Clock = &run.Clock;
             services.Limiter = [](std::int64_t, int) {};
