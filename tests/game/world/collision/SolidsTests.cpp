@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -193,6 +194,39 @@ TEST(Solids, TouchingAddsEachOwnerOnceWhateverItsFooting) {
     owners.clear();
     Solids::Touching({std::nextafter(edge, 10.0f), 0.5f, 2}, half, solids, owners);
     EXPECT_TRUE(owners.empty());
+}
+
+TEST(Solids, TouchingACrowdKeepsTheFirstSeenOrderOnceEach) {
+    // Far more owners than a short list holds, each with several solids on one spot, some
+    // already listed, a null owner among them, and solids out of reach that never count.
+    std::vector<QelObject> crowd(64);
+    std::vector<Solid> solids;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            const std::size_t k = (i * 37 + static_cast<std::size_t>(round) * 11) % crowd.size();
+            const bool far = k % 5 == 4;
+            const float x = far ? 50.0f : 0.0f;
+            solids.push_back({Box{{x, 0, 0}, {x + 1, 1, 1}}, &crowd[k], Footing::Floor, round});
+        }
+        solids.push_back({Box{{0, 0, 0}, {1, 1, 1}}, nullptr, Footing::Wall, 0});
+    }
+    const auto firstSeen = [&](std::vector<QelObject*> list) {
+        for (const Solid& solid : solids)
+            if (solid.Box.Min.X == 0 && std::find(list.begin(), list.end(), solid.Owner) == list.end())
+                list.push_back(solid.Owner);
+        return list;
+    };
+    const std::vector<QelObject*> listed{&crowd[3], &crowd[20]};
+    const std::vector<QelObject*> expected = firstSeen(listed);
+    ASSERT_GT(expected.size(), 40u);
+
+    std::vector<QelObject*> owners = listed;
+    Solids::Touching({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 2.5f}, solids, owners);
+    EXPECT_EQ(owners, expected);
+    // The table left from the long list holds nothing over into the next call.
+    owners.clear();
+    Solids::Touching({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 2.5f}, solids, owners);
+    EXPECT_EQ(owners, firstSeen({}));
 }
 
 TEST(Solids, SolidPrintsAsARecord) {
