@@ -2,10 +2,12 @@
 // ground, the palette rebuilt for a changed fade, and one whole frame of the fall view.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/diagnostics/AllocationCounter.h"
 #include "formats/Bni.h"
 #include "formats/CaseInsensitivePath.h"
 #include "formats/Fti.h"
@@ -69,7 +71,10 @@ BENCHMARK(BM_FallPaletteSetChanged);
 
 // One frame of the fall proper as the fall screen draws it on the headless renderer: the
 // ground, the crawler and 8 haze layers, Vuzo, 24 missiles with full trails, a few pickups and
-// explosions, the radar beam, the head-up display and the fades. Presenting is not counted.
+// explosions, the radar beam, the head-up display and the fades, the crawler's track moving
+// on. Presenting is not timed. The bytes allocated per frame: by the view's work (view_bytes)
+// and by Present on the null device (present_bytes, which includes what the device records),
+// and the most of one whole frame (max_frame_bytes).
 static void BM_FallViewFrame(benchmark::State& state) {
     Qel::Tests::SyntheticGame game;
     Qel::Formats::Bni archive(Qel::Tests::FallFiles::Bni());
@@ -114,11 +119,25 @@ static void BM_FallViewFrame(benchmark::State& state) {
         return v;
     };
     r.Renderer->Present(frame(), {0, 0, 0, 1}); // bakes the poses
+    r.Renderer->Present(frame(), {0, 0, 0, 1});
+    std::int64_t viewBytes = 0, presentBytes = 0, most = 0;
     for (auto _ : state) {
+        sim.Time += 1.0f / 60; // the track grows by a row every few frames
+        const Qel::Engine::Diagnostics::AllocationCounter counter;
         benchmark::DoNotOptimize(frame());
+        const std::int64_t view = counter.Bytes();
         state.PauseTiming();
         r.Renderer->Present({}, {0, 0, 0, 1});
+        const std::int64_t all = counter.Bytes();
+        viewBytes += view;
+        presentBytes += all - view;
+        most = std::max(most, all);
+        Qel::Tests::DropRecords(*r.Gpu);
         state.ResumeTiming();
     }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["view_bytes"] = static_cast<double>(viewBytes) / frames;
+    state.counters["present_bytes"] = static_cast<double>(presentBytes) / frames;
+    state.counters["max_frame_bytes"] = static_cast<double>(most);
 }
 BENCHMARK(BM_FallViewFrame)->Unit(benchmark::kMicrosecond);

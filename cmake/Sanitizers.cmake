@@ -2,6 +2,9 @@ if(QEL_SANITIZE)
   set(qel_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${qel_san})
   add_link_options(${qel_san})
+  # Line tables only: the sanitizers' reports still name file and line of every frame, while the
+  # objects and links shrink to a fraction of full debug information.
+  add_compile_options(-g1)
 endif()
 if(QEL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

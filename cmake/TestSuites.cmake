@@ -5,7 +5,12 @@
 #
 # qel_test_suites(<target> <environment> <all_sdl>): <all_sdl> TRUE labels every suite "sdl";
 # otherwise only suites whose name ends in "Sdl" get the label.
+#
+# tests/SuiteCosts.txt gives the long suites their seconds in the sanitizer build (CTest's COST),
+# so that a fresh build's first run starts them first and every core stays busy to the end.
 set(QEL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
+set(QEL_SUITE_COSTS ${CMAKE_SOURCE_DIR}/tests/SuiteCosts.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_SUITE_COSTS})
 
 function(qel_test_suites target environment all_sdl)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
@@ -13,6 +18,7 @@ function(qel_test_suites target environment all_sdl)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${list_file}
       -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR} "-DENVIRONMENT=${environment}" -DALL_SDL=${all_sdl}
+      -DCOSTS=${QEL_SUITE_COSTS}
       -P ${QEL_TEST_SUITES_SCRIPT}
     BYPRODUCTS ${list_file}
     VERBATIM)

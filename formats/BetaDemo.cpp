@@ -9,6 +9,7 @@
 
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Errors.h"
+#include "engine/core/FileErrors.h"
 #include "engine/core/Format.h"
 #include "engine/core/Numbers.h"
 #include "engine/core/Text.h"
@@ -328,7 +329,14 @@ void BetaDemo::AddSprites(Bni& archive) const {
 }
 
 Cmi BetaDemo::LoadCmi(int n) const {
-    return Cmi(Read(LevelDir(n) + "LEVEL" + Decimal(n) + ".CMI"), Cmi::BetaMode);
+    // The one file a level cannot do without that is named in its error: a level program
+    // that is not there is said to be missing, a damaged one gets its path before the reader's
+    // error.
+    const std::string relative = LevelDir(n) + "LEVEL" + Decimal(n) + ".CMI";
+    const std::string path = CaseInsensitivePath::Resolve(Root, relative);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw Engine::IoError(path + ": no such file");
+    return Engine::NamingFile(path, [&] { return Cmi(Engine::ReadAllBytes(path), Cmi::BetaMode); });
 }
 
 std::vector<BetaDemo::Teleport> BetaDemo::LoadTeleports() const {

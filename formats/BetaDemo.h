@@ -4,7 +4,7 @@
 // level programs and animations, loose sprites) into the game's in-memory types. The load
 // operations take the demo's own level number n (1, 3 or 6); the rest of the program numbers
 // those levels 960 + n. Every load reads its files anew and returns objects the caller owns;
-// a missing file reads as empty.
+// a missing file reads as empty, except the level program's (LoadCmi).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -103,7 +103,9 @@ public:
     std::vector<Sni> LoadSounds(int n) const;
     // Adds the loose sprite files to the archive's index and drops their cached decodes.
     void AddSprites(Bni& archive) const;
-    // The level program in the beta mode.
+    // The level program in the beta mode. Unlike the other loads it needs its file: IoError
+    // naming the path when there is none, and the reader's error with the path in front when
+    // it is damaged.
     Cmi LoadCmi(int n) const;
     std::vector<Teleport> LoadTeleports() const;
 

@@ -10,13 +10,15 @@
 namespace Qel::Formats::LocalPaths {
 namespace {
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+        out.append(text, start, at - start);
+        out += to;
     }
-    return text;
+    out.append(text, start);
+    return out;
 }
 
 } // namespace
@@ -67,8 +69,8 @@ std::string Parse(std::string_view text, std::string_view key) {
 std::string Unquote(std::string_view value) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
     std::string inner(value.substr(1, value.size() - 2));
-    inner = ReplaceAll(std::move(inner), "\\\"", "\"");
-    return ReplaceAll(std::move(inner), "\\\\", "\\");
+    inner = ReplaceAll(inner, "\\\"", "\"");
+    return ReplaceAll(inner, "\\\\", "\\");
 }
 
 } // namespace Qel::Formats::LocalPaths

@@ -16,8 +16,8 @@ using Engine::Cat;
 namespace {
 
 // The format's signature: 18 ASCII bytes and 0x1A.
-constexpr char Magic[] = "\x49\x6E\x74\x65\x72\x70\x6C\x61\x79\x20\x4D\x56\x45\x20\x46\x69\x6C\x65\x1A";
-constexpr std::size_t MagicLength = sizeof Magic - 1;
+constexpr char MveMagic[] = "\x49\x6E\x74\x65\x72\x70\x6C\x61\x79\x20\x4D\x56\x45\x20\x46\x69\x6C\x65\x1A";
+constexpr std::size_t MveMagicLength = sizeof MveMagic - 1;
 
 // The published DPCM deltas, indexed by the compressed byte.
 constexpr std::array<std::int16_t, 256> Deltas = {
@@ -186,7 +186,7 @@ std::unique_ptr<Mve> Mve::Load(const std::filesystem::path& path) {
 }
 
 std::unique_ptr<Mve> Mve::Load(std::vector<std::uint8_t> data) {
-    if (data.size() < 26 || Bin::Ascii(data, 0, static_cast<std::int64_t>(MagicLength)) != Magic) return nullptr;
+    if (data.size() < 26 || Bin::Ascii(data, 0, static_cast<std::int64_t>(MveMagicLength)) != MveMagic) return nullptr;
     return std::unique_ptr<Mve>(new Mve(std::move(data)));
 }
 

@@ -70,12 +70,20 @@ void main() {
     vec3 t = normalize(cross(normal, e));
     vec3 b = cross(normal, t);
 
+    // The samples' clip positions from the clip images of the point and of the two tangents,
+    // and their angles by one turn of the golden angle after another: the sum of the spiral's
+    // terms with two matrix products in all instead of one per sample, and one sine and cosine.
+    vec4 pc = vec4(p, 1.0) * view_to_clip;
+    vec4 tc = vec4(t, 0.0) * view_to_clip;
+    vec4 bc = vec4(b, 0.0) * view_to_clip;
+    float start = jitter * 0.3926991;
+    vec2 turn = vec2(cos(start), sin(start));
+    const vec2 golden = vec2(cos(2.3999631), sin(2.3999631));
     float sum = 0.0;
     for (int i = 0; i < 12; ++i) {
-        float angle = jitter * 0.3926991 + float(i) * 2.3999631;
-        vec3 direction = t * cos(angle) + b * sin(angle);
-        vec3 s = p + direction * (radius * (float(i) + jitter) / 12.0);
-        vec4 c = vec4(s, 1.0) * view_to_clip;
+        float distance = radius * (float(i) + jitter) / 12.0;
+        vec4 c = pc + (tc * turn.x + bc * turn.y) * distance;
+        turn = vec2(turn.x * golden.x - turn.y * golden.y, turn.x * golden.y + turn.y * golden.x);
         if (c.w <= 0.0) continue;
         vec2 q = vec2(c.x / c.w * 0.5 + 0.5, 0.5 - c.y / c.w * 0.5);
         if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) continue;

@@ -65,6 +65,12 @@ void main() {
         if (dot(normal, p) > 0.0) normal = -normal;
         float tolerance = 0.02 * length(p);
 
+        // The plane test without a division per texel: with A = (2 q.x - 1, 1 - 2 q.y, D, 1) x
+        // clip_to_view, |(A.xyz / A.w - p) . n| > tolerance is |A . (n, -p . n)| > tolerance |A.w|,
+        // and A . (n, -p . n) is (2 q.x - 1, 1 - 2 q.y, D, 1) . (clip_to_view (n, -p . n)).
+        vec4 along = clip_to_view * vec4(normal, -dot(p, normal));
+        vec4 w_of = clip_to_view[3];
+
         ivec2 b = ivec2(gl_FragCoord.xy) / k;
         ivec2 last = (ivec2(screen.xy) + k - 1) / k - 1;
         float sum = 0.0;
@@ -75,7 +81,8 @@ void main() {
                 vec2 q = (vec2(o) + 0.5) * screen.zw * float(k);
                 float od = depth_at(q);
                 if (!(od < 1.0)) continue;
-                if (abs(dot(position_at(q, od) - p, normal)) > tolerance) continue;
+                vec4 c = vec4(2.0 * q.x - 1.0, 1.0 - 2.0 * q.y, od, 1.0);
+                if (abs(dot(c, along)) > tolerance * abs(dot(c, w_of))) continue;
                 sum += texelFetch(occlusion_texture, o, 0).r;
                 ++count;
             }

@@ -82,7 +82,10 @@ template <class F> std::string FormatShortest(F v) {
     if (v == 0) return negative ? "-0" : "0";
     if (exp10 >= 15 || exp10 < -5) {
         out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
         out += exp10 < 0 ? "E-" : "E+";
         int a = exp10 < 0 ? -exp10 : exp10;
         if (a < 10) out += '0';
@@ -90,7 +93,9 @@ template <class F> std::string FormatShortest(F v) {
         return out;
     }
     if (exp10 < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exp10 - 1), '0') + digits;
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+        out += digits;
     } else if (static_cast<std::size_t>(exp10) + 1 >= digits.size()) {
         out += digits + std::string(static_cast<std::size_t>(exp10) + 1 - digits.size(), '0');
     } else {
@@ -161,7 +166,10 @@ std::string FormatFixed(double v, int decimals) {
     }
     std::size_t wholeLen = kept.size() - static_cast<std::size_t>(decimals);
     std::string out = kept.substr(0, wholeLen);
-    if (decimals > 0) out += "." + kept.substr(wholeLen);
+    if (decimals > 0) {
+        out += '.';
+        out += kept.substr(wholeLen);
+    }
     bool allZero = kept.find_first_not_of('0') == std::string::npos;
     if (v < 0 && !allZero) out.insert(out.begin(), '-');
     return out;

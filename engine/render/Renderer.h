@@ -230,7 +230,7 @@ public:
     std::vector<DrawCommand>& Queue() { return currentInset_ ? currentInset_->Commands : queue_; }
     // Renders and shows the frame; every screen calls it once a frame, after queuing.
     void Present(const View& view, Vector4 clear, const std::optional<std::filesystem::path>& screenshot = {});
-    // Render width / height of the current targets; 4/3 before the first frame.
+    // Render width / height of the current targets; before the first frame, of that frame.
     float AspectRatio() const;
     static int AutoPercent(int width, int height);
     static int Scaled(int length, int percent);
@@ -255,6 +255,11 @@ public:
     Render::HiddenFrames HiddenFrames = Render::HiddenFrames::Offscreen;
     Resolution HiddenSize{1280, 960};
     Pacing FrameWait = Pacing::Default;
+    // Pass timing, for benchmarks: while set, an offscreen frame waits for the device after each
+    // of its passes and adds the milliseconds since the previous one to the map under the pass's
+    // name ("shadow map", "lit Solid Front", "post", ...). It slows frames down: it is for the
+    // shares of a frame, not for its rate.
+    std::map<std::string, double>* PassTimes = nullptr;
 
     // ---- Enhanced look ---------------------------------------------------------------------
 
@@ -420,10 +425,12 @@ private:
     struct TextureEntry {
         Sdl::SDL_GPUTexture* Texture = nullptr;
         int Width = 0, Height = 0, TexelBytes = 0;
+        std::uint64_t Version = 0; // counts the updates of its pixels
     };
     struct MeshEntry {
         Sdl::SDL_GPUBuffer* Buffer = nullptr;
         std::uint32_t Bytes = 0;
+        std::uint64_t Version = 0; // counts the updates of a dynamic mesh's vertices
     };
     struct Staged {
         Sdl::SDL_GPUCopyPass* Pass = nullptr;
@@ -452,10 +459,15 @@ private:
     Sdl::SDL_GPUTexture* MakeTarget(Sdl::SDL_GPUTextureFormat format, Sdl::SDL_GPUTextureUsageFlags usage, int width,
                                     int height, int samples, int levels = 1);
     // Begins the scene pass of a view: the colour target (through the multisampled scene
-    // targets and their resolve with anti-aliasing), cleared unless the backdrop is Keep, the
-    // scene depth, and the sky first when the backdrop is Sky.
-    Sdl::SDL_GPURenderPass* BeginScene(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target,
-                                       const View& view, Vector4 clear);
+    // targets and their resolve with anti-aliasing), cleared unless the backdrop is Keep, and
+    // the scene depth.
+    Sdl::SDL_GPURenderPass* BeginScene(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target, Vector4 clear);
+    // The passes of a scene over a list, in pass order up to OnTop (Overlay too when asked),
+    // with the sky given behind them. The sky is drawn after the opaque passes, where their
+    // depth left the background: every opaque pixel covers it whatever the order, so the
+    // picture is the one of the sky drawn first, without shading the sky under the walls.
+    void DrawScenePasses(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass,
+                         const std::vector<DrawCommand>& list, const View& view, bool sky, bool overlay);
     // The scene of one view (the frame, or one stereo eye) into the output target, in the look
     // the frame's lighting selects.
     void RenderView(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear);
@@ -543,9 +555,21 @@ private:
     Sdl::SDL_GPURenderPass* BeginOver(Sdl::SDL_GPUCommandBuffer* commands);
     void ClipPass(Sdl::SDL_GPURenderPass* pass, const Sdl::SDL_GPUViewport& viewport, const Sdl::SDL_Rect& scissor);
     void UseBand(Sdl::SDL_GPURenderPass* pass, int band);
+    // Sets the pass's viewport (the clip viewport of a clipped pass, else the whole target)
+    // with that depth range.
+    void DepthRange(Sdl::SDL_GPURenderPass* pass, float low, float high);
     void DrawPass(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass,
                   const std::vector<DrawCommand>& list, Render::Pass which, const View& view);
     void Reserve(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass);
+    // Submits the command buffer (waiting for it when asked) and goes on in a new one: the
+    // frame's point-light block is pushed again and the open pass, if any, begun again from
+    // its record.
+    void Resubmit(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass** pass, bool wait);
+    // With PassTimes: waits for what is recorded so far and books the time since the last lap
+    // under the name (a prefix for the look or the inset, then the name).
+    void Lap(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass** pass, std::string_view name);
+    // Whether a pass may be ended and begun again midway, so its depth must be stored.
+    bool Splits() const { return HeapBound() || PassTimes != nullptr; }
     void DrawOne(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
                  const View& view);
     // The enhanced program's draw (mode 1 to 4), with the matrix DrawOne made.
@@ -569,14 +593,21 @@ private:
     // One depth-only pass over the main queue: the shadow casters (Shadow) or the opaque draws (Depth).
     void RenderDepth(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPUTexture* target, const Matrix4x4& matrix,
                      Output output);
+    // Whether the shadow map must be drawn for this sun matrix: false when the map holds the
+    // same casters, drawn alike from the same matrix, as the last time it was drawn (the bytes of
+    // every caster's draw and, on the stream, of its vertices; the update counts of other
+    // meshes and of the textures they are tested against).
+    bool ShadowChanged(const Matrix4x4& sun);
     void DrawDepth(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPURenderPass* pass, const DrawCommand& command,
                    const Matrix4x4& matrix, Output output);
-    void RenderPost(Sdl::SDL_GPUCommandBuffer* commands, const View& view, const Render::Lighting& lighting);
+    void RenderPost(Sdl::SDL_GPUCommandBuffer*& commands, const View& view, const Render::Lighting& lighting);
     // One full-screen triangle of a program into a target, with the post block.
     void ScreenPass(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target, const char* program,
                     const Sdl::SDL_GPUTextureSamplerBinding* samplers, int samplerCount, const PostUniforms& uniforms);
 
     PassRecord passRecord_;
+    std::int64_t lapStart_ = 0;   // nanoseconds of the steady clock at the last lap
+    std::string lapPrefix_;       // "lit " in the enhanced look's lit pass, "inset " in insets
     int bandSet_ = 0;
     bool hasBand_ = false;
     int descriptors_ = 0; // descriptor slots used by the current command buffer (Direct3D 12)
@@ -607,6 +638,8 @@ private:
     Sdl::SDL_GPUTexture* litColour_ = nullptr;
     Sdl::SDL_GPUTexture* litDepth_ = nullptr;
     std::optional<Matrix4x4> sunMatrix_;
+    std::vector<std::uint8_t> shadowDrawn_, shadowScratch_; // what the shadow map holds; the frame's
+    bool shadowValid_ = false;                              // whether shadowDrawn_ describes the map
     PointLightsBlock lightBlock_{};
 };
 

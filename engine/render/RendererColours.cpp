@@ -23,8 +23,22 @@ namespace {
 
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
+// The deleter that marks a copy as the renderer's own: a vector made here, not const.
+struct OwnCopy {
+    void operator()(const std::vector<std::uint8_t>* bytes) const { delete bytes; }
+};
+
 SharedBytes CopyOf(std::span<const std::uint8_t> bytes) {
-    return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    return SharedBytes(new std::vector<std::uint8_t>(bytes.begin(), bytes.end()), OwnCopy{});
+}
+
+// Writes the bytes over the kept copy when it is one this renderer made, holds alone and whose
+// size they have, so that a texture updated every frame does not allocate a new copy each time.
+bool Overwrite(const SharedBytes& kept, std::span<const std::uint8_t> bytes) {
+    if (!kept || kept.use_count() != 1 || kept->size() != bytes.size() || !std::get_deleter<OwnCopy>(kept))
+        return false;
+    std::copy(bytes.begin(), bytes.end(), const_cast<std::vector<std::uint8_t>&>(*kept).begin());
+    return true;
 }
 
 // Whether the bytes are the very array kept (the caller changed it in place, or passed it again).
@@ -91,7 +105,7 @@ int Renderer::CreateIndexTexture(int width, int height, std::shared_ptr<const st
 void Renderer::KeepIndices(int handle, int width, int height, std::span<const std::uint8_t> bytes) {
     auto it = colours_.IndexPixels.find(handle);
     if (it != colours_.IndexPixels.end() && it->second.Width == width && it->second.Height == height &&
-        SameArray(it->second.Data, bytes))
+        (SameArray(it->second.Data, bytes) || Overwrite(it->second.Data, bytes)))
         return;
     KeepIndices(handle, width, height, CopyOf(bytes));
 }
@@ -375,7 +389,7 @@ void Renderer::Changed(int handle, int width, int height, std::span<const std::u
     if (colours_.IndexPixels.contains(handle)) {
         KeepIndices(handle, width, height, bytes);
     } else if (auto palette = colours_.PaletteBytes.find(handle); palette != colours_.PaletteBytes.end()) {
-        if (!SameArray(palette->second, bytes)) palette->second = CopyOf(bytes);
+        if (!SameArray(palette->second, bytes) && !Overwrite(palette->second, bytes)) palette->second = CopyOf(bytes);
     } else {
         return;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <type_traits>
 
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderUniforms.h"
@@ -15,6 +16,13 @@ using namespace Sdl;
 
 namespace {
 
+// Appends the bytes of a value to a signature.
+template <class T> void Append(std::vector<std::uint8_t>& bytes, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof value);
+}
+
 // Depth bias and normal offset of the shadow lookup, and the tone curve's knee.
 constexpr float ShadowBias = 0.0000625f;
 constexpr float NormalOffset = 0.5f;
@@ -25,6 +33,7 @@ constexpr float ToneKnee = 0.6f;
 void Renderer::SetQuality(Render::EffectQuality quality) {
     if (quality == quality_) return;
     quality_ = quality;
+    shadowValid_ = false;
     for (SDL_GPUTexture** t : {&shadowMap_, &occlusionTarget_}) {
         if (*t) device_->ReleaseTexture(*t);
         *t = nullptr;
@@ -72,6 +81,7 @@ void Renderer::ReleaseEnhanced() {
     ReleaseLitTargets();
     if (shadowMap_) device_->ReleaseTexture(shadowMap_);
     shadowMap_ = nullptr;
+    shadowValid_ = false;
     sunMatrix_.reset();
 }
 
@@ -86,19 +96,25 @@ void Renderer::RenderEnhanced(SDL_GPUCommandBuffer*& commands, const View& view,
 
     if (lighting.Shadows == Shadows::On) {
         sunMatrix_ = SunShadow::Matrix(lighting.SunDirection, view.Position, lighting.ShadowDistance, ShadowMapSide());
-        RenderDepth(commands, shadowMap_, *sunMatrix_, Output::Shadow);
+        if (ShadowChanged(*sunMatrix_)) {
+            RenderDepth(commands, shadowMap_, *sunMatrix_, Output::Shadow);
+            Lap(commands, nullptr, "shadow map");
+        }
     }
     RenderDepth(commands, litDepth_, view.ViewProjection, Output::Depth);
+    Lap(commands, nullptr, "depth prepass");
 
     // The lit pass: with anti-aliasing through the multisampled scene targets (colour and depth
     // of the same sample count), resolved into the lit colour.
-    SDL_GPURenderPass* pass = BeginScene(commands, litColour_, view, clear);
-    for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop})
-        DrawPass(commands, pass, queue_, p, view);
+    lapPrefix_ = "lit ";
+    SDL_GPURenderPass* pass = BeginScene(commands, litColour_, clear);
+    DrawScenePasses(commands, pass, queue_, view, Backdrop == Render::Backdrop::Sky, false);
+    lapPrefix_.clear();
     device_->EndRenderPass(pass);
     currentSamples_ = 1;
     // SDL generates mip levels only for a texture that has more than one.
     if (LitLevels(renderWidth_, renderHeight_) > 1) device_->GenerateMipmaps(commands, litColour_);
+    Lap(commands, nullptr, "mipmaps");
 
     RenderPost(commands, view, lighting);
 
@@ -130,6 +146,43 @@ void Renderer::RenderDepth(SDL_GPUCommandBuffer*& commands, SDL_GPUTexture* targ
         DrawDepth(commands, pass, command, matrix, output);
     }
     device_->EndRenderPass(pass);
+}
+
+bool Renderer::ShadowChanged(const Matrix4x4& sun) {
+    std::vector<std::uint8_t>& s = shadowScratch_;
+    s.clear();
+    Append(s, sun);
+    Append(s, shadowMap_);
+    for (const DrawCommand& c : queue_) {
+        if (!CastsShadow(c)) continue;
+        const Material& m = c.Material;
+        CheckMesh(c.Mesh);
+        Append(s, c.Mesh);
+        Append(s, c.First);
+        Append(s, c.Count);
+        Append(s, c.Frame);
+        Append(s, c.World);
+        Append(s, m.Pass == Pass::Solid);
+        Append(s, m.Texture);
+        Append(s, m.FrameCount);
+        if (m.Texture != -1) {
+            CheckTexture(m.Texture);
+            Append(s, textures_[static_cast<std::size_t>(m.Texture)].Version);
+        }
+        if (c.Mesh != StreamMesh) {
+            Append(s, meshes_[static_cast<std::size_t>(c.Mesh)].Version);
+        } else if (c.First >= 0 && c.Count >= 0) {
+            // The stream is written anew every frame: its vertices themselves are compared.
+            const std::size_t first = std::min(static_cast<std::size_t>(c.First), stream_.size());
+            const std::size_t end = std::min(first + static_cast<std::size_t>(c.Count), stream_.size());
+            const auto* p = reinterpret_cast<const std::uint8_t*>(stream_.data());
+            s.insert(s.end(), p + first * sizeof(Vertex), p + end * sizeof(Vertex));
+        }
+    }
+    if (shadowValid_ && s == shadowDrawn_) return false;
+    std::swap(s, shadowDrawn_);
+    shadowValid_ = true;
+    return true;
 }
 
 void Renderer::DrawDepth(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, const DrawCommand& command,
@@ -204,7 +257,7 @@ void Renderer::DrawEnhanced(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* p
                             static_cast<std::uint32_t>(command.First), 0);
 }
 
-void Renderer::RenderPost(SDL_GPUCommandBuffer* commands, const View& view, const Render::Lighting& lighting) {
+void Renderer::RenderPost(SDL_GPUCommandBuffer*& commands, const View& view, const Render::Lighting& lighting) {
     PostUniforms u;
     u.clip_to_view = view.ClipToDirection;
     Matrix4x4::Invert(view.ClipToDirection, u.view_to_clip);
@@ -218,7 +271,9 @@ void Renderer::RenderPost(SDL_GPUCommandBuffer* commands, const View& view, cons
         {occlusionTarget_, paletteSampler_},
     };
     ScreenPass(commands, occlusionTarget_, "occlusion", samplers, 2, u);
+    Lap(commands, nullptr, "occlusion");
     ScreenPass(commands, outputTarget_, "post", samplers, 3, u);
+    Lap(commands, nullptr, "post");
 }
 
 void Renderer::ScreenPass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, const char* program,

@@ -23,12 +23,34 @@ float MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
 }
 
+// Whether frames go to the window's swapchain: always for a shown window, for a hidden one
+// only when asked.
+bool SwapchainFrames(const Window& window, HiddenFrames hidden) {
+    return window.Visibility() != Visibility::Hidden || hidden == HiddenFrames::Swapchain;
+}
+
+// The render size of a frame of the given size: a swapchain frame's is scaled by the render
+// scale (0: automatic), an offscreen frame's is its own.
+Resolution RenderSizeOf(int width, int height, bool swapchain, int renderScale) {
+    if (!swapchain) return {width, height};
+    const int percent = renderScale != 0 ? renderScale : Renderer::AutoPercent(width, height);
+    return {Renderer::Scaled(width, percent), Renderer::Scaled(height, percent)};
+}
+
 } // namespace
 
 float Renderer::AspectRatio() const {
+    // Before the first frame the size that frame will have, so that what is laid out before
+    // it matches what it draws: the window's for swapchain frames, else the hidden size.
+    Resolution size{renderWidth_, renderHeight_};
+    if (renderHeight_ == 0) {
+        const bool swapchain = SwapchainFrames(window_, HiddenFrames);
+        const Resolution frame = swapchain ? window_.Size() : HiddenSize;
+        size = frame.Width > 0 && frame.Height > 0 ? RenderSizeOf(frame.Width, frame.Height, swapchain, RenderScale)
+                                                   : Resolution{4, 3};
+    }
     // The aspect of one eye's share of the screen in stereo.
-    if (renderHeight_ == 0) return StereoModes::EyeAspect(Stereo, 4.0f / 3.0f);
-    return StereoModes::EyeAspect(Stereo, static_cast<float>(renderWidth_) / static_cast<float>(renderHeight_));
+    return StereoModes::EyeAspect(Stereo, static_cast<float>(size.Width) / static_cast<float>(size.Height));
 }
 
 int Renderer::AutoPercent(int width, int height) {
@@ -61,8 +83,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
 
     std::uint32_t frameWidth = static_cast<std::uint32_t>(std::max(HiddenSize.Width, 1));
     std::uint32_t frameHeight = static_cast<std::uint32_t>(std::max(HiddenSize.Height, 1));
-    const bool useSwapchain =
-        window_.Visibility() != Engine::Visibility::Hidden || HiddenFrames == Render::HiddenFrames::Swapchain;
+    const bool useSwapchain = SwapchainFrames(window_, HiddenFrames);
 
     Clock::time_point start = Clock::now();
     SDL_GPUTexture* swapchain = nullptr;
@@ -84,6 +105,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         }
     }
     float wait = MillisecondsSince(start);
+    lapStart_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 
     SDL_GPUCommandBuffer* sceneCommands = commands;
     if (HeapBound() && swapchain) {
@@ -93,18 +115,15 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
     const bool ownScene = sceneCommands != commands;
     swapchainCommands_ = swapchain ? commands : nullptr;
 
-    int percent = RenderScale != 0 ? RenderScale : AutoPercent(static_cast<int>(frameWidth), static_cast<int>(frameHeight));
-    int width = static_cast<int>(frameWidth), height = static_cast<int>(frameHeight);
-    if (useSwapchain) {
-        width = Scaled(width, percent);
-        height = Scaled(height, percent);
-    }
-    EnsureTargets(width, height);
+    const Resolution size =
+        RenderSizeOf(static_cast<int>(frameWidth), static_cast<int>(frameHeight), useSwapchain, RenderScale);
+    EnsureTargets(size.Width, size.Height);
 
     QueueCanvas();
     QueueStream();
     UploadDynamic(sceneCommands);
     PrepareColours(sceneCommands);
+    Lap(sceneCommands, nullptr, "uploads");
 
     frameDraws_ = 0;
     frameTriangles_ = 0;
@@ -119,10 +138,12 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         RenderEyes(sceneCommands, view, clear);
     else
         RenderView(sceneCommands, view, clear);
-    // A frame split over several command buffers (Reserve) goes on in the last one.
-    if (!ownScene) commands = sceneCommands;
+    if (Stereo != Render::Stereo::Off) Lap(sceneCommands, nullptr, "stereo composite");
     ClearInsets();
     ApplyGamma(sceneCommands);
+    if (Gamma != 1.0f) Lap(sceneCommands, nullptr, "gamma");
+    // A frame split over several command buffers (Reserve, Lap) goes on in the last one.
+    if (!ownScene) commands = sceneCommands;
 
     if (swapchain) {
         if (sceneCommands != commands) device_->Submit(sceneCommands);
@@ -134,6 +155,7 @@ void Renderer::Present(const View& view, Vector4 clear, const std::optional<std:
         triangles_ = frameTriangles_;
         gpuWait_ = wait;
         queue_.clear();
+        stream_.clear();
         Band = static_cast<int>(DepthBand::Front);
     };
     if (screenshot) {

@@ -81,16 +81,17 @@ void Renderer::RenderInset(SDL_GPUCommandBuffer*& commands, const Inset& inset) 
     const View view =
         currentEye_ == 0 ? inset.View : inset.View.Eye(currentEye_, StereoSeparation, StereoConvergence);
     const bool scene = inset.Content == InsetContent::Scene;
-    if (scene && Panorama) DrawSky(commands, pass, view, *Panorama);
-    const std::vector<DrawCommand>& list = scene ? queue_ : inset.Commands;
-    for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop})
-        DrawPass(commands, pass, list, p, view);
+    lapPrefix_ = "inset ";
+    DrawScenePasses(commands, pass, scene ? queue_ : inset.Commands, view, scene, false);
+    lapPrefix_.clear();
     device_->EndRenderPass(pass);
 }
 
 void Renderer::RenderCanvas(SDL_GPUCommandBuffer*& commands) {
     SDL_GPURenderPass* pass = BeginOver(commands);
+    lapPrefix_ = "canvas ";
     DrawPass(commands, pass, queue_, Pass::Overlay, ZeroView());
+    lapPrefix_.clear();
     device_->EndRenderPass(pass);
 }
 

@@ -35,9 +35,13 @@ void Renderer::DrawSky(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, 
         view.HasCamera && currentEye_ == 0 ? view.Camera.SkyDirections() : view.ClipToDirection;
     device_->PushVertexUniformData(commands, 0, &directions, sizeof directions);
     BindPanorama(commands, pass, panorama, panorama.Sky, 0, view.Position);
+    // The far end of the depth range: the depth test keeps the sky to the pixels that nothing
+    // opaque covers (still at the cleared depth 1).
+    DepthRange(pass, 1, 1);
+    hasBand_ = false;
     ++frameDraws_;
     ++frameTriangles_;
-    device_->DrawPrimitives(pass, 3, 1, 0, 0); // the full-screen triangle at depth 0, no vertex buffer
+    device_->DrawPrimitives(pass, 3, 1, 0, 0); // the full-screen triangle, no vertex buffer
 }
 
 } // namespace Qel::Engine::Render

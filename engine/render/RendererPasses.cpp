@@ -1,5 +1,7 @@
 // Render passes and their record, the depth bands, the Direct3D 12 descriptor budget that may
 // split a frame over several command buffers, and one draw of the queue.
+#include <chrono>
+
 #include "engine/core/Errors.h"
 #include "engine/render/DepthBands.h"
 #include "engine/render/DepthPull.h"
@@ -51,7 +53,7 @@ SDL_GPURenderPass* Renderer::BeginOver(SDL_GPUCommandBuffer* commands) {
     depth.texture = sceneDepth_;
     depth.clear_depth = 1;
     depth.load_op = SDL_GPU_LOADOP_CLEAR;
-    depth.store_op = HeapBound() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
+    depth.store_op = Splits() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
     depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
     depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
     return BeginPass(commands, &colour, depth);
@@ -65,27 +67,37 @@ void Renderer::ClipPass(SDL_GPURenderPass* pass, const SDL_GPUViewport& viewport
     passRecord_.Clipped = true;
 }
 
-void Renderer::UseBand(SDL_GPURenderPass* pass, int band) {
-    if (hasBand_ && bandSet_ == band) return;
+void Renderer::DepthRange(SDL_GPURenderPass* pass, float low, float high) {
     SDL_GPUViewport viewport = passRecord_.Clipped ? passRecord_.Viewport
                                                    : SDL_GPUViewport{0, 0, static_cast<float>(renderWidth_),
                                                                      static_cast<float>(renderHeight_), 0, 1};
-    auto [low, high] = DepthBands::Of(static_cast<DepthBand>(band));
     viewport.min_depth = low;
     viewport.max_depth = high;
     device_->SetViewport(pass, viewport);
+}
+
+void Renderer::UseBand(SDL_GPURenderPass* pass, int band) {
+    if (hasBand_ && bandSet_ == band) return;
+    auto [low, high] = DepthBands::Of(static_cast<DepthBand>(band));
+    DepthRange(pass, low, high);
     bandSet_ = band;
     hasBand_ = true;
 }
 
 void Renderer::DrawPass(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass*& pass, const std::vector<DrawCommand>& list,
                         Render::Pass which, const View& view) {
+    int lapBand = -1; // the band of the draws since the last lap (pass timing)
     for (const DrawCommand& command : list) {
         if (command.Material.Pass != which) continue;
+        if (PassTimes && lapBand != command.Band) {
+            if (lapBand != -1) Lap(commands, &pass, ToString(which) + " " + ToString(static_cast<DepthBand>(lapBand)));
+            lapBand = command.Band;
+        }
         Reserve(commands, pass);
         UseBand(pass, command.Band);
         DrawOne(commands, pass, command, view);
     }
+    if (lapBand != -1) Lap(commands, &pass, ToString(which) + " " + ToString(static_cast<DepthBand>(lapBand)));
 }
 
 void Renderer::Reserve(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass*& pass) {
@@ -95,21 +107,45 @@ void Renderer::Reserve(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass*& pass
     // On Direct3D 12 the scene always has a command buffer of its own (Present).
     if (commands == swapchainCommands_)
         throw InvalidOperationError("The swapchain's command buffer submitted before the frame's end");
-    device_->EndRenderPass(pass);
-    device_->Submit(commands);
+    Resubmit(commands, &pass, false);
+    descriptors_ = DrawSlots;
+}
+
+void Renderer::Resubmit(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass** pass, bool wait) {
+    if (pass) device_->EndRenderPass(*pass);
+    if (wait) {
+        SDL_GPUFence* fence = device_->SubmitAndAcquireFence(commands);
+        ReleaseFence(fence);
+    } else {
+        device_->Submit(commands);
+    }
     commands = device_->AcquireCommandBuffer();
     Check(commands != nullptr, "SDL_AcquireGPUCommandBuffer");
-    descriptors_ = DrawSlots;
     // Uniform data belongs to a command buffer: the frame's point-light block goes again.
     device_->PushFragmentUniformData(commands, 1, &lightBlock_, sizeof lightBlock_);
-    pass = device_->BeginRenderPass(commands, passRecord_.HasColour ? &passRecord_.Colour : nullptr,
-                                    passRecord_.HasColour ? 1 : 0, &passRecord_.Depth);
-    Check(pass != nullptr, "SDL_BeginGPURenderPass");
+    if (!pass) return;
+    *pass = device_->BeginRenderPass(commands, passRecord_.HasColour ? &passRecord_.Colour : nullptr,
+                                     passRecord_.HasColour ? 1 : 0, &passRecord_.Depth);
+    Check(*pass != nullptr, "SDL_BeginGPURenderPass");
     hasBand_ = false;
     if (passRecord_.Clipped) {
-        device_->SetViewport(pass, passRecord_.Viewport);
-        device_->SetScissor(pass, passRecord_.Scissor);
+        device_->SetViewport(*pass, passRecord_.Viewport);
+        device_->SetScissor(*pass, passRecord_.Scissor);
     }
+}
+
+void Renderer::Lap(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass** pass, std::string_view name) {
+    // The swapchain's command buffer cannot be submitted before its blit.
+    if (!PassTimes || commands == swapchainCommands_) return;
+    Resubmit(commands, pass, true);
+    descriptors_ = 0;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::string key = lapPrefix_;
+    key += name;
+    (*PassTimes)[key] += static_cast<double>(now - lapStart_) / 1e6;
+    lapStart_ = now;
 }
 
 void Renderer::DrawOne(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, const DrawCommand& command,

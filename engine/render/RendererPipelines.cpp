@@ -79,7 +79,9 @@ Renderer::PipelineState Renderer::StateOf(const PipelineKey& key, SDL_GPUTexture
     s.Multisample.sample_count = SampleCount(key.Samples);
 
     s.DepthStencil.compare_op = SDL_GPU_COMPAREOP_LESS_OR_EQUAL;
-    s.DepthStencil.enable_depth_test = mesh && key.Pass != Render::Pass::OnTop && key.Pass != Render::Pass::Overlay;
+    // The sky (Screen) is tested against the opaque draws before it.
+    s.DepthStencil.enable_depth_test = (mesh && key.Pass != Render::Pass::OnTop && key.Pass != Render::Pass::Overlay) ||
+                                       key.Geometry == Geometry::Screen;
     s.DepthStencil.enable_depth_write = mesh && !blended && key.Pass != Render::Pass::OnTop;
 
     SDL_GPUColorTargetBlendState& b = s.ColourTarget.blend_state;

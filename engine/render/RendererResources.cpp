@@ -163,6 +163,7 @@ void Renderer::UpdateTexture(int handle, int width, int height, std::span<const 
                                         std::uint64_t(t.Width) * t.Height * t.TexelBytes, " bytes), not ", width,
                                         " x ", height, " (", bytes.size(), " bytes)"));
     Upload(t.Texture, width, height, bytes);
+    ++textures_[static_cast<std::size_t>(handle)].Version;
     Changed(handle, width, height, bytes);
 }
 
@@ -211,6 +212,7 @@ void Renderer::UpdateMesh(int handle, std::span<const Vertex> vertices) {
         device_->UnmapTransferBuffer(mesh.Staging);
     }
     mesh.Pending = static_cast<int>(bytes);
+    ++meshes_[static_cast<std::size_t>(handle)].Version;
 }
 
 void Renderer::UploadDynamic(SDL_GPUCommandBuffer* commands) {
@@ -240,9 +242,8 @@ Renderer::StreamSpan Renderer::Stream(int count) {
 }
 
 void Renderer::QueueStream() {
-    if (stream_.empty()) return;
-    UpdateMesh(StreamMesh, stream_);
-    stream_.clear();
+    // The vertices stay until the end of Present: the shadow pass compares them.
+    if (!stream_.empty()) UpdateMesh(StreamMesh, stream_);
 }
 
 // ---- Mark and release -------------------------------------------------------------------
@@ -273,6 +274,7 @@ void Renderer::Release(std::int64_t mark) {
         }
         meshes_.pop_back();
     }
+    shadowValid_ = false; // the released handles may be made again with other contents
     Backdrop = Render::Backdrop::Sky;
     Panorama.reset();
     Lighting.reset();

@@ -16,8 +16,7 @@ void Renderer::RenderView(SDL_GPUCommandBuffer*& commands, const View& view, Vec
     }
 }
 
-SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, const View& view,
-                                        Vector4 clear) {
+SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, Vector4 clear) {
     const bool multi = sceneSamples_ > 1;
     SDL_GPUColorTargetInfo colour{};
     colour.texture = multi ? multiColour_ : target;
@@ -29,23 +28,32 @@ SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer* commands, SDL_GPUT
     depth.texture = multi ? multiDepth_ : sceneDepth_;
     depth.clear_depth = 1;
     depth.load_op = SDL_GPU_LOADOP_CLEAR;
-    // A split pass (Reserve) reloads the depth drawn so far.
-    depth.store_op = HeapBound() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
+    // A split pass (Reserve, Lap) reloads the depth drawn so far.
+    depth.store_op = Splits() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
     depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
     depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
     SDL_GPURenderPass* pass = BeginPass(commands, &colour, depth);
     currentSamples_ = sceneSamples_;
-    if (Panorama && Backdrop == Render::Backdrop::Sky) DrawSky(commands, pass, view, *Panorama);
     return pass;
 }
 
-void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
-    SDL_GPURenderPass* pass = BeginScene(commands, outputTarget_, view, clear);
-    const bool insets = !frameInsets_.empty();
+void Renderer::DrawScenePasses(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass*& pass,
+                               const std::vector<DrawCommand>& list, const View& view, bool sky, bool overlay) {
     for (Render::Pass p : {Pass::Solid, Pass::DoubleSided, Pass::Mirror, Pass::Blended, Pass::OnTop, Pass::Overlay}) {
-        if (p == Pass::Overlay && insets) continue; // drawn over the insets below
-        DrawPass(commands, pass, queue_, p, view);
+        if (p == Pass::Overlay && !overlay) continue;
+        if (p == Pass::Blended && sky && Panorama) {
+            DrawSky(commands, pass, view, *Panorama);
+            Lap(commands, &pass, "sky");
+        }
+        DrawPass(commands, pass, list, p, view);
     }
+}
+
+void Renderer::RenderScene(SDL_GPUCommandBuffer*& commands, const View& view, Vector4 clear) {
+    SDL_GPURenderPass* pass = BeginScene(commands, outputTarget_, clear);
+    const bool insets = !frameInsets_.empty();
+    // The Overlay pass is drawn over the insets when there are some.
+    DrawScenePasses(commands, pass, queue_, view, Backdrop == Render::Backdrop::Sky, !insets);
     device_->EndRenderPass(pass);
     currentSamples_ = 1;
 

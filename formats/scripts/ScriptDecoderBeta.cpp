@@ -15,7 +15,7 @@ namespace Qel::Formats {
 
 namespace {
 
-constexpr int EndFrame = 255;
+constexpr int BetaEndFrame = 255;
 
 // A stored path offset as an absolute one (0 stays 0); none when it does not fit an int, as no
 // path of a level program can lie there.
@@ -36,7 +36,7 @@ std::unique_ptr<const Instruction> ScriptDecoder::DecodeBeta(int pc) {
     auto instruction = std::make_unique<Instruction>();
     instruction->Pc = pc;
     instruction->Opcode = opcode;
-    if (opcode == EndFrame) {
+    if (opcode == BetaEndFrame) {
         instruction->Next = reader_.Position;
         return instruction;
     }

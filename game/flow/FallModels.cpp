@@ -21,7 +21,7 @@ using Engine::Render::Vertex;
 
 namespace {
 
-constexpr std::uint32_t White = 0xFFFFFFFFu;
+constexpr std::uint32_t PackedWhite = 0xFFFFFFFFu;
 constexpr std::string_view PenPrefix = "PEN_";
 
 // One (pen, material) group of triangles while a pose is laid out.
@@ -138,7 +138,7 @@ std::optional<FallModels::PoseMesh> FallModels::Build(const std::string& model, 
                     v.TexCoord = {uv.X / static_cast<float>(group->Texture->Width),
                                   uv.Y / static_cast<float>(group->Texture->Height)};
                 }
-                v.Colour = White;
+                v.Colour = PackedWhite;
                 group->Vertices.push_back(v);
             }
         }

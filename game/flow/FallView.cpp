@@ -321,8 +321,8 @@ void FallView::QueueRadar(const FallSim& sim) {
             rings[k][j] = centre + Vector3{std::cos(angle) * r * f, std::sin(angle) * r * f, 0};
         }
     }
-    std::vector<Vertex> vertices;
-    vertices.reserve(RadarVertices);
+    std::vector<Vertex>& vertices = radar_;
+    vertices.clear();
     const auto add = [&](Vector3 a, Vector3 b, Vector3 c) {
         for (const Vector3& p : {a, b, c}) vertices.push_back({p, {0, 0}, WhiteVertex});
     };
@@ -347,7 +347,8 @@ void FallView::QueueRadar(const FallSim& sim) {
 void FallView::QueueTrails(const FallSim& sim) {
     const Vector3 m = (MissileLeft + MissileRight) * 0.5f;
     const float cut = sim.Camera.Z - NearCut;
-    std::vector<Vertex> vertices;
+    std::vector<Vertex>& vertices = trails_;
+    vertices.clear();
     std::array<Vector3, FallMissile::TrailLength> left{}, right{};
     const std::size_t missiles = std::min(sim.Missiles.size(), TrailMissiles);
     for (std::size_t n = 0; n < missiles; ++n) {

@@ -145,6 +145,10 @@ public:
     static std::uint32_t TrailColour(std::int32_t i, std::int32_t count);
 
 private:
+    // The radar beam's and the trails' vertices of the frame, kept so that a frame reuses them.
+    std::vector<Engine::Render::Vertex> radar_;
+    std::vector<Engine::Render::Vertex> trails_;
+
     Engine::Render::DrawCommand Command(int mesh, int first, int count, const Engine::Render::Material& material,
                                         int frame) const;
 };

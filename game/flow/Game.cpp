@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -49,6 +53,29 @@ std::filesystem::path StartUserFolder(const Game::Services& services) {
     std::filesystem::path folder = asked ? std::filesystem::path(*asked) : Game::UserFolder(services.Folders);
     Game::WriteLog(folder);
     return folder;
+}
+
+// The text of an error that bad or missing data raises; none for any other error.
+std::optional<std::string> DataError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::out_of_range& e) { // a read past the end of the bytes
+        return e.what();
+    } catch (const std::invalid_argument& e) { // a value the data gave that a call refuses
+        return e.what();
+    } catch (const Engine::FormatError& e) {
+        return e.what();
+    } catch (const Engine::IoError& e) {
+        return e.what();
+    } catch (const Engine::KeyNotFoundError& e) {
+        return e.what();
+    } catch (const Engine::NoMatchError& e) {
+        return e.what();
+    } catch (const std::filesystem::filesystem_error& e) {
+        return e.what();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 Game::Services WithDefaults(Game::Services services) {
@@ -163,12 +190,33 @@ EngineHost& Game::EngineHostOf() {
 bool Game::Run() {
     const Event first = FirstEvent();
     if (first == Event::Quit) return false;
-    Handle(first);
+    Guard([&] { Handle(first); });
     RunFrames();
     if (Perf)
         for (const std::string& line : Perf->Report())
             std::cout << line << "\n";
-    return true;
+    return !Failed;
+}
+
+void Game::Guard(const std::function<void()>& step) {
+    for (bool menu = false;; menu = true) {
+        std::optional<std::string> error;
+        try {
+            if (menu) Handle(Event::Menu);
+            else step();
+            return;
+        } catch (...) {
+            error = DataError(std::current_exception());
+            if (!error) throw;
+        }
+        std::cerr << *error << "\n";
+        Show(nullptr);
+        FirstScreen = false;
+        if (menu || Options.Start != Start::Menu) {
+            Failed = true;
+            return;
+        }
+    }
 }
 
 void Game::RunFrames() {
@@ -188,6 +236,7 @@ void Game::RunFrames() {
     Engine::Diagnostics::Profiler& profiler = Ui->Dev.Profiler;
     while (Screen) {
         if (!Window->PumpEvents(Input)) break;
+        if (Host.Player) Host.Player(Input);
         const double dt = capture ? step : watch.Seconds();
         watch.Restart();
         t += dt;
@@ -223,7 +272,8 @@ void Game::RunFrames() {
         }
 
         const std::int64_t written = Renderer->ScreenshotsWritten();
-        Event ev = Screen->Frame(static_cast<float>(dt * Commands->TimeScale), shot ? shot : dumpPath);
+        Event ev = Event::None;
+        Guard([&] { ev = Screen->Frame(static_cast<float>(dt * Commands->TimeScale), shot ? shot : dumpPath); });
         if (Commands->PendingEvent != Event::None) {
             ev = Commands->PendingEvent;
             Commands->PendingEvent = Event::None;
@@ -244,7 +294,7 @@ void Game::RunFrames() {
             break;
         }
         if (dumping && Options.Level.Frames->IsLast(n - 1)) break;
-        if (ev != Event::None) Handle(ev);
+        if (ev != Event::None) Guard([&] { Handle(ev); });
     }
 }
 

@@ -77,6 +77,9 @@ public:
         std::function<std::optional<std::string>(std::string_view)> Environment;
         // Sleeps out the frame: elapsed ticks of 100 ns and the frames per second.
         std::function<void(std::int64_t, int)> Limiter;
+        // A stand-in for the player at the keyboard: called once a frame right after the
+        // window's events, with the input they went into (none in the program).
+        std::function<void(Engine::Input&)> Player;
     };
 
     // The HD texture run of "--upscale-textures": data, user folder, options, progress and
@@ -97,8 +100,15 @@ public:
     Game& operator=(const Game&) = delete;
 
     // The main loop; returns when it ends. False when the run could not start (a "--load" that
-    // finds no save), so that the program ends with an error code.
+    // finds no save) or ended on a screen the data could not build or play (Guard), so that
+    // the program ends with an error code.
     bool Run();
+    // Runs a step that builds or plays a screen. An error raised by bad or missing data (a
+    // reader's, a missing file's or name's, a refused value's) ends neither the step's caller
+    // nor the program: its one line goes to the error stream and the game goes back to the
+    // main menu. A run started at a screen of its own (not the menu) ends instead, as it does
+    // when the main menu cannot be built; Run then gives false. Other errors pass.
+    void Guard(const std::function<void()>& step);
     // Switches to the screen the factory builds (none ends the loop): the old screen is disposed,
     // voices stopped and the resources made after the mark released before the factory runs.
     void Show(const std::function<std::unique_ptr<IScreen>()>& factory);
@@ -179,6 +189,7 @@ public:
     std::int64_t Mark = 0;
     Tools::ScreenInfo LastDisplay;
     std::int64_t Frames = 0; // frames run by the loop
+    bool Failed = false;     // the run ended on a screen the data could not build or play
 
 private:
     std::unique_ptr<EngineHost> ownHost_;

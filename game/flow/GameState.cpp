@@ -10,13 +10,16 @@ void GameState::Load(const SaveGame& save) {
     StrikeUsed = save.StrikeUsed;
     if (save.Kind == SaveKind::Snapshot) Snapshot = save.State;
     else Snapshot.reset();
+    // The start of a level begins with the health the save recorded (the stream's before the
+    // last level), as the carry that would have entered it.
+    if (save.Kind == SaveKind::LevelStart && save.Health > 0) Carry = FallCarry{save.Health, {}};
 }
 
 SaveGame GameState::Save(SaveKind kind) const {
     SaveGame save;
     save.Kind = kind;
     save.Level = Level;
-    save.Health = 100;
+    save.Health = kind == SaveKind::LevelStart && Carry ? Carry->Health : 100;
     save.Deaths = Deaths;
     save.StrikeUsed = StrikeUsed;
     save.Time = clock_->LocalNow().Sortable();

@@ -30,10 +30,12 @@ public:
     bool DebugKeys = false;
 
     // Level, Deaths and StrikeUsed from the save; the snapshot text only for a Snapshot save,
-    // else none. Carry and the save's health are left alone.
+    // else none. A LevelStart save's health becomes the carry into its level (without
+    // pickups); for the other kinds the carry is left alone.
     void Load(const SaveGame& save);
-    // A save of this kind: the level, health 100, the deaths, the strike mark, the clock's
-    // local time now and no snapshot.
+    // A save of this kind: the level, the health (the carry's for a LevelStart save made while
+    // a carry waits for the level, as before the last level; else 100), the deaths, the strike
+    // mark, the clock's local time now and no snapshot.
     SaveGame Save(SaveKind kind) const;
     // Moves on to the level after this one, carrying the health in with no pickups.
     void EnterLastLevel(std::int32_t health);

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "formats/BetaDemo.h"
+
 namespace Qel::Game::Flow {
+
+namespace {
+
+// The demo's levels are numbered from here.
+constexpr std::int32_t DemoBase = 960;
+
+} // namespace
 
 std::int32_t LevelFlow::Next(std::int32_t level) {
     const std::int32_t i = PlaceOf(level);
@@ -18,6 +27,18 @@ LevelFlow::After LevelFlow::AfterLevel(std::int32_t level, GameOver gameOver) {
 
 std::string LevelFlow::SaveName(std::int32_t level) {
     return std::to_string(PlaceOf(level) + 1);
+}
+
+bool LevelFlow::IsDemoLevel(std::int32_t level) {
+    const auto& levels = Formats::BetaDemo::Levels;
+    return level > DemoBase && std::find(levels.begin(), levels.end(), level - DemoBase) != levels.end();
+}
+
+std::vector<std::int32_t> LevelFlow::Levels() {
+    std::vector<std::int32_t> levels(Order.begin(), Order.end());
+    std::sort(levels.begin(), levels.end());
+    for (int n : Formats::BetaDemo::Levels) levels.push_back(DemoBase + n);
+    return levels;
 }
 
 std::string_view ToString(LevelFlow::After after) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/scripts/ScriptRuntime.h"
 
@@ -30,6 +31,12 @@ public:
     static After AfterLevel(std::int32_t level, GameOver gameOver);
     // The level's place in the order counted from 1 as text, "0" outside it.
     static std::string SaveName(std::int32_t level);
+
+    // Whether the level is one of the 1996 demo's as the game numbers them (960 + the demo's
+    // own number).
+    static bool IsDemoLevel(std::int32_t level);
+    // Every level the game can play: the campaign's in increasing order, then the demo's.
+    static std::vector<std::int32_t> Levels();
 };
 
 std::string_view ToString(LevelFlow::After after);

@@ -10,6 +10,7 @@
 #include "engine/platform/Environment.h"
 #include "engine/render/Stereo.h"
 #include "formats/BetaDemo.h"
+#include "game/flow/LevelFlow.h"
 #include "game/tools/SniperTest.h"
 
 namespace Qel::Game::Flow {
@@ -155,6 +156,20 @@ std::vector<std::int32_t> NumberList(std::string_view name, const std::string& v
         numbers.push_back(*number);
     }
     return numbers;
+}
+
+bool IsLevel(std::int32_t level) {
+    const std::vector<std::int32_t> levels = LevelFlow::Levels();
+    return std::find(levels.begin(), levels.end(), level) != levels.end();
+}
+
+// "3, 4, 5, 6, 7, 8, 961, 963 or 966".
+std::string LevelList() {
+    const std::vector<std::int32_t> levels = LevelFlow::Levels();
+    std::string text;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        text += Engine::Cat(i == 0 ? "" : i + 1 == levels.size() ? " or " : ", ", levels[i]);
+    return text;
 }
 
 void ReadViewerOptions(const Program& p, Play::ViewerOptions& v) {
@@ -313,8 +328,9 @@ Program::Plan DecideWith(const Program& p, const std::vector<std::string>& argum
     v.Level = 7;
     bool found = false;
     for (const char* name : {"level", "stats", "briefing", "stream", "fall"})
-        if (auto n = p.Number(name); n && !found) {
-            v.Level = *n;
+        if (auto n = p.Number(name)) {
+            if (!IsLevel(*n)) Refuse(name, "not a level (" + LevelList() + ")", *p.Value(name));
+            if (!found) v.Level = *n;
             found = true;
         }
     if (v.Level > 960 && !(s.FindBeta && s.FindBeta(*data)))

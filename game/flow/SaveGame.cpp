@@ -68,6 +68,7 @@ std::string SaveGame::ToString() const {
 }
 
 std::optional<std::string> SaveGame::ToJson() const {
+    if (!CanHold(Level)) return std::nullopt;
     Json json = Json::object();
     json["type"] = static_cast<std::int32_t>(Kind);
     json["level"] = Level;
@@ -90,7 +91,7 @@ std::optional<SaveGame> SaveGame::Parse(std::string_view text) {
     auto level = json->find("level");
     if (level == json->end() || !level->is_number()) return std::nullopt;
     double whole = std::trunc(level->get<double>());
-    if (!(whole >= 3 && whole <= 8)) return std::nullopt;
+    if (!CanHold(whole)) return std::nullopt;
     SaveGame save;
     save.Kind = static_cast<SaveKind>(WholeOr(*json, "type", 3));
     save.Level = static_cast<std::int32_t>(whole);

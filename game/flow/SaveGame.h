@@ -30,12 +30,15 @@ struct SaveGame {
     bool operator==(const SaveGame&) const = default;
     std::string ToString() const;
 
+    // Whether a save of the level reads back: the campaign's levels 3 to 8 (a level of the
+    // 1996 demo is never saved).
+    static bool CanHold(double level) { return level >= 3 && level <= 8; }
     // The file's text: one compact JSON object, "type", "level", "health", "deaths",
-    // "strike_used", "time" and, with a State, "snapshot" holding it. None when State is not
-    // the text of a JSON object (the file would not read back).
+    // "strike_used", "time" and, with a State, "snapshot" holding it. None when the file would
+    // not read back: a level CanHold refuses, or a State that is not the text of a JSON object.
     std::optional<std::string> ToJson() const;
     // The save of a file's text; none unless it is a JSON object whose "level" is a number
-    // that lies in 3..8 once its fraction is dropped. Numbers saturate to the int range.
+    // that CanHold once its fraction is dropped. Numbers saturate to the int range.
     static std::optional<SaveGame> Parse(std::string_view text);
 };
 

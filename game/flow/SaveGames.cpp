@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/AtomicFile.h"
 
@@ -65,20 +66,18 @@ std::vector<std::string> SaveGames::List() const {
 }
 
 std::optional<std::string> SaveGames::QuickSlot(const std::optional<std::string>& name) const {
-    std::error_code ec;
-    if (name && IsValidName(*name) && fs::is_regular_file(PathOf(*name), ec)) return name;
-    std::optional<std::string> newest;
-    fs::file_time_type newestTime{};
-    for (const auto& save : List()) {
+    if (name && Read(*name)) return name;
+    // Newest first; the same time in the names' order.
+    std::vector<std::pair<fs::file_time_type, std::string>> saves;
+    for (std::string& save : List()) {
         std::error_code timeEc;
         auto time = fs::last_write_time(PathOf(save), timeEc);
-        if (timeEc) continue;
-        if (!newest || time > newestTime) {
-            newest = save;
-            newestTime = time;
-        }
+        if (!timeEc) saves.emplace_back(time, std::move(save));
     }
-    return newest;
+    std::stable_sort(saves.begin(), saves.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [time, save] : saves)
+        if (Read(save)) return save;
+    return std::nullopt;
 }
 
 } // namespace Qel::Game::Flow

@@ -32,7 +32,8 @@ public:
     std::optional<SaveGame> Read(std::string_view name) const;
     // The names of the regular files ending in ".sav", without it, in ordinal order.
     std::vector<std::string> List() const;
-    // The given name when its file exists; else the save written last; else none.
+    // The given name when its save reads; else the save written last of those that read; else
+    // none.
     std::optional<std::string> QuickSlot(const std::optional<std::string>& name) const;
 
 private:

@@ -28,14 +28,14 @@ int RingOf(float t) {
     return Engine::SaturatingInt(std::floor(t));
 }
 
-const char* ToString(StreamTube::SpawnKind k) {
+const char* KindName(StreamTube::SpawnKind k) {
     return k == StreamTube::SpawnKind::Light ? "Light" : "Planet";
 }
 
 } // namespace
 
 std::string StreamTube::Spawn::ToString() const {
-    return Engine::Cat("Spawn { Kind = ", Flow::ToString(Kind), ", T = ", T, ", X = ", X, ", Z = ", Z,
+    return Engine::Cat("Spawn { Kind = ", KindName(Kind), ", T = ", T, ", X = ", X, ", Z = ", Z,
                        ", Size = ", Size, ", Speed = ", Speed, " }");
 }
 

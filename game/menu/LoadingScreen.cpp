@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/core/AtomicFile.h"
@@ -29,7 +30,8 @@ std::vector<std::uint8_t> PictureBytes(const Ui& ui, int level) {
     std::vector<std::uint8_t> bytes;
     const std::filesystem::path file =
         Formats::CaseInsensitivePath::Resolve(ui.Data.Root, "MISC/LOAD_" + std::to_string(level) + ".LBB");
-    if (std::filesystem::is_regular_file(file)) bytes = Engine::ReadAllBytes(file);
+    std::error_code error; // a file that cannot be looked at is no picture
+    if (std::filesystem::is_regular_file(file, error)) bytes = Engine::ReadAllBytes(file);
     if (level > LoadingScreen::BetaBase && ui.Beta) bytes = ui.Beta->LoadingScreen(level - LoadingScreen::BetaBase);
     return bytes;
 }

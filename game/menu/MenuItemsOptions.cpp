@@ -67,7 +67,7 @@ template <std::size_t N> std::string NameAt(const std::array<std::string_view, N
     return std::to_string(i);
 }
 
-std::string OnOff(bool on) { return on ? "On" : "Off"; }
+std::string OptionOnOff(bool on) { return on ? "On" : "Off"; }
 
 int VolumeStepOf(int volume, int step) {
     return std::clamp(((volume + VolumeStep * step) % VolumeWrap + VolumeWrap) % VolumeWrap, 0, 100);
@@ -235,16 +235,16 @@ void MenuItems::ShowGraphics(Callback back) {
               [&s](int d) { s.graphics = StepEnum(s.graphics, d, GraphicsCount); });
     AddOption([&s] { return "Anti-aliasing: " + NameAt(AntiAliasingNames, static_cast<int>(s.antialiasing)); },
               [&s](int d) { s.antialiasing = StepEnum(s.antialiasing, d, 3); });
-    AddOption([&s] { return "Gore: " + OnOff(s.gore); }, [&s](int) { s.gore = !s.gore; });
+    AddOption([&s] { return "Gore: " + OptionOnOff(s.gore); }, [&s](int) { s.gore = !s.gore; });
     EndPage(std::move(back));
 }
 
 void MenuItems::ShowStereo(Callback back) {
     ClearPage();
     Flow::Settings& s = Ui.Settings;
-    const int modes = static_cast<int>(Engine::Render::StereoModes::Names.size());
+    constexpr int modes = static_cast<int>(Engine::Render::StereoModes::Names.size());
     AddOption([&s] { return "Mode: " + NameAt(Engine::Render::StereoModes::Names, static_cast<int>(s.stereo)); },
-              [&s, modes](int d) { s.stereo = StepEnum(s.stereo, d, modes); });
+              [&s](int d) { s.stereo = StepEnum(s.stereo, d, modes); });
     AddOption([&s] { return "Separation: " + Engine::FormatFixed(s.stereo_separation, 2); },
               [&s](int d) {
                   s.stereo_separation =
@@ -252,7 +252,7 @@ void MenuItems::ShowStereo(Callback back) {
               });
     AddOption([&s] { return "Convergence: " + ConvergenceText(s.stereo_convergence); },
               [&s](int d) { s.stereo_convergence = ConvergenceStep(s.stereo_convergence, d); });
-    AddOption([&s] { return "Head tracking: " + OnOff(s.head_tracking == Engine::HeadTracking::On); },
+    AddOption([&s] { return "Head tracking: " + OptionOnOff(s.head_tracking == Engine::HeadTracking::On); },
               [&s](int) {
                   s.head_tracking =
                       s.head_tracking == Engine::HeadTracking::On ? Engine::HeadTracking::Off : Engine::HeadTracking::On;
@@ -268,7 +268,7 @@ void MenuItems::ShowAudio(Callback back) {
     for (const auto& [label, value] : volumes)
         AddOption([label = label, value = value] { return label + std::to_string(*value); },
                   [value = value](int d) { *value = VolumeStepOf(*value, d); });
-    AddOption([&s] { return "Music filter: " + OnOff(s.music_filter); }, [&s](int) { s.music_filter = !s.music_filter; });
+    AddOption([&s] { return "Music filter: " + OptionOnOff(s.music_filter); }, [&s](int) { s.music_filter = !s.music_filter; });
     EndPage(std::move(back));
 }
 
@@ -280,7 +280,7 @@ void MenuItems::ShowGame(Callback back) {
     Tools::DevSession& dev = Ui.Dev;
     AddOption([&s] { return "Difficulty: " + NameAt(DifficultyNames, static_cast<int>(s.difficulty)); },
               [&s](int d) { s.difficulty = StepEnum(s.difficulty, d, 3); });
-    AddOption([&dev] { return "FPS overlay: " + OnOff(dev.Overlay == Tools::Switch::On); },
+    AddOption([&dev] { return "FPS overlay: " + OptionOnOff(dev.Overlay == Tools::Switch::On); },
               [&dev](int) { dev.ToggleOverlay(); });
     Entry console;
     console.Text = "Console";
@@ -332,7 +332,7 @@ void MenuItems::ShowMods(Callback back) {
         AddOption(
             [&s, name, folder] {
                 const Mods::ModState* state = s.mod.find(folder);
-                return name + ": " + OnOff(!state || *state == Mods::ModState::On);
+                return name + ": " + OptionOnOff(!state || *state == Mods::ModState::On);
             },
             [&s, folder](int) {
                 Mods::ModState& state = s.mod[folder];

@@ -20,8 +20,8 @@ namespace Qel::Game::Menu {
 
 namespace {
 
-constexpr float PictureWidth = 600;
-constexpr float PictureHeight = 360;
+constexpr float PromptPictureWidth = 600;
+constexpr float PromptPictureHeight = 360;
 constexpr float Baseline = 175; // of line 0
 constexpr float AnswerSize = 0.65f;
 constexpr float GrowTicks = 5;
@@ -128,7 +128,7 @@ void SavePrompt::Draw() {
     cover.FrameCount = 1;
     cover.Pass = Engine::Render::Pass::Overlay;
     cover.Colour = Ui::Black;
-    renderer.AddQuad({0, 0, renderer.AspectRatio() * PictureHeight, PictureHeight}, {0, 0}, {0, 0}, cover);
+    renderer.AddQuad({0, 0, renderer.AspectRatio() * PromptPictureHeight, PromptPictureHeight}, {0, 0}, {0, 0}, cover);
 
     const Formats::Fti& texts = ui_->Texts;
     if (Stage == 0) {
@@ -146,7 +146,7 @@ void SavePrompt::Draw() {
         font.Draw(bytes, view.Offset.X + x * view.Scale, view.Offset.Y + y * view.Scale, view.Scale, 1.0f);
     };
     const std::vector<std::uint8_t> title = texts.GetTextBytes("SV_TITLE");
-    draw(title, (PictureWidth - static_cast<float>(font.Font.Width(title))) * 0.5f, TitleBaseline);
+    draw(title, (PromptPictureWidth - static_cast<float>(font.Font.Width(title))) * 0.5f, TitleBaseline);
     const auto centred = [&](char c, int i) {
         const auto byte = static_cast<std::uint8_t>(c);
         const std::span<const std::uint8_t> bytes(&byte, 1);
@@ -161,7 +161,7 @@ void SavePrompt::DrawLine(const std::vector<std::uint8_t>& text, int k, float z)
     if (text.empty()) return;
     const Hud::FontView& font = *fonts_->Big;
     const ScreenView& view = ui_->View;
-    const float x = (PictureWidth - static_cast<float>(font.Font.Width(text)) * z) * 0.5f;
+    const float x = (PromptPictureWidth - static_cast<float>(font.Font.Width(text)) * z) * 0.5f;
     const float y = Line * static_cast<float>(k) + Baseline;
     font.Draw(text, view.Offset.X + x * view.Scale, view.Offset.Y + y * view.Scale, view.Scale * z, 1.0f);
 }

@@ -152,8 +152,9 @@ void Viewer::Load(Flow::LoadProgress& progress) {
     Music->Ambience = Program->ArenaAmbience;
 
     // 9. Sky and light.
-    Engine::Render::Panorama panorama = CreatePanorama(renderer, Level->Dti);
-    panorama.Sampling = enhanced ? Engine::Render::Sampling::Linear : Engine::Render::Sampling::Nearest;
+    std::optional<Engine::Render::Panorama> panorama = CreatePanorama(renderer, Level->Dti);
+    if (panorama)
+        panorama->Sampling = enhanced ? Engine::Render::Sampling::Linear : Engine::Render::Sampling::Nearest;
     renderer.Panorama = panorama;
     renderer.Lighting.reset();
     if (enhanced) Light.emplace(LevelLightState{&renderer, Level::LevelLight(Level::LevelLight::Light(*Level))});
@@ -165,8 +166,11 @@ void Viewer::Load(Flow::LoadProgress& progress) {
         if (Level->IsReachable(arena->Name)) Space->Add(*arena);
 
     // 11. The player's sprites.
-    Sprites = std::make_unique<Formats::Bni>(
-        Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Ui.Data.Root, "TRAVERSE/TRAVSPRT.BNI")));
+    const std::string sprites = "TRAVERSE/TRAVSPRT.BNI";
+    Sprites = Engine::NamingFile(sprites, [&] {
+        return std::make_unique<Formats::Bni>(
+            Engine::ReadAllBytes(Formats::CaseInsensitivePath::Resolve(Ui.Data.Root, sprites)));
+    });
     if (Beta) Beta->AddSprites(*Sprites);
     Sprite = std::make_unique<Player::VuzoSprite>(renderer, *Sprites, Level->Dti.Palette, spriteLook,
                                                   ModImages.get());

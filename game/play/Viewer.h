@@ -248,7 +248,9 @@ public:
     Engine::Vector4 Background();
     void Preload(Level::MaterialResolver& resolver, Level::LevelData& level);
     void PreloadModels(Level::LevelData& level);
-    static Engine::Render::Panorama CreatePanorama(Engine::Render::Renderer& renderer, const Formats::Dti& dti);
+    // The level's sky and mirror backdrop; none when either picture has no rows or no columns.
+    static std::optional<Engine::Render::Panorama> CreatePanorama(Engine::Render::Renderer& renderer,
+                                                                  const Formats::Dti& dti);
 
     // Quick save, quick load and death.
     // The quick save's suggested name: the level's 1-based place in the campaign order, "0"

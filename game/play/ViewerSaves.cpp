@@ -73,6 +73,11 @@ void Viewer::OpenSnapshot() {
         Notify("Can't save now");
         return;
     }
+    // A save of a demo level would never load (SaveGame::CanHold).
+    if (Beta) {
+        Notify("Can't save in the demo");
+        return;
+    }
     const std::string name = QuickSaveName(Options.Level);
     const std::string snapshot = Runtime->Capture();
     HashLine("snapshot", snapshot, *Runtime);

@@ -223,7 +223,11 @@ void Viewer::PreloadModels(Level::LevelData& level) {
         if (object->Model) Objects->LayoutOf(*object->Model, ObjectLook(object->Arena));
 }
 
-Engine::Render::Panorama Viewer::CreatePanorama(Engine::Render::Renderer& renderer, const Formats::Dti& dti) {
+std::optional<Engine::Render::Panorama> Viewer::CreatePanorama(Engine::Render::Renderer& renderer,
+                                                              const Formats::Dti& dti) {
+    // A sky picture without rows or columns is no sky: the level shows its clear colour alone.
+    const auto empty = [](const Formats::Texture& image) { return image.Width <= 0 || image.Height <= 0; };
+    if (empty(*dti.Sky) || empty(*dti.MirrorSky)) return std::nullopt;
     Engine::Render::Panorama panorama;
     const Formats::Texture& sky = *dti.Sky;
     panorama.Sky = renderer.CreateIndexTexture(sky.Width, sky.Height, sky.Pixels);

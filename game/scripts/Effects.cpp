@@ -14,9 +14,9 @@ using Engine::Vector3;
 namespace {
 
 // Gravity on falling effects: 64 units per second squared at 30 ticks a second.
-constexpr float Gravity = 0.071111f;
+constexpr float EffectGravity = 0.071111f;
 
-float Centred(Engine::Random& random) {
+float CentredOffset(Engine::Random& random) {
     return static_cast<float>(random.Next(32768) - 16384);
 }
 
@@ -111,7 +111,7 @@ void Effects::SpawnTrail(const std::string& arena, Vector3 position) {
 }
 
 void Effects::SpawnBubble(const std::string& arena, Vector3 position) {
-    const float d = Centred(*random_);
+    const float d = CentredOffset(*random_);
     Effect* bubble = Create(arena, "BUBB", Kind::Bubble, position, 10.0f + d * 0.0002f, 0.5f);
     if (bubble != nullptr) bubble->Time = 64.0f;
 }
@@ -156,9 +156,9 @@ void Effects::WoundStep(Effect& wound, float ticks) {
     if (wound.DripTime < 1) {
         if (random_->Next(32768) < wound.DripChance) {
             wound.DripTime = 30;
-            const float x = Centred(*random_);
-            const float y = Centred(*random_);
-            const float z = Centred(*random_);
+            const float x = CentredOffset(*random_);
+            const float y = CentredOffset(*random_);
+            const float z = CentredOffset(*random_);
             wound.Jitter = Vector3{x, y, z} / 65536.0f;
         }
     }
@@ -172,8 +172,8 @@ void Effects::WoundStep(Effect& wound, float ticks) {
 }
 
 void Effects::BubbleStep(Effect& bubble, float ticks) {
-    const float x = Centred(*random_);
-    const float y = Centred(*random_);
+    const float x = CentredOffset(*random_);
+    const float y = CentredOffset(*random_);
     bubble.Velocity += Vector3{x * 0.0001f, y * 0.0001f, 0.5f} * (ticks / 30.0f);
     bubble.Scale += 4.0f * ticks / 30.0f;
     if (Move(bubble, ticks)) bubble.Time = 0;
@@ -201,7 +201,7 @@ bool Effects::Move(Effect& effect, float ticks) {
     if (RayIn) hit = RayIn(effect.Arena, effect.Position, effect.Position + step);
     if (!hit) {
         effect.Position += step;
-        if (falls) effect.Velocity.Z -= ticks * Gravity;
+        if (falls) effect.Velocity.Z -= ticks * EffectGravity;
         return false;
     }
     effect.Position = hit->Point - Vector3::Normalize(step) * 0.01f;

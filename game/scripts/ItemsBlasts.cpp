@@ -31,7 +31,7 @@ std::int32_t RoundAway(float x) {
     return Engine::SaturatingInt(Engine::RoundHalfAway(x));
 }
 
-Vector3 Centre(const Box& box) {
+Vector3 BlastCentre(const Box& box) {
     return (box.Min + box.Max) * 0.5f;
 }
 
@@ -54,7 +54,7 @@ void Items::Blast(Vector3 point, std::int32_t damage, float radius, std::int32_t
 
 std::pair<std::int32_t, float> Items::BlastDamage(const Box& box, Vector3 point, std::int32_t damage, float radius) {
     const Vector3 p = point + Up;
-    const Vector3 c = Centre(box);
+    const Vector3 c = BlastCentre(box);
     const float h2 = (box.Max - box.Min).LengthSquared() * 0.25f;
     const float q = Vector3::DistanceSquared(p, c) - h2;
     // Also refuses a point or a box that is not finite.
@@ -82,7 +82,7 @@ Items::WeakPartsHit Items::BlastWeakParts(QelObject& obj, Vector3 point, std::in
         if (f > result.Damage) {
             result.Damage = f;
             result.Distance = d;
-            result.Point = Centre(world);
+            result.Point = BlastCentre(world);
         }
         std::int32_t& health = obj.PartHealth[i];
         health = Reduced(health, f, oneHit);
@@ -108,14 +108,14 @@ void Items::BlastObjects(Vector3 point, std::int32_t damage, float radius, std::
         Vector3 at;
         if (obj == source) {
             taken = damage;
-            at = Centre(r.GetWorldBounds(*obj));
+            at = BlastCentre(r.GetWorldBounds(*obj));
         } else {
             const Box box = r.GetWorldBounds(*obj);
             const auto [b, bd] = BlastDamage(box, point, damage, radius);
             if (b > weak.Damage) {
                 taken = b;
                 distance = bd;
-                at = Centre(box);
+                at = BlastCentre(box);
             } else {
                 taken = weak.Damage;
                 distance = weak.Distance;

@@ -62,6 +62,8 @@ public:
     // The value stepped toward the target by at most step: the target itself when it lies
     // within step, else value + sign(target - value) x step.
     static float MoveToward(float value, float target, float step);
+    // 1, -1 or 0 with the sign of x.
+    static float Sign(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 };
 
 } // namespace Qel::Game::Scripts

@@ -23,6 +23,12 @@ using Formats::Dti;
 
 namespace {
 
+// The player character's place and facing are always numbers (his moves, the console's teleport
+// and his restore keep them so); a script's value that is not one leaves him where he is.
+bool FinitePlace(Vector3 position, float yaw) {
+    return std::isfinite(position.X) && std::isfinite(position.Y) && std::isfinite(position.Z) && std::isfinite(yaw);
+}
+
 constexpr std::uint32_t ShowTrigger = 1;
 constexpr std::uint32_t PreloadTrigger = 3;
 constexpr std::uint32_t DoorwayRecord = 6;
@@ -184,6 +190,7 @@ void ScriptRuntime::EnterArena(const std::string& arena) {
 }
 
 void ScriptRuntime::TeleportVuzo(const std::string& arena, Vector3 position, float yaw) {
+    if (!FinitePlace(position, yaw)) return;
     // The name may be one of the fields changed below.
     const std::string name = arena;
     if (!name.empty()) {
@@ -213,6 +220,7 @@ void ScriptRuntime::TeleportVuzo(const std::string& arena, Vector3 position, flo
 }
 
 void ScriptRuntime::PlaceVuzo(Vector3 position, float yaw) {
+    if (!FinitePlace(position, yaw)) return;
     Vuzo.ChuteOpen = false;
     Mixer.Stop("CHUTEON");
     Vuzo.Keeper = nullptr;

@@ -339,6 +339,8 @@ const std::string& ScriptVm::Text(const Operand& name) {
     return empty;
 }
 
+const std::string& ScriptVm::Text(const OperandGroup& list, std::size_t i) { return Text(ScriptMath::At(list, i)); }
+
 bool ScriptVm::Is(const std::string& text, const Operand& name) {
     return EqualsIgnoringCase(text, Text(name));
 }

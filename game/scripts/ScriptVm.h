@@ -106,6 +106,8 @@ public:
     static bool Is(const std::string& text, const Formats::Operand& name);
     // The name operand's text; "" for an operand that is not a text.
     static const std::string& Text(const Formats::Operand& name);
+    // The text of the list's entry i; "" past its end or for an entry that is not a text.
+    static const std::string& Text(const Formats::OperandGroup& list, std::size_t i);
 
     // Motion and aim (ScriptVmMotion.cpp).
     // Puts the object on the path of follow_path's operands (path, flags 1, flags 2, start,

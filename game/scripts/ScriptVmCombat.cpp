@@ -37,8 +37,6 @@ constexpr float DebrisUpCentre = 2048;
 constexpr float DebrisScaleStep = 0.0005f;
 constexpr std::size_t BossVariables = 4;
 
-const std::string& TextAt(const OperandGroup& list, std::size_t i) { return ScriptVm::Text(M::At(list, i)); }
-
 // The object dies; its run ends.
 std::int32_t Die(ScriptVm& vm, QelObject& obj) {
     vm.Runtime().Kill(obj, 0);
@@ -87,7 +85,7 @@ std::int32_t Explode(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 // 61.
 std::int32_t Fire(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    vm.Runtime().Fire(obj, M::L(ops, 0), TextAt(ops, 1), M::I(ops, 2));
+    vm.Runtime().Fire(obj, M::L(ops, 0), ScriptVm::Text(ops, 1), M::I(ops, 2));
     return ins.Next;
 }
 
@@ -123,13 +121,13 @@ std::int32_t FireBoltRow(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 // 89: mode, the position the mode asks for, name.
 std::int32_t PlaySound(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    vm.Runtime().PlaySound(obj, TextAt(ops, 2), M::I(ops, 0), M::At(ops, 1));
+    vm.Runtime().PlaySound(obj, ScriptVm::Text(ops, 2), M::I(ops, 0), M::At(ops, 1));
     return ins.Next;
 }
 
 // 107.
 std::int32_t SetLoopSound(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    vm.Runtime().SetLoopSound(obj, TextAt(ins.Operands, 0));
+    vm.Runtime().SetLoopSound(obj, ScriptVm::Text(ins.Operands, 0));
     return ins.Next;
 }
 
@@ -139,7 +137,7 @@ std::int32_t AttachEffect(ScriptVm& vm, QelObject& obj, const Instruction& ins) 
     const std::int32_t point = M::I(ops, 1);
     const std::int32_t target = M::I(ops, 2);
     ScriptRuntime& rt = vm.Runtime();
-    if (TextAt(ops, 0) == "OFF" && point == target) rt.Effects.Detach(obj, point);
+    if (ScriptVm::Text(ops, 0) == "OFF" && point == target) rt.Effects.Detach(obj, point);
     else if (rt.GoreOption != 0) rt.Effects.Attach(obj, point, target);
     return ins.Next;
 }
@@ -196,7 +194,7 @@ std::int32_t HurtVuzo(ScriptVm& vm, QelObject&, const Instruction& ins) {
 // 112: arena, position, yaw. Into another arena the caller's script stops for good.
 std::int32_t TeleportPlayer(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    const std::string& arena = TextAt(ops, 0);
+    const std::string& arena = ScriptVm::Text(ops, 0);
     vm.Runtime().TeleportVuzo(arena, M::V(ops, 1), M::F(ops, 4));
     return arena.empty() ? ins.Next : StopForGood(obj);
 }
@@ -205,9 +203,9 @@ std::int32_t TeleportPlayer(ScriptVm& vm, QelObject& obj, const Instruction& ins
 std::int32_t TeleportPlayerKeep(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& target = M::L(ins.Operands, 0);
     ScriptRuntime& rt = vm.Runtime();
-    const std::string& name = TextAt(target, 0);
+    const std::string& name = ScriptVm::Text(target, 0);
     if (!name.empty()) rt.TeleportVuzo(name, rt.VuzoPosition, rt.VuzoYaw);
-    else rt.TeleportVuzo(TextAt(target, 1), rt.VuzoPosition + M::V(target, 2), rt.VuzoYaw + M::F(target, 5));
+    else rt.TeleportVuzo(ScriptVm::Text(target, 1), rt.VuzoPosition + M::V(target, 2), rt.VuzoYaw + M::F(target, 5));
     return StopForGood(obj);
 }
 
@@ -220,7 +218,7 @@ std::int32_t BossBarRow(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 // 247: flags, text name, time; only with a message queue.
 std::int32_t HudMessage(ScriptVm& vm, QelObject&, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    if (Hud::Messages* messages = vm.Runtime().Messages) messages->Push(TextAt(ops, 1), M::I(ops, 0), M::F(ops, 2));
+    if (Hud::Messages* messages = vm.Runtime().Messages) messages->Push(ScriptVm::Text(ops, 1), M::I(ops, 0), M::F(ops, 2));
     return ins.Next;
 }
 

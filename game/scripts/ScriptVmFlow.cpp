@@ -23,15 +23,7 @@ namespace {
 
 using M = ScriptMath;
 
-const OperandGroup& Ops(const Instruction& ins) {
-    return ins.Operands;
-}
-
 // -1, 0 or 1; NaN has the sign 0.
-float Sign(float x) {
-    return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f;
-}
-
 // The target of the first operand of a repeat entry.
 std::int32_t EntryTarget(const Operand& entry) {
     return M::I(M::L(entry), 0);
@@ -51,22 +43,22 @@ std::int32_t StopScript(ScriptVm&, QelObject& obj, const Instruction&) {
 }
 
 std::int32_t GotoRandom(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    return ScriptVm::Goto(obj, vm.RandomTarget(M::L(Ops(ins), 0)));
+    return ScriptVm::Goto(obj, vm.RandomTarget(M::L(ins.Operands, 0)));
 }
 
 std::int32_t Wait(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     // std::max keeps its first argument for NaN: a wait of NaN is the shortest one.
-    obj.WaitTime = std::max(0.00001f, vm.Value(obj, M::At(Ops(ins), 0)));
+    obj.WaitTime = std::max(0.00001f, vm.Value(obj, M::At(ins.Operands, 0)));
     obj.WaitResume = ins.Next;
     return -1;
 }
 
 std::int32_t GotoWeighted(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    return ScriptVm::Goto(obj, vm.WeightedTarget(M::L(Ops(ins), 0)));
+    return ScriptVm::Goto(obj, vm.WeightedTarget(M::L(ins.Operands, 0)));
 }
 
 std::int32_t GosubWeighted(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    return ScriptVm::Gosub(obj, ins.Next, vm.WeightedTarget(M::L(Ops(ins), 0)));
+    return ScriptVm::Gosub(obj, ins.Next, vm.WeightedTarget(M::L(ins.Operands, 0)));
 }
 
 std::int32_t ClearGosubStack(ScriptVm&, QelObject& obj, const Instruction& ins) {
@@ -76,7 +68,7 @@ std::int32_t ClearGosubStack(ScriptVm&, QelObject& obj, const Instruction& ins) 
 
 std::int32_t WaitAnimFrame(ScriptVm&, QelObject& obj, const Instruction& ins) {
     obj.Restart = ins.Pc;
-    const std::int32_t frame = M::I(Ops(ins), 0);
+    const std::int32_t frame = M::I(ins.Operands, 0);
     if (obj.IsAnimationDone()) return ins.Next;
     if (frame >= 0 && obj.AnimationFrame >= frame) return ins.Next;
     if (frame == -1 && (obj.AnimationEndFrame < 0 || obj.AnimationFrame == obj.AnimationEndFrame)) return ins.Next;
@@ -84,27 +76,27 @@ std::int32_t WaitAnimFrame(ScriptVm&, QelObject& obj, const Instruction& ins) {
 }
 
 std::int32_t TouchDamage(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    const std::int32_t flags = M::I(Ops(ins), 2);
-    const bool touched = vm.Runtime().TouchDamage(obj, M::I(Ops(ins), 0), M::I(Ops(ins), 1), flags);
+    const std::int32_t flags = M::I(ins.Operands, 2);
+    const bool touched = vm.Runtime().TouchDamage(obj, M::I(ins.Operands, 0), M::I(ins.Operands, 1), flags);
     if (obj.Dead || obj.Health == 0) return -1;
     if (!touched) return ins.Next;
     // The hit target is there only with the flags bit 0x2; without one the script goes on.
-    const std::int32_t target = M::I(Ops(ins), 3);
+    const std::int32_t target = M::I(ins.Operands, 3);
     if ((flags & 2) != 0 && target != 0) return ScriptVm::Goto(obj, target);
     return ins.Next;
 }
 
 std::int32_t SwitchGosub(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    const std::int32_t index = std::clamp(M::I(Ops(ins), 1), 0, 3);
+    const std::int32_t index = std::clamp(M::I(ins.Operands, 1), 0, 3);
     const std::int32_t v =
-        Engine::SaturatingInt(vm.Variables(obj, M::I(Ops(ins), 0))[static_cast<std::size_t>(index)]);
-    const OperandGroup& entries = M::L(Ops(ins), 2);
+        Engine::SaturatingInt(vm.Variables(obj, M::I(ins.Operands, 0))[static_cast<std::size_t>(index)]);
+    const OperandGroup& entries = M::L(ins.Operands, 2);
     if (v < 0 || static_cast<std::size_t>(v) >= entries.size()) return ins.Next;
     return ScriptVm::Gosub(obj, ins.Next, EntryTarget(entries[static_cast<std::size_t>(v)]));
 }
 
 std::int32_t GosubRandom(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    return ScriptVm::Gosub(obj, ins.Next, vm.RandomTarget(M::L(Ops(ins), 0)));
+    return ScriptVm::Gosub(obj, ins.Next, vm.RandomTarget(M::L(ins.Operands, 0)));
 }
 
 std::int32_t ReturnRow(ScriptVm&, QelObject& obj, const Instruction&) {
@@ -285,7 +277,7 @@ bool TurnToYaw(ScriptVm&, QelObject& obj, const OperandGroup& ops) {
     const float yaw = M::F(ops, 1);
     const float d = M::WrapAngle(yaw - obj.Yaw);
     const float step = M::F(ops, 0) / 30;
-    obj.Yaw = step >= std::abs(d) ? M::Wrap360(yaw) : M::Wrap360(obj.Yaw + Sign(d) * step);
+    obj.Yaw = step >= std::abs(d) ? M::Wrap360(yaw) : M::Wrap360(obj.Yaw + ScriptMath::Sign(d) * step);
     return std::abs(obj.Yaw - M::Wrap360(yaw)) < 0.0001f;
 }
 
@@ -380,7 +372,7 @@ std::int32_t NoLeader(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 }
 
 std::int32_t ReleaseChildren(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    const std::int32_t n = M::I(Ops(ins), 0);
+    const std::int32_t n = M::I(ins.Operands, 0);
     for (std::int32_t i = 0; i < n; ++i) {
         QelObject* link = vm.LastChainLink(obj);
         if (link == nullptr) return vm.Branch(obj, ins, true);

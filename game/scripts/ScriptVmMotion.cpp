@@ -45,10 +45,6 @@ float Clamped(float x, float step) {
     return x;
 }
 
-float Sign(float x) {
-    return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f;
-}
-
 // atan2 in degrees.
 float Atan2(float y, float x) {
     return Engine::Degrees(std::atan2(y, x));
@@ -60,10 +56,6 @@ float Horizontal(Vector3 v) {
 
 void SetBit(std::int32_t& flags, std::int32_t bit, bool on) {
     flags = on ? (flags | bit) : (flags & ~bit);
-}
-
-const OperandGroup& Ops(const Instruction& ins) {
-    return ins.Operands;
 }
 
 float F(const Instruction& ins, std::size_t i) {
@@ -83,7 +75,7 @@ void MoveTo(ScriptVm& vm, QelObject& obj, std::int32_t command) {
 
 void Paths(ScriptVm& vm) {
     vm.Register(2, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        v.FollowPath(obj, Ops(ins));
+        v.FollowPath(obj, ins.Operands);
         return ins.Next;
     });
     vm.Register(20, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
@@ -100,7 +92,7 @@ void Paths(ScriptVm& vm) {
         return ins.Next;
     });
     vm.Register(91, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        obj.PathSpeed = v.Value(obj, ScriptMath::At(Ops(ins), 0));
+        obj.PathSpeed = v.Value(obj, ScriptMath::At(ins.Operands, 0));
         return ins.Next;
     });
     vm.Register(124, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
@@ -112,7 +104,7 @@ void Paths(ScriptVm& vm) {
             obj.Flags &= ~QelObject::FlagPathSpeedByVuzo;
             return ins.Next;
         }
-        const OperandGroup& speeds = ScriptMath::L(Ops(ins), 1);
+        const OperandGroup& speeds = ScriptMath::L(ins.Operands, 1);
         for (std::size_t i = 0; i < obj.PathSpeeds.size(); ++i)
             obj.PathSpeeds[i] = ScriptMath::F(speeds, i);
         obj.PathSpeed = obj.PathSpeeds[2];
@@ -142,7 +134,7 @@ void MoveCommands(ScriptVm& vm) {
         return ins.Next;
     });
     vm.Register(78, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        obj.MoveDestination = ScriptMath::V(Ops(ins), 0);
+        obj.MoveDestination = ScriptMath::V(ins.Operands, 0);
         MoveTo(v, obj, ObjectMotion::PointMove);
         return ins.Next;
     });
@@ -176,13 +168,13 @@ void MoveCommands(ScriptVm& vm) {
 
 void Pushes(ScriptVm& vm) {
     vm.Register(39, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        const Vector2 f = ScriptMath::FromAngle(obj.Yaw) * v.Value(obj, ScriptMath::At(Ops(ins), 0));
+        const Vector2 f = ScriptMath::FromAngle(obj.Yaw) * v.Value(obj, ScriptMath::At(ins.Operands, 0));
         obj.Push.X += f.X;
         obj.Push.Y += f.Y;
         return ins.Next;
     });
     vm.Register(79, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
-        obj.Position = ScriptMath::V(Ops(ins), 0);
+        obj.Position = ScriptMath::V(ins.Operands, 0);
         return ins.Next;
     });
     vm.Register(80, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
@@ -196,20 +188,20 @@ void Pushes(ScriptVm& vm) {
     vm.Register(81, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
         const float k = I(ins, 0) == 1 ? Tick : 1.0f;
         const Vector2 f =
-            ScriptMath::FromAngle(obj.HitDirection) * (k * v.Value(obj, ScriptMath::At(Ops(ins), 1)));
+            ScriptMath::FromAngle(obj.HitDirection) * (k * v.Value(obj, ScriptMath::At(ins.Operands, 1)));
         obj.Velocity.X += f.X;
         obj.Velocity.Y += f.Y;
         return ins.Next;
     });
     vm.Register(93, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
         // Divided by the sum of the absolute components, not by the length.
-        const Vector3 d = ScriptMath::V(Ops(ins), 1) - obj.Position;
+        const Vector3 d = ScriptMath::V(ins.Operands, 1) - obj.Position;
         const float sum = std::fabs(d.X) + std::fabs(d.Y) + std::fabs(d.Z);
         if (sum > 0) obj.Velocity += d * (F(ins, 0) / sum);
         return ins.Next;
     });
     vm.Register(157, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        const QelObject* o = v.FirstOther(obj, ScriptMath::At(Ops(ins), 0), I(ins, 1));
+        const QelObject* o = v.FirstOther(obj, ScriptMath::At(ins.Operands, 0), I(ins, 1));
         if (o == nullptr) return ins.Next;
         const Vector3 d = obj.Position - o->Position;
         if (d == Vector3{}) return ins.Next;
@@ -222,7 +214,7 @@ void Pushes(ScriptVm& vm) {
         return ins.Next;
     });
     vm.Register(180, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
-        const OperandGroup& list = ScriptMath::L(Ops(ins), 0);
+        const OperandGroup& list = ScriptMath::L(ins.Operands, 0);
         if (obj.Linked == nullptr || obj.Linked->Dead) return ins.Next;
         obj.Position = obj.Linked->Position;
         if (ScriptMath::I(list, 0) != 0) obj.Position += ScriptMath::V(list, 1);
@@ -238,11 +230,11 @@ void Pushes(ScriptVm& vm) {
         return ins.Next;
     });
     vm.Register(189, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        v.LobToVuzo(obj, ScriptMath::L(Ops(ins), 0));
+        v.LobToVuzo(obj, ScriptMath::L(ins.Operands, 0));
         return ins.Next;
     });
     vm.Register(200, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        Vector3 d = ScriptMath::V(Ops(ins), 1) - obj.Position;
+        Vector3 d = ScriptMath::V(ins.Operands, 1) - obj.Position;
         if ((obj.Flags & QelObject::FlagGravity) != 0) d.Z = 0;
         const float sum = std::fabs(d.X) + std::fabs(d.Y) + std::fabs(d.Z);
         if (sum < 0.5f) return v.Branch(obj, ins, true);
@@ -264,7 +256,7 @@ void Pushes(ScriptVm& vm) {
         return ins.Next;
     });
     vm.Register(226, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
-        obj.SwingPivot = ScriptMath::V(Ops(ins), 0);
+        obj.SwingPivot = ScriptMath::V(ins.Operands, 0);
         obj.SwingSpeed = F(ins, 3);
         obj.SwingGain = F(ins, 4);
         obj.SwingYaw = obj.Yaw;
@@ -280,7 +272,7 @@ void Facing(ScriptVm& vm) {
         return ins.Next;
     });
     vm.Register(40, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        obj.Yaw = ScriptMath::Wrap360(obj.Yaw + v.Value(obj, ScriptMath::At(Ops(ins), 0)) * Tick);
+        obj.Yaw = ScriptMath::Wrap360(obj.Yaw + v.Value(obj, ScriptMath::At(ins.Operands, 0)) * Tick);
         return ins.Next;
     });
     vm.Register(60, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
@@ -310,11 +302,11 @@ void Facing(ScriptVm& vm) {
         return ins.Next;
     });
     vm.Register(134, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        obj.Roll = ScriptMath::Wrap360(obj.Roll + v.Value(obj, ScriptMath::At(Ops(ins), 0)) * Tick);
+        obj.Roll = ScriptMath::Wrap360(obj.Roll + v.Value(obj, ScriptMath::At(ins.Operands, 0)) * Tick);
         return ins.Next;
     });
     vm.Register(193, [](ScriptVm& v, QelObject& obj, const Instruction& ins) {
-        const OperandGroup& list = ScriptMath::L(Ops(ins), 0);
+        const OperandGroup& list = ScriptMath::L(ins.Operands, 0);
         const std::int32_t mode = ScriptMath::I(list, 0);
         if (mode == 1 || mode == 2) {
             const Vector3 u = obj.Velocity;
@@ -335,7 +327,7 @@ void Facing(ScriptVm& vm) {
             if ((o->Flags & (QelObject::FlagNotSolid | QelObject::FlagNotSolid2)) != 0) continue;
             if (!ScriptMath::Intersects(bounds, r.GetWorldBounds(*o))) continue;
             const float a = ScriptMath::WrapAngle(obj.YawTo(o->Position) + 180 - obj.Yaw);
-            obj.Yaw = ScriptMath::Wrap360(obj.Yaw + Sign(a) * std::fmin(AvoidTurn, std::fabs(a)));
+            obj.Yaw = ScriptMath::Wrap360(obj.Yaw + ScriptMath::Sign(a) * std::fmin(AvoidTurn, std::fabs(a)));
         }
         return ins.Next;
     });

@@ -46,12 +46,6 @@ constexpr float PartnerReachSquared = 100.0f * 100.0f;
 // A row of pickups along a path stops here, far beyond what a level lays out.
 constexpr std::int32_t PathPickupLimit = 1024;
 
-const std::string& TextAt(const OperandGroup& list, std::size_t i) {
-    static const std::string empty;
-    if (const std::string* s = M::At(list, i).If<std::string>()) return *s;
-    return empty;
-}
-
 // obj's position plus (x, y) turned with its yaw and z as it is.
 Vector3 TurnedOffset(const QelObject& obj, Vector3 offset) {
     const Vector2 o = M::Rotated({offset.X, offset.Y}, obj.Yaw);
@@ -66,7 +60,7 @@ ScriptRuntime& Rt(ScriptVm& vm) {
 std::int32_t SpawnChain(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
     const std::int32_t n = M::I(ops, 0);
-    const std::string& type = TextAt(ops, 1);
+    const std::string& type = ScriptVm::Text(ops, 1);
     const std::int32_t label = M::I(ops, 2);
     const std::int64_t base = vm.LastFollowerId(obj);
     for (std::int32_t i = n - 1; i >= 0; --i) {
@@ -82,7 +76,7 @@ std::int32_t SpawnChain(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 // 86.
 std::int32_t SpawnAt(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    Rt(vm).Spawn(obj, TextAt(ops, 3), M::V(ops, 0), 0, -1, M::I(ops, 4), Spawning::Plain);
+    Rt(vm).Spawn(obj, ScriptVm::Text(ops, 3), M::V(ops, 0), 0, -1, M::I(ops, 4), Spawning::Plain);
     return ins.Next;
 }
 
@@ -95,21 +89,21 @@ std::int32_t DeleteSelf(ScriptVm& vm, QelObject& obj, const Instruction&) {
 // 113.
 std::int32_t SpawnRelative(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    Rt(vm).Spawn(obj, TextAt(ops, 3), TurnedOffset(obj, M::V(ops, 0)), 0, -1, M::I(ops, 4), Spawning::Plain);
+    Rt(vm).Spawn(obj, ScriptVm::Text(ops, 3), TurnedOffset(obj, M::V(ops, 0)), 0, -1, M::I(ops, 4), Spawning::Plain);
     return ins.Next;
 }
 
 // 149.
 std::int32_t SpawnConnector(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    Rt(vm).SpawnConnector(obj, TextAt(ops, 5), M::V(ops, 0), M::F(ops, 3), M::I(ops, 4), TextAt(ops, 6), M::I(ops, 7));
+    Rt(vm).SpawnConnector(obj, ScriptVm::Text(ops, 5), M::V(ops, 0), M::F(ops, 3), M::I(ops, 4), ScriptVm::Text(ops, 6), M::I(ops, 7));
     return ins.Next;
 }
 
 // 156.
 std::int32_t SpawnAtPoint(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    Rt(vm).Spawn(obj, TextAt(ops, 1), obj.ReferencePoint(M::I(ops, 0)), 0, -1, M::I(ops, 2), Spawning::Plain);
+    Rt(vm).Spawn(obj, ScriptVm::Text(ops, 1), obj.ReferencePoint(M::I(ops, 0)), 0, -1, M::I(ops, 2), Spawning::Plain);
     return ins.Next;
 }
 
@@ -123,7 +117,7 @@ std::int32_t SpawnBoxRow(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     case 2: position = M::V(where, 1); break;
     default: break;
     }
-    Rt(vm).SpawnBox(obj, position, M::V(ops, 1), TextAt(ops, 4), M::I(ops, 5));
+    Rt(vm).SpawnBox(obj, position, M::V(ops, 1), ScriptVm::Text(ops, 4), M::I(ops, 5));
     return ins.Next;
 }
 
@@ -131,7 +125,7 @@ std::int32_t SpawnBoxRow(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 std::int32_t SpawnFlagged(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
     const Vector3 position = M::V(ops, 0);
-    const std::string& type = TextAt(ops, 3);
+    const std::string& type = ScriptVm::Text(ops, 3);
     const std::int32_t label = M::I(ops, 4);
     for (const auto& [name, size] : ScriptRuntime::BoxPickups) {
         if (!Engine::EqualsIgnoreCase(type, name)) continue;
@@ -145,7 +139,7 @@ std::int32_t SpawnFlagged(ScriptVm& vm, QelObject& obj, const Instruction& ins) 
 // 179.
 std::int32_t SpawnPartner(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    if (QelObject* o = Rt(vm).Spawn(obj, TextAt(ops, 0), obj.Position, 0, -1, M::I(ops, 1), Spawning::Plain)) {
+    if (QelObject* o = Rt(vm).Spawn(obj, ScriptVm::Text(ops, 0), obj.Position, 0, -1, M::I(ops, 1), Spawning::Plain)) {
         o->Linked = &obj;
         obj.Linked = o;
     }
@@ -158,7 +152,7 @@ std::int32_t SpawnAlongPath(ScriptVm& vm, QelObject& obj, const Instruction& ins
     const OperandGroup& ops = ins.Operands;
     const std::int32_t path = M::I(ops, 0);
     const float step = M::F(ops, 1);
-    const std::string& type = TextAt(ops, 2);
+    const std::string& type = ScriptVm::Text(ops, 2);
     const std::int32_t label = M::I(ops, 3);
     ScriptRuntime& runtime = Rt(vm);
     const std::optional<std::int32_t> lastFrame = runtime.Motion.PathLastFrame(path);
@@ -186,7 +180,7 @@ std::int32_t SpawnAlongPath(ScriptVm& vm, QelObject& obj, const Instruction& ins
 // 230.
 std::int32_t SpawnEx(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    Rt(vm).Spawn(obj, TextAt(ops, 5), M::V(ops, 0), M::F(ops, 3), M::I(ops, 4), M::I(ops, 6), Spawning::Plain);
+    Rt(vm).Spawn(obj, ScriptVm::Text(ops, 5), M::V(ops, 0), M::F(ops, 3), M::I(ops, 4), M::I(ops, 6), Spawning::Plain);
     return ins.Next;
 }
 
@@ -228,7 +222,7 @@ std::int32_t BlowOffParts(ScriptVm& vm, QelObject& obj, const Instruction& ins) 
     std::uint32_t bits = 0;
     const OperandGroup& names = M::L(ops, 1);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const int part = obj.FindPart(TextAt(names, i));
+        const int part = obj.FindPart(ScriptVm::Text(names, i));
         if (part != -1) bits |= 1u << (static_cast<std::uint32_t>(part) & 31u);
     }
     obj.LockedParts = static_cast<std::int32_t>(static_cast<std::uint32_t>(obj.LockedParts) | bits);
@@ -252,7 +246,7 @@ std::int32_t FindObjectRow(ScriptVm& vm, QelObject& obj, const Instruction& ins)
     const OperandGroup& args = M::L(ins.Operands, 0);
     const std::int32_t mode = args.size() == 2 ? M::I(args, 0) : 0;
     // The name is the last element (none in an empty list).
-    const std::string& type = TextAt(args, args.empty() ? 0 : args.size() - 1);
+    const std::string& type = ScriptVm::Text(args, args.empty() ? 0 : args.size() - 1);
     obj.Linked = vm.FindObject(obj, type, mode);
     return ins.Next;
 }
@@ -307,7 +301,7 @@ void ScriptVm::CommandObjects(QelObject& obj, const OperandGroup& operands) {
     static const std::string none;
     const std::string* type = &none;
     if (selector == 2 || selector == 4 || selector == 5 || selector == 6 || selector == 7 || selector == 10)
-        type = &TextAt(selection, i++);
+        type = &ScriptVm::Text(selection, i++);
     const std::int32_t instance = selector == 5 ? M::I(selection, i) : 0;
     runtime_->CommandObjects(obj, command, label, point, selector, *type, value, instance);
 }
@@ -319,7 +313,7 @@ std::int32_t ScriptVm::PartsMask(const QelObject& obj, const OperandGroup& entri
     const auto locked = static_cast<std::uint32_t>(obj.LockedParts);
     const std::vector<Formats::Model::Part>& parts = obj.Model->Parts;
     for (const Operand& entry : entries) {
-        const std::string& name = TextAt(M::L(entry), 0);
+        const std::string& name = ScriptVm::Text(M::L(entry), 0);
         const bool all = Engine::EqualsIgnoreCase(name, "ALL");
         for (std::size_t j = 0; j < parts.size(); ++j) {
             if (!all && !Engine::EqualsIgnoreCase(name, parts[j].Name)) continue;

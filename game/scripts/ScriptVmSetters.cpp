@@ -30,14 +30,7 @@ constexpr std::int32_t RopeShownColor = 1;
 constexpr std::int32_t RopeShownMask = 255;
 // set_weak_parts fills this many entries.
 constexpr std::size_t WeakParts = 8;
-constexpr float Tick = 1.0f / 30.0f;
 constexpr float FramesPerSecond = 30.0f;
-
-const std::string& TextAt(const OperandGroup& list, std::size_t i) {
-    static const std::string empty;
-    if (const std::string* s = M::At(list, i).If<std::string>()) return *s;
-    return empty;
-}
 
 // A float field set from a value operand (a constant or a script variable).
 template <float QelObject::*Field> std::int32_t SetValue(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
@@ -60,13 +53,13 @@ template <std::int32_t QelObject::*Field> std::int32_t SetInt(ScriptVm&, QelObje
 // 24: the sound played when the animation reaches the frame (numbered from 1).
 std::int32_t SetFrameSound(ScriptVm&, QelObject& obj, const Instruction& ins) {
     obj.FrameSoundFrame = Engine::ClampToInt(static_cast<std::int64_t>(M::I(ins.Operands, 0)) - 1);
-    obj.FrameSound = TextAt(ins.Operands, 1);
+    obj.FrameSound = ScriptVm::Text(ins.Operands, 1);
     return ins.Next;
 }
 
 // 25 and 26.
 template <std::size_t Entry> std::int32_t SetLabel(ScriptVm&, QelObject& obj, const Instruction& ins) {
-    obj.Labels[Entry] = TextAt(ins.Operands, 0);
+    obj.Labels[Entry] = ScriptVm::Text(ins.Operands, 0);
     return ins.Next;
 }
 
@@ -123,7 +116,7 @@ std::int32_t SetInstance(ScriptVm&, QelObject& obj, const Instruction& ins) {
 std::int32_t SetWeakParts(ScriptVm&, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
     obj.Flags |= QelObject::FlagWeakParts;
-    obj.WeakPrefix = TextAt(ops, 0);
+    obj.WeakPrefix = ScriptVm::Text(ops, 0);
     obj.WeakPrefixLength = M::I(ops, 1);
     obj.PartHealth.assign(WeakParts, M::I(ops, 2) & 0xFFFF);
     obj.PartMaxHealth = obj.PartHealth;
@@ -205,7 +198,7 @@ std::int32_t SetAnimationEndFrame(ScriptVm&, QelObject& obj, const Instruction& 
 // 133: a texture of the object's arena.
 std::int32_t SetTextureFrame(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    vm.Runtime().Textures.Set(obj.Arena, TextAt(ops, 0), AnimatedTextures::ModeOf(M::I(ops, 1)), M::F(ops, 2), Tick);
+    vm.Runtime().Textures.Set(obj.Arena, ScriptVm::Text(ops, 0), AnimatedTextures::ModeOf(M::I(ops, 1)), M::F(ops, 2), ScriptRuntime::TickSeconds);
     return ins.Next;
 }
 

@@ -30,12 +30,6 @@ constexpr Vector3 Upward{0, 0, 1};
 // The low bits of DoorState are the door's current state.
 constexpr std::int32_t DoorStateBits = 0xF;
 
-const std::string& TextAt(const OperandGroup& list, std::size_t i) {
-    static const std::string empty;
-    if (const std::string* s = M::At(list, i).If<std::string>()) return *s;
-    return empty;
-}
-
 ScriptRuntime::ArenaState& StateOf(ScriptVm& vm, const QelObject& obj) {
     return vm.Runtime().GetArenaState(obj.Arena);
 }
@@ -132,13 +126,13 @@ std::int32_t GroupStateNearPlayer(ScriptVm& vm, QelObject&, const Instruction& i
 
 // 100.
 std::int32_t ArenaShow(ScriptVm& vm, QelObject&, const Instruction& ins) {
-    vm.Runtime().ShowArena(TextAt(ins.Operands, 0));
+    vm.Runtime().ShowArena(ScriptVm::Text(ins.Operands, 0));
     return ins.Next;
 }
 
 // 223.
 std::int32_t ArenaSetNeighbour(ScriptVm& vm, QelObject&, const Instruction& ins) {
-    vm.Runtime().PreloadArena(TextAt(ins.Operands, 0));
+    vm.Runtime().PreloadArena(ScriptVm::Text(ins.Operands, 0));
     return ins.Next;
 }
 
@@ -167,20 +161,20 @@ std::int32_t WindZone(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
 // 142.
 std::int32_t FanCreate(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    vm.Runtime().Fans.Create(obj.Arena, M::I(ops, 0), TextAt(ops, 1), M::I(ops, 2), M::I(ops, 3), M::F(ops, 4));
+    vm.Runtime().Fans.Create(obj.Arena, M::I(ops, 0), ScriptVm::Text(ops, 1), M::I(ops, 2), M::I(ops, 3), M::F(ops, 4));
     return ins.Next;
 }
 
 // 143.
 std::int32_t FanRemove(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
-    vm.Runtime().Fans.Remove(obj.Arena, TextAt(ins.Operands, 0));
+    vm.Runtime().Fans.Remove(obj.Arena, ScriptVm::Text(ins.Operands, 0));
     return ins.Next;
 }
 
 // 190.
 std::int32_t FanEnable(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    vm.Runtime().Fans.Enable(obj.Arena, TextAt(ops, 1), M::I(ops, 0) != 0 ? Fans::Power::On : Fans::Power::Off);
+    vm.Runtime().Fans.Enable(obj.Arena, ScriptVm::Text(ops, 1), M::I(ops, 0) != 0 ? Fans::Power::On : Fans::Power::Off);
     return ins.Next;
 }
 
@@ -193,7 +187,7 @@ std::int32_t DoorSetAnimations(ScriptVm&, QelObject& obj, const Instruction& ins
 // 151.
 std::int32_t DoorSetSounds(ScriptVm&, QelObject& obj, const Instruction& ins) {
     const OperandGroup& ops = ins.Operands;
-    obj.DoorSounds = {TextAt(ops, 0), TextAt(ops, 1), TextAt(ops, 2), TextAt(ops, 3)};
+    obj.DoorSounds = {ScriptVm::Text(ops, 0), ScriptVm::Text(ops, 1), ScriptVm::Text(ops, 2), ScriptVm::Text(ops, 3)};
     return ins.Next;
 }
 

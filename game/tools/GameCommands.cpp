@@ -20,19 +20,13 @@ Switch Flip(Switch& s) {
     return s;
 }
 
-// A beta demo level as the campaign numbers it: 960 + its own number.
-bool IsBetaLevel(std::int32_t level) {
-    const auto& levels = Formats::BetaDemo::Levels;
-    return std::find(levels.begin(), levels.end(), level - 960) != levels.end();
-}
-
 } // namespace
 
 bool GameCommands::Map(std::int32_t level, const std::string& arena) {
     // Of the numbers above 960 only the demo's own levels exist: another would build a play
     // screen for a level that is not there.
     const bool campaign = Flow::LevelFlow::PlaceOf(level) >= 0;
-    const bool beta = level > 960 && IsBetaLevel(level) && Ui.Beta.has_value();
+    const bool beta = Flow::LevelFlow::IsDemoLevel(level) && Ui.Beta.has_value();
     if (!campaign && !beta) return false;
     State.Level = level;
     State.StartArena = arena.empty() ? std::nullopt : std::optional<std::string>(arena);

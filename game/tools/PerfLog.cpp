@@ -12,7 +12,7 @@ using Engine::FormatFixed;
 
 namespace {
 
-constexpr double Megabyte = 1024.0 * 1024.0;
+constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
 
 } // namespace
 
@@ -63,7 +63,7 @@ std::vector<std::string> PerfLog::Report() const {
     const double now = Clock->Seconds();
     const MemorySample memory = MemorySample::Now();
     // Nothing is collected here, so the live heap is the heap in use.
-    const std::string heap = FormatFixed(static_cast<double>(memory.HeapBytes) / Megabyte, 1);
+    const std::string heap = FormatFixed(static_cast<double>(memory.HeapBytes) / BytesPerMegabyte, 1);
     return {
         Engine::Cat("Perf: ", Frames, " frames, ", FormatFixed(average, 2), " ms (", FormatFixed(1000 / average, 0),
                     " FPS): ", sections, " ms (GPU wait ", FormatFixed(GpuWaitSum / frames, 2), ")"),
@@ -72,7 +72,7 @@ std::vector<std::string> PerfLog::Report() const {
                     ", triangles ", LastStats.Triangles),
         Engine::Cat("Perf: load ", FormatFixed(LoadMs, 0), " ms, run ", FormatFixed(now - Created, 1), " s, GC heap ",
                     heap, " MB (live ", heap, " MB), working set ",
-                    FormatFixed(static_cast<double>(memory.WorkingSetBytes) / Megabyte, 1), " MB"),
+                    FormatFixed(static_cast<double>(memory.WorkingSetBytes) / BytesPerMegabyte, 1), " MB"),
     };
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "engine/core/Format.h"
 #include "engine/core/Numbers.h"
 #include "game/play/player/Vuzo.h"
 #include "game/scripts/ObjectBehaviors.h"
@@ -28,12 +29,12 @@ bool Finite(Engine::Vector3 p) {
 
 // "<x, y, z>", each coordinate in its shortest round-trip form.
 std::string PositionText(Engine::Vector3 p) {
-    return "<" + Engine::FormatFloat(p.X) + ", " + Engine::FormatFloat(p.Y) + ", " + Engine::FormatFloat(p.Z) + ">";
+    return Engine::Cat("<", Engine::FormatFloat(p.X), ", ", Engine::FormatFloat(p.Y), ", ", Engine::FormatFloat(p.Z), ">");
 }
 
 std::string Coordinates(Engine::Vector3 p, int decimals) {
-    return Engine::FormatFixed(p.X, decimals) + " " + Engine::FormatFixed(p.Y, decimals) + " " +
-           Engine::FormatFixed(p.Z, decimals);
+    return Engine::Cat(Engine::FormatFixed(p.X, decimals), " ", Engine::FormatFixed(p.Y, decimals), " ",
+                       Engine::FormatFixed(p.Z, decimals));
 }
 
 // The name of the arena a BSP was built from; empty for none.
@@ -111,7 +112,7 @@ void SoakTest::Check(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Collis
 
     // 7. On the floor of other arenas only.
     AstrayTime = vuzo.OnGround && !dead && StandsAstray(collision, a, p) ? AstrayTime + Step : 0;
-    if (AstrayTime >= 3) Problem(t, a, "Vuzo stands outside his arena", "on " + NameOf(first) + ", " + Where(vuzo));
+    if (AstrayTime >= 3) Problem(t, a, "Vuzo stands outside his arena", Engine::Cat("on ", NameOf(first), ", ", Where(vuzo)));
 
     // 8. An open door that shows an arena the runtime does not draw.
     const Objects::QelObject* door = nullptr;
@@ -170,8 +171,8 @@ void SoakTest::Note(const std::string& arena, const std::string& message, const 
 }
 
 std::string SoakTest::Where(const Player::Vuzo& vuzo) const {
-    return "at " + Coordinates(vuzo.Position, 1) + " " + std::string(Player::Vuzo::StateName(vuzo.CurrentState)) +
-           " vz " + Engine::FormatFixed(vuzo.VerticalSpeed, 1) + ", stood at " + Coordinates(LastStand, 1);
+    return Engine::Cat("at ", Coordinates(vuzo.Position, 1), " ", Player::Vuzo::StateName(vuzo.CurrentState), " vz ",
+                       Engine::FormatFixed(vuzo.VerticalSpeed, 1), ", stood at ", Coordinates(LastStand, 1));
 }
 
 void SoakTest::Report(Scripts::ScriptRuntime& runtime, Player::Vuzo& vuzo, float t) {

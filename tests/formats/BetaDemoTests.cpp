@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -12,12 +13,14 @@
 
 #include "engine/core/Errors.h"
 #include "formats/BetaDemo.h"
+#include "formats/CaseInsensitivePath.h"
 #include "formats/LocalPaths.h"
 #include "formats/scripts/ScriptDecoder.h"
 #include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/BetaFiles.h"
 #include "tests/fixtures/ImageFiles.h"
 #include "tests/fixtures/LevelFiles.h"
+#include "tests/fixtures/MessageOf.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -541,8 +544,12 @@ TEST(BetaDemo, MissingFilesReadAsEmpty) {
     beta.AddSprites(archive);
     EXPECT_TRUE(archive.Index.Entries.empty());
 
-    // What a level cannot do without fails its load.
-    EXPECT_THROW(beta.LoadCmi(6), std::out_of_range);
+    // What a level cannot do without fails its load; the level program names its file, as
+    // missing or with the reader's error behind its path.
+    const std::string program = CaseInsensitivePath::Resolve(beta.Root, "TRAVERSE/LEVEL6/LEVEL6.CMI");
+    EXPECT_EQ(T::MessageOf<Qel::Engine::IoError>([&] { beta.LoadCmi(6); }), program + ": no such file");
+    std::ofstream(program, std::ios::binary) << "cut";
+    EXPECT_EQ(T::MessageOf<std::out_of_range>([&] { beta.LoadCmi(6); }).rfind(program + ": Read of ", 0), 0u);
     EXPECT_THROW(beta.LoadDti(3), std::out_of_range);
     EXPECT_THROW(beta.LoadTextures(3), std::out_of_range);
 }

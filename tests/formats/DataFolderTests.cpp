@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string S(const fs::path& p) {
+std::string PathText(const fs::path& p) {
     return p.string();
 }
 
 QelData::Surroundings At(const fs::path& programFolder, std::optional<std::string> dataDir = std::nullopt) {
-    return {std::move(dataDir), S(programFolder), false};
+    return {std::move(dataDir), PathText(programFolder), false};
 }
 
 } // namespace
@@ -33,14 +33,14 @@ TEST(CaseInsensitivePath, ResolvesEachPieceToTheSpellingOnDisk) {
     TempDir dir;
     dir.Write("traverse/travsprt.bni", "x");
     dir.Write("MISC/QelFont.fti", "x");
-    auto root = S(dir.Path());
-    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "TRAVERSE/TRAVSPRT.BNI"), S(dir.Path() / "traverse" / "travsprt.bni"));
-    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "misc/QELFONT.FTI"), S(dir.Path() / "MISC" / "QelFont.fti"));
+    auto root = PathText(dir.Path());
+    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "TRAVERSE/TRAVSPRT.BNI"), PathText(dir.Path() / "traverse" / "travsprt.bni"));
+    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "misc/QELFONT.FTI"), PathText(dir.Path() / "MISC" / "QelFont.fti"));
     // Leading, doubled and backslash separators only split the pieces.
-    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "/Misc//qelfont.FTI"), S(dir.Path() / "MISC" / "QelFont.fti"));
-    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "\\misc\\qelfont.fti"), S(dir.Path() / "MISC" / "QelFont.fti"));
+    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "/Misc//qelfont.FTI"), PathText(dir.Path() / "MISC" / "QelFont.fti"));
+    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "\\misc\\qelfont.fti"), PathText(dir.Path() / "MISC" / "QelFont.fti"));
     // Once a piece is missing the rest keeps the caller's spelling.
-    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "STREAM/Stream.BNI"), S(dir.Path() / "STREAM" / "Stream.BNI"));
+    EXPECT_EQ(CaseInsensitivePath::Resolve(root, "STREAM/Stream.BNI"), PathText(dir.Path() / "STREAM" / "Stream.BNI"));
     EXPECT_EQ(CaseInsensitivePath::Resolve(root, ""), root);
 }
 
@@ -53,12 +53,12 @@ TEST(CaseInsensitivePath, ExactSpellingWinsOverTheFirstCaseInsensitiveOne) {
         firstEnumerated = entry.path().filename().string();
         break;
     }
-    auto root = S(dir.Path());
+    auto root = PathText(dir.Path());
     EXPECT_EQ(CaseInsensitivePath::Match(root, "FALL3D"), "FALL3D");
     EXPECT_EQ(CaseInsensitivePath::Match(root, "Fall3d"), "Fall3d");
     EXPECT_EQ(CaseInsensitivePath::Match(root, "fall3d"), firstEnumerated);
     EXPECT_EQ(CaseInsensitivePath::Match(root, "other"), "other");
-    EXPECT_EQ(CaseInsensitivePath::Match(S(dir.Path() / "absent"), "fall3d"), "fall3d");
+    EXPECT_EQ(CaseInsensitivePath::Match(PathText(dir.Path() / "absent"), "fall3d"), "fall3d");
 }
 
 TEST(LocalPaths, ParseReadsTheKeyOfThePathsSection) {
@@ -95,12 +95,12 @@ TEST(LocalPaths, UnquoteLeavesUnbalancedQuotes) {
 
 TEST(LocalPaths, GetReadsTheFileBesideTheProgramSkippingAByteOrderMark) {
     TempDir dir;
-    EXPECT_EQ(LocalPaths::Get("qel", S(dir.Path())), ""); // no file
+    EXPECT_EQ(LocalPaths::Get("qel", PathText(dir.Path())), ""); // no file
     dir.Write(LocalPaths::FileName, "\xEF\xBB\xBF[paths]\r\nqel = \"/data/q\"\r\nbeta=/data/b\r\n");
-    EXPECT_EQ(LocalPaths::Get("qel", S(dir.Path())), "/data/q");
-    EXPECT_EQ(LocalPaths::Get("beta", S(dir.Path())), "/data/b");
+    EXPECT_EQ(LocalPaths::Get("qel", PathText(dir.Path())), "/data/q");
+    EXPECT_EQ(LocalPaths::Get("beta", PathText(dir.Path())), "/data/b");
     dir.Write(LocalPaths::FileName, "\xEF\xBB\xBF[paths]\n"); // a BOM before the section line
-    EXPECT_EQ(LocalPaths::Get("qel", S(dir.Path())), "");
+    EXPECT_EQ(LocalPaths::Get("qel", PathText(dir.Path())), "");
 }
 
 TEST(QelData, CandidatesComeInSearchOrder) {
@@ -111,15 +111,15 @@ TEST(QelData, CandidatesComeInSearchOrder) {
     auto candidates = QelData::Candidates(At(program, "/from/env"));
     std::vector<std::string> expected{"/from/env", "/from/file"};
     for (fs::path p = program;; p = p.parent_path()) {
-        expected.push_back(S(p));
+        expected.push_back(PathText(p));
         if (p.parent_path() == p) break;
     }
     EXPECT_EQ(candidates, expected);
-    EXPECT_EQ(expected.back(), S(dir.Path().root_path()));
+    EXPECT_EQ(expected.back(), PathText(dir.Path().root_path()));
 
     // Empty values add nothing; install folders with drive letters only where they mean one.
     dir.Write("a/b/qel_paths.cfg", "[paths]\nqel=\n");
-    auto windows = QelData::Candidates({std::string(), S(program), true});
+    auto windows = QelData::Candidates({std::string(), PathText(program), true});
     expected.erase(expected.begin(), expected.begin() + 2);
     ASSERT_EQ(windows.size(), expected.size() + 3);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), windows.begin()));
@@ -136,22 +136,22 @@ TEST(QelData, FindTakesTheFirstFolderWithTheMarker) {
     dir.MakeDir("empty");
     dir.Write("viafile/TRAVERSE/TRAVSPRT.BNI", "x");
     dir.Write("install/traverse/travsprt.bni", "x"); // a parent of the program, in lower case
-    auto env = S(dir.Path() / "viaenv");
+    auto env = PathText(dir.Path() / "viaenv");
     dir.Write("viaenv/Traverse/TravSprt.bni", "x");
 
     // The variable wins when it holds the data, exactly as given.
     EXPECT_EQ(QelData::Find(At(program, env + "/"))->Root, env + "/");
     // A variable without the data, or an empty one, falls through to the paths file...
-    dir.Write("install/bin/qel_paths.cfg", "[paths]\nqel=\"" + S(dir.Path() / "viafile") + "\"\n");
-    EXPECT_EQ(QelData::Find(At(program, S(dir.Path() / "empty")))->Root, S(dir.Path() / "viafile"));
-    EXPECT_EQ(QelData::Find(At(program, ""))->Root, S(dir.Path() / "viafile"));
+    dir.Write("install/bin/qel_paths.cfg", "[paths]\nqel=\"" + PathText(dir.Path() / "viafile") + "\"\n");
+    EXPECT_EQ(QelData::Find(At(program, PathText(dir.Path() / "empty")))->Root, PathText(dir.Path() / "viafile"));
+    EXPECT_EQ(QelData::Find(At(program, ""))->Root, PathText(dir.Path() / "viafile"));
     // ...and past a paths file naming a folder without the data to the program's parents.
-    dir.Write("install/bin/qel_paths.cfg", "[paths]\nqel=" + S(dir.Path() / "empty") + "\n");
-    auto found = QelData::Find(At(program, S(dir.Path() / "missing")));
+    dir.Write("install/bin/qel_paths.cfg", "[paths]\nqel=" + PathText(dir.Path() / "empty") + "\n");
+    auto found = QelData::Find(At(program, PathText(dir.Path() / "missing")));
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->Root, S(dir.Path() / "install"));
+    EXPECT_EQ(found->Root, PathText(dir.Path() / "install"));
     EXPECT_EQ(CaseInsensitivePath::Resolve(found->Root, QelData::MarkerFile),
-              S(dir.Path() / "install" / "traverse" / "travsprt.bni"));
+              PathText(dir.Path() / "install" / "traverse" / "travsprt.bni"));
 }
 
 TEST(QelData, FindYieldsNoneWithoutData) {
@@ -161,7 +161,7 @@ TEST(QelData, FindYieldsNoneWithoutData) {
     dir.Write("TRAVERSE/OTHER.BNI", "x");
     dir.MakeDir("bin/TRAVERSE/TRAVSPRT.BNI"); // a folder of that name is not the file
     EXPECT_FALSE(QelData::Find(At(program)));
-    EXPECT_FALSE(QelData::Find(At(program, S(dir.Path() / "nowhere"))));
+    EXPECT_FALSE(QelData::Find(At(program, PathText(dir.Path() / "nowhere"))));
 }
 
 TEST(QelData, UnreadablePathsFileIsAnError) {

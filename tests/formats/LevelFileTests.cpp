@@ -446,7 +446,7 @@ TEST(Dti, NewDescriptorIsEmpty) {
 
 namespace {
 
-void Entry(ByteWriter& w, const std::string& name, std::uint32_t offset) {
+void WriteEntry(ByteWriter& w, const std::string& name, std::uint32_t offset) {
     w.U8(static_cast<std::uint8_t>(name.size())).Name(name, name.size()).U32(offset);
 }
 
@@ -456,19 +456,19 @@ TEST(Cmi, ReadsTheTablesAndEntryPointsInOrder) {
     ByteWriter w;
     w.Zeros(20);
     w.U32(3);
-    Entry(w, "HALL$LAMP", 96);
-    Entry(w, "HALL$NONE", 0);
-    Entry(w, "HALL$LAMP", 100); // a later entry of the same name replaces the first
+    WriteEntry(w, "HALL$LAMP", 96);
+    WriteEntry(w, "HALL$NONE", 0);
+    WriteEntry(w, "HALL$LAMP", 100); // a later entry of the same name replaces the first
     w.U32(2);
-    Entry(w, "DOOR", 0);
+    WriteEntry(w, "DOOR", 0);
     const std::size_t model = w.Size();
-    Entry(w, "KEY", 0);
+    WriteEntry(w, "KEY", 0);
     w.U32(1);
-    Entry(w, "START", 200);
+    WriteEntry(w, "START", 200);
     w.U32(2);
     const std::size_t hall = w.Size();
-    Entry(w, "HALL", 0);
-    Entry(w, "YARD", 0); // no record: skipped
+    WriteEntry(w, "HALL", 0);
+    WriteEntry(w, "YARD", 0); // no record: skipped
     // HALL's record.
     const std::size_t record = w.Size();
     w.PatchU32(hall + 1 + 4, static_cast<std::uint32_t>(record - 4));

@@ -25,13 +25,13 @@ using Formats::Texture;
 
 namespace {
 
-constexpr Vector4 White{1, 1, 1, 1};
-constexpr float CanvasHeight = Engine::Render::Renderer::CanvasHeight;
+constexpr Vector4 OverlayWhite{1, 1, 1, 1};
+constexpr float OverlayCanvasHeight = Engine::Render::Renderer::CanvasHeight;
 // Zoom gauge frames move by at most this many units.
 constexpr std::int32_t ZoomBarStep = 3;
 constexpr float ZoomCurve = 1.05194f;
 
-Material Plain(Vector4 colour) {
+Material PlainOverlay(Vector4 colour) {
     return Engine::Render::Renderer::OverlayMaterial(-1, -1, colour);
 }
 
@@ -90,11 +90,11 @@ CanvasRect SniperOverlay::Screen::ToCanvas(const CanvasRect& r) const {
 void SniperOverlay::Screen::Part(const Image& image, const CanvasRect& source, Vector2 position) const {
     if (image.Texture < 0 || !(image.Size.X > 0) || !(image.Size.Y > 0)) return;
     Renderer->DrawImage(image.Texture, Palette, image.Size, source,
-                        ToCanvas({position.X, position.Y, source.Width, source.Height}), White);
+                        ToCanvas({position.X, position.Y, source.Width, source.Height}), OverlayWhite);
 }
 
 void SniperOverlay::Screen::Fill(const CanvasRect& rect, Vector4 colour) const {
-    Renderer->AddQuad(ToCanvas(rect), {0, 0}, {0, 0}, Plain(colour));
+    Renderer->AddQuad(ToCanvas(rect), {0, 0}, {0, 0}, PlainOverlay(colour));
 }
 
 SniperOverlay::SniperOverlay(Engine::Render::Renderer& renderer, Formats::Bni& sprites,
@@ -212,10 +212,10 @@ void SniperOverlay::Draw(float canvasWidth, std::int32_t health, std::int32_t bl
     if (!Hud) return;
     const auto [scale, offset] = Placement(canvasWidth);
     if (offset > 0) {
-        const Material black = Plain(Black);
+        const Material black = PlainOverlay(Black);
         const float bar = std::ceil(offset);
-        Renderer->AddQuad({0, 0, bar, CanvasHeight}, {0, 0}, {0, 0}, black);
-        Renderer->AddQuad({std::floor(canvasWidth - offset), 0, bar, CanvasHeight}, {0, 0}, {0, 0}, black);
+        Renderer->AddQuad({0, 0, bar, OverlayCanvasHeight}, {0, 0}, {0, 0}, black);
+        Renderer->AddQuad({std::floor(canvasWidth - offset), 0, bar, OverlayCanvasHeight}, {0, 0}, {0, 0}, black);
     }
     const Screen screen{Renderer, PaletteTexture, scale, offset};
     DrawFrame(screen);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/play/player/VuzoTuning.h"
+
 namespace Qel::Game::Player {
+
+using VuzoTuning::MoveToward;
 
 namespace {
 
@@ -11,11 +15,6 @@ constexpr float Lean = 7.5f;     // degrees per second
 constexpr float Snap = 2;        // extra degrees when crossing back over zero
 constexpr float MaxLean = 10;
 constexpr float FollowRate = 45; // degrees per second
-
-float MoveToward(float value, float target, float step) {
-    if (std::fabs(target - value) <= step) return target;
-    return value + (target > value ? step : -step);
-}
 
 } // namespace
 

@@ -13,6 +13,16 @@ using Engine::Vector2;
 using Engine::Vector3;
 using Scripts::ScriptMath;
 
+namespace {
+
+// The rounds of the selected kind in stock; normal rounds (kind 0) count as plenty.
+std::int32_t Stock(const Inventory& inventory) {
+    const std::int32_t kind = inventory.SelectedAmmo;
+    return kind == 0 ? 999 : inventory.AmmoOf(kind);
+}
+
+} // namespace
+
 void Scope::Reset() {
     Pitch = 0;
     Zoom = 1;
@@ -69,13 +79,17 @@ Scope::Zooming Scope::UpdateZoom(float axis, float dt) {
     return zooming ? Zooming::On : Zooming::Off;
 }
 
+std::int32_t Scope::ClipLimit(const Inventory& inventory) {
+    return std::max(0, std::min(Stock(inventory), ClipSize));
+}
+
 Scope::Clip Scope::UpdateClip(Inventory& inventory, Trigger trigger,
                               const std::function<bool(std::int32_t)>& fire, float dt) {
     Clip result = Clip::None;
     SinceShot += dt;
     const std::int32_t kind = inventory.SelectedAmmo;
-    const std::int32_t available = kind == 0 ? 999 : inventory.AmmoOf(kind);
-    if (ClipTime > 0 && Rounds < std::min(available, 3)) {
+    const std::int32_t available = Stock(inventory);
+    if (ClipTime > 0 && Rounds < ClipLimit(inventory)) {
         Rounds += 1;
         result |= Clip::Loaded;
     }

@@ -30,7 +30,9 @@ public:
     // 1 at the widest, down to MinZoom; the projection scale is 384 / Zoom.
     float Zoom = 1;
     float MinZoom = 0.25f;
-    // Rounds in the clip (0..3) and the clip timer in quarter seconds.
+    // Rounds in the clip (0..ClipSize, never more than the stock) and the clip timer in
+    // quarter seconds.
+    static constexpr std::int32_t ClipSize = 3;
     std::int32_t Rounds = 0;
     float ClipTime = 0;
     // Zoom change rate per 30 Hz tick, -0.15..0.15.
@@ -45,6 +47,9 @@ public:
 
     // Empties the clip and centres the view; called at each entry into sniper mode.
     void Reset();
+    // The most rounds the clip may hold from the inventory's selected kind: ClipSize, or fewer
+    // when the stock is smaller (normal rounds never run out).
+    static std::int32_t ClipLimit(const Inventory& inventory);
 
     // Turns by the keys' axes (yaw: right minus left, pitch: back minus forward) and the look
     // deltas; returns the change of the player's yaw. Turning slows with the zoom.

@@ -12,6 +12,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Numbers.h"
 #include "engine/platform/Input.h"
+#include "game/play/player/VuzoTuning.h"
 #include "game/world/audio/SoundMixer.h"
 
 namespace Qel::Game::Player {
@@ -23,19 +24,23 @@ using Engine::Vector3;
 using Json = nlohmann::ordered_json;
 using Mixer = Audio::SoundMixer;
 
+using VuzoTuning::Held;
+using VuzoTuning::IsZero;
+using VuzoTuning::LookDegrees;
+using VuzoTuning::MoveToward;
+using VuzoTuning::PushDrain;
+using VuzoTuning::SlideLimit;
+
 namespace {
 
 // Walking and turning.
 constexpr float TurnLimit = 120, TurboTurnLimit = 180;
 constexpr float TurnAcceleration = 810, TurboTurnAcceleration = 1170;
 constexpr float TurnBraking = 495, FastTurnBraking = 1440;
-constexpr float LookDegrees = 0.15f;
 constexpr float WalkLimit = 20.001f, TurboWalkLimit = 39.999f;
 constexpr float WalkAcceleration = 39.996f, TurboWalkAcceleration = 80.00101f;
 constexpr float WalkBraking = 80.00101f, FastWalkBraking = 160.00201f;
 constexpr float AirFactor = 0.75f;
-constexpr float PushDrain = 90;
-constexpr float SlideLimit = 0.75f;
 constexpr float FlashFade = 120;
 constexpr float IdleAfter = 6;
 
@@ -47,15 +52,6 @@ constexpr std::array<std::string_view, Vuzo::StateCount> StateNames{
     "Land",  "Shot",      "RunFire",   "Throw",      "Knocked", "GetUp", "Dead",     "Slip",     "Slide",
     "SlideFast", "SlideBrake", "Hang", "HardLand", "RollLeft", "RollRight", "HelmetOn", "HelmetOff",
 };
-
-float MoveToward(float value, float target, float step) {
-    if (std::fabs(target - value) <= step) return target;
-    return value + (target > value ? step : -step);
-}
-
-float Held(const Input& input, Key key) { return input.IsDown(key) ? 1.0f : 0.0f; }
-
-bool IsZero(Vector3 v) { return v.X == 0 && v.Y == 0 && v.Z == 0; }
 
 // The "vuzo" object's readers: each refuses a missing key or a value of another kind, naming
 // the key.
@@ -531,9 +527,11 @@ void Vuzo::Restore(const Json& snapshot) {
     Yaw = saved.Yaw;
     ForwardSpeed = StrafeSpeed = VerticalSpeed = 0;
     Teleports += 1;
-    Health = saved.Health;
+    // A hand-edited save keeps to the player's own ranges: health up to what the pickups heal
+    // to, no more rounds in the clip than it holds or the stock has (after the inventory).
+    Health = std::clamp(saved.Health, 0, FullHealth);
     Invulnerable = saved.Invulnerable;
-    Scope.Rounds = saved.ClipRounds;
+    Scope.Rounds = std::clamp(saved.ClipRounds, 0, Player::Scope::ClipLimit(Inventory));
     Scope.ClipTime = saved.ClipTime;
 }
 

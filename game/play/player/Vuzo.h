@@ -166,7 +166,9 @@ public:
     bool WalkerFiring = false;
 
     // --- Health and combat ---
-    std::int32_t Health = 100;
+    // The most health the pickups heal to; a loaded save keeps Health within 0 and this.
+    static constexpr std::int32_t FullHealth = 100;
+    std::int32_t Health = FullHealth;
     float Invulnerable = 0; // seconds
     float KnockDamage = 0;
     float HurtFlash = 0;

@@ -10,6 +10,7 @@
 
 #include "engine/core/Numbers.h"
 #include "engine/platform/Input.h"
+#include "game/play/player/VuzoTuning.h"
 #include "game/world/audio/SoundMixer.h"
 
 namespace Qel::Game::Player {
@@ -18,6 +19,12 @@ using Engine::Input;
 using Engine::Key;
 using Engine::Vector3;
 using Mixer = Audio::SoundMixer;
+
+using VuzoTuning::IsZero;
+using VuzoTuning::LookDegrees;
+using VuzoTuning::MoveToward;
+using VuzoTuning::PushDrain;
+using VuzoTuning::SlideLimit;
 
 namespace {
 
@@ -38,20 +45,10 @@ constexpr std::int32_t ThrowFrame = 8;
 // a quarter of the walking limits.
 constexpr float SniperFallLimit = -30, SniperRiseLimit = 1;
 constexpr float SniperStep = 20.001f / 4, TurboSniperStep = 39.999f / 4;
-constexpr float LookDegrees = 0.15f;
-constexpr float PushDrain = 90;
-constexpr float SlideLimit = 0.75f;
 // The clip timer after a change of ammunition kind: a full reload.
 constexpr float FullReload = 3;
 
 constexpr std::array<Key, 5> ItemKeys{Key::Item1, Key::Item2, Key::Item3, Key::Item4, Key::Item5};
-
-float MoveToward(float value, float target, float step) {
-    if (std::fabs(target - value) <= step) return target;
-    return value + (target > value ? step : -step);
-}
-
-bool IsZero(Vector3 v) { return v.X == 0 && v.Y == 0 && v.Z == 0; }
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/core/Numbers.h"
 #include "engine/platform/Input.h"
 #include "game/play/player/Vuzo.h"
+#include "game/play/player/VuzoTuning.h"
 #include "game/scripts/ScriptMath.h"
 #include "game/world/audio/SoundMixer.h"
 
@@ -17,6 +18,10 @@ using Engine::Input;
 using Engine::Key;
 using Engine::Vector2;
 using Engine::Vector3;
+
+using VuzoTuning::Held;
+using VuzoTuning::LookDegrees;
+using VuzoTuning::MoveToward;
 
 namespace {
 
@@ -30,7 +35,7 @@ constexpr float PushDead = 0.1f, AccelDrift = 2;
 constexpr float RollEase = 0.9f;
 constexpr float SlideCapTop = 80, SlideCapRise = 10, SlideCapFall = 25, SlideCapReturn = 20;
 constexpr float ForwardGain = 35, BackGain = 15;
-constexpr float SteerTurn = 45, SteerLookLimit = 180, LookDegrees = 0.15f;
+constexpr float SteerTurn = 45, SteerLookLimit = 180;
 constexpr float SteerMin = 0.5f;
 constexpr float BlockedStep = 0.5f;
 constexpr float SlideDrop = 128;
@@ -44,13 +49,6 @@ constexpr float RoomLift = 2.5f;
 // Demo moves and free flight.
 constexpr float RollStep = 12;
 constexpr float FlySpeed = 60, TurboFly = 3;
-
-float MoveToward(float value, float target, float step) {
-    if (std::fabs(target - value) <= step) return target;
-    return value + (target > value ? step : -step);
-}
-
-float Held(const Input& input, Key key) { return input.IsDown(key) ? 1.0f : 0.0f; }
 
 float Accel(float velocity, float push, float dt) {
     if (push > PushDead) return velocity + push * push * dt;

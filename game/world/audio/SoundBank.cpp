@@ -5,6 +5,7 @@
 
 #include "engine/audio/Sound.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/FileErrors.h"
 #include "engine/core/Format.h"
 #include "formats/CaseInsensitivePath.h"
 #include "formats/Wav.h"
@@ -13,7 +14,7 @@ namespace Qel::Game::Audio {
 
 namespace {
 
-constexpr std::int32_t FullVolume = 32767;
+constexpr std::int32_t FullSoundVolume = 32767;
 constexpr std::int32_t LoopFlag = 1;
 
 // The WAV as a sound, or none when it does not parse.
@@ -31,7 +32,9 @@ std::optional<SoundMixer::Entry> Decode(Formats::Bytes bytes, bool loop, std::in
 
 Formats::Sni ReadTable(const Formats::QelData& data, const std::string& relative) {
     const std::string path = Formats::CaseInsensitivePath::Resolve(data.Root, relative);
-    return Formats::Sni(Engine::ReadAllBytes(path), Formats::Sni::GameTablePosition);
+    return Engine::NamingFile(relative, [&] {
+        return Formats::Sni(Engine::ReadAllBytes(path), Formats::Sni::GameTablePosition);
+    });
 }
 
 } // namespace
@@ -74,7 +77,7 @@ std::optional<SoundBank::Entry> SoundBank::Load(const std::string& name) const {
         }
         return Decode(bytes, (found->Flags & LoopFlag) != 0, found->Volume);
     }
-    if (const auto* bytes = arenaSounds_.find(name)) return Decode(*bytes, false, FullVolume);
+    if (const auto* bytes = arenaSounds_.find(name)) return Decode(*bytes, false, FullSoundVolume);
     return std::nullopt;
 }
 

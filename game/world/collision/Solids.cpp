@@ -1,6 +1,8 @@
 #include "game/world/collision/Solids.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "engine/core/Format.h"
 #include "game/world/objects/QelObject.h"
@@ -92,8 +94,50 @@ std::optional<Support> Platform(Vector3 point, float lowerLimit, std::span<const
     return best;
 }
 
+namespace {
+
+// The owners already in a Touching list, as an open-addressed table of pointers (null marks a
+// free slot; a null owner has its own flag). Kept per thread and only cleared between calls, so
+// it allocates only when it has to grow.
+class OwnerSet {
+public:
+    void Reset(std::size_t most) {
+        std::size_t size = 16;
+        while (size < most * 2) size *= 2;
+        if (Slots.size() < size) Slots.resize(size);
+        Used = std::span(Slots).first(size);
+        std::fill(Used.begin(), Used.end(), nullptr);
+        HasNull = false;
+    }
+
+    // True when the owner was not there yet.
+    bool Insert(Objects::QelObject* owner) {
+        if (owner == nullptr) return !std::exchange(HasNull, true);
+        std::size_t mask = Used.size() - 1;
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(owner) >> 4) * 0x9E3779B97F4A7C15ull & mask;
+        while (Used[i] != nullptr) {
+            if (Used[i] == owner) return false;
+            i = (i + 1) & mask;
+        }
+        Used[i] = owner;
+        return true;
+    }
+
+private:
+    std::vector<Objects::QelObject*> Slots;
+    std::span<Objects::QelObject*> Used;
+    bool HasNull = false;
+};
+
+} // namespace
+
 void Touching(Vector3 centre, Vector3 halfExtents, std::span<const Solid> solids,
               std::vector<Objects::QelObject*>& owners) {
+    // A short list is searched; a long one (a crowd of objects on one spot) goes through the
+    // table, so the cost stays linear in the solids.
+    constexpr std::size_t searched = 16;
+    thread_local OwnerSet seen;
+    bool tabled = false;
     Vector3 grow = halfExtents + Vector3(0.02f);
     for (const Solid& solid : solids) {
         Vector3 min = solid.Box.Min - grow;
@@ -101,7 +145,13 @@ void Touching(Vector3 centre, Vector3 halfExtents, std::span<const Solid> solids
         if (!(min.X <= centre.X && centre.X <= max.X && min.Y <= centre.Y && centre.Y <= max.Y &&
               min.Z <= centre.Z && centre.Z <= max.Z))
             continue;
-        if (std::find(owners.begin(), owners.end(), solid.Owner) == owners.end())
+        if (!tabled && owners.size() >= searched) {
+            seen.Reset(owners.size() + solids.size());
+            for (Objects::QelObject* owner : owners) seen.Insert(owner);
+            tabled = true;
+        }
+        if (tabled ? seen.Insert(solid.Owner)
+                   : std::find(owners.begin(), owners.end(), solid.Owner) == owners.end())
             owners.push_back(solid.Owner);
     }
 }

@@ -2,7 +2,7 @@
 // Collision against the boxes of script objects: the Solid records that the script runtime
 // builds from its objects' posed parts, a box walked against them, the highest surface under
 // a point, and the objects that touch a box. The solids are only read; nothing allocates
-// except the owners list of Touching when it has to grow.
+// except the owners list of Touching when it has to grow (and then its table of owners seen).
 #include <cstdint>
 #include <optional>
 #include <span>

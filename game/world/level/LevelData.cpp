@@ -25,34 +25,41 @@ LevelData::LevelData(const Formats::QelData& data, std::int32_t level) : Level(l
     const std::string number = std::to_string(level);
     const std::string stem = "TRAVERSE/LEVEL" + number + "/LEVEL" + number;
 
-    Dti = Formats::Dti::Load(PathOf(data, stem + ".DTI"));
+    // Every file's reader error comes out with the file's name in front.
+    const std::string descriptor = stem + ".DTI";
+    Dti = Engine::NamingFile(descriptor, [&] { return Formats::Dti::Parse(ReadFile(data, descriptor)); });
 
     // Colours 1 to 63 of every level come from the system palette of the font archive.
-    const auto fonts = Formats::ArchiveIndex::Read(ReadFile(data, "MISC/QELFONT.FTI"), 8);
-    const std::vector<std::uint8_t> system = fonts.GetBytes("SYS_PAL");
-    Dti.Palette = Dti.Palette.WithSystemColors(system);
+    const std::string fontFile = "MISC/QELFONT.FTI";
+    Engine::NamingFile(fontFile, [&] {
+        const auto fonts = Formats::ArchiveIndex::Read(ReadFile(data, fontFile), 8);
+        Dti.Palette = Dti.Palette.WithSystemColors(fonts.GetBytes("SYS_PAL"));
+    });
 
     const std::string arenaFile = stem + "O.MTO";
     Engine::NamingFile(arenaFile, [&] { Mto = Formats::Mto(ReadFile(data, arenaFile)); });
-    {
-        const std::vector<std::uint8_t> table = ReadFile(data, stem + "S.MTI");
-        Textures = Formats::TextureArchive::Parse(table, 4, 16, false, true);
-    }
+    const std::string tableFile = stem + "S.MTI";
+    Engine::NamingFile(tableFile, [&] {
+        Textures = Formats::TextureArchive::Parse(ReadFile(data, tableFile), 4, 16, false, true);
+    });
 
     Engine::NamingFile(arenaFile, [&] {
         for (const std::string& name : Mto.ArenaNames()) Arenas.push_back(Mto.GetArena(name));
     });
 
     // The extra worlds: every entry of the object sound table that is not a sound holds one.
-    const Formats::Sni sounds(ReadFile(data, stem + "O.SNI"), Formats::Sni::GameTablePosition);
-    for (const auto& [name, entry] : sounds.Entries) {
-        if (sounds.IsSound(entry)) continue;
-        auto world = std::make_shared<Formats::Arena>();
-        world->Name = name;
-        world->ParseWorld(*sounds.Data, entry.Offset, Formats::Arena::NameLength, Formats::Arena::NodeSize);
-        if (world->MaterialNames.size() == 1 && world->MaterialNames[0] == "NONE") continue;
-        Arenas.push_back(std::move(world));
-    }
+    const std::string soundFile = stem + "O.SNI";
+    Engine::NamingFile(soundFile, [&] {
+        const Formats::Sni sounds(ReadFile(data, soundFile), Formats::Sni::GameTablePosition);
+        for (const auto& [name, entry] : sounds.Entries) {
+            if (sounds.IsSound(entry)) continue;
+            auto world = std::make_shared<Formats::Arena>();
+            world->Name = name;
+            world->ParseWorld(*sounds.Data, entry.Offset, Formats::Arena::NameLength, Formats::Arena::NodeSize);
+            if (world->MaterialNames.size() == 1 && world->MaterialNames[0] == "NONE") continue;
+            Arenas.push_back(std::move(world));
+        }
+    });
 }
 
 const Formats::Palette& LevelData::PaletteOf(const Formats::Arena& arena) {

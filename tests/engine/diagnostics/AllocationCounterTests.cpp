@@ -17,6 +17,15 @@ struct alignas(64) Wide {
     char Bytes[64];
 };
 
+// Stores where the optimiser cannot see the allocation unused: a compiler may leave out a
+// new/delete pair whose memory nothing reads, and the counter must see every allocation here.
+void* volatile keptAllocation = nullptr;
+template <class T>
+T* KeepAllocation(T* p) {
+    keptAllocation = p;
+    return p;
+}
+
 } // namespace
 
 TEST(AllocationCounter, CountsEachFormOfAllocationWithItsBytes) {
@@ -28,14 +37,16 @@ TEST(AllocationCounter, CountsEachFormOfAllocationWithItsBytes) {
     };
     const Case cases[] = {
         {"nothing", [] {}, 0, 0},
-        {"operator new", [] { ::operator delete(::operator new(48)); }, 1, 48},
-        {"operator new[]", [] { ::operator delete[](::operator new[](100)); }, 1, 100},
-        {"nothrow", [] { ::operator delete(::operator new(10, std::nothrow)); }, 1, 10},
-        {"over-aligned", [] { delete new Wide; }, 1, 64},
+        {"operator new", [] { ::operator delete(KeepAllocation(::operator new(48))); }, 1, 48},
+        {"operator new[]", [] { ::operator delete[](KeepAllocation(::operator new[](100))); }, 1, 100},
+        {"nothrow", [] { ::operator delete(KeepAllocation(::operator new(10, std::nothrow))); }, 1, 10},
+        {"over-aligned", [] { delete KeepAllocation(new Wide); }, 1, 64},
         {"a vector's growth", [] {
              std::vector<int> v;
              v.reserve(10);
+             KeepAllocation(v.data());
              v.reserve(30);
+             KeepAllocation(v.data());
          },
          2, 160},
         {"freeing counts nothing", [] {}, 0, 0},
@@ -47,7 +58,7 @@ TEST(AllocationCounter, CountsEachFormOfAllocationWithItsBytes) {
         EXPECT_EQ(counter.Count(), c.count);
         EXPECT_EQ(counter.Bytes(), c.bytes);
     }
-    void* held = ::operator new(8);
+    void* held = KeepAllocation(::operator new(8));
     AllocationCounter counter;
     ::operator delete(held);
     EXPECT_EQ(counter.Count(), 0);
@@ -62,7 +73,7 @@ TEST(AllocationCounter, CountsItsOwnThreadAndNotAnothers) {
     std::thread other([&] {
         started.wait();
         AllocationCounter counter;
-        ::operator delete(::operator new(1 << 20));
+        ::operator delete(KeepAllocation(::operator new(1 << 20)));
         otherCount = counter.Count();
         otherBytes = counter.Bytes();
         otherTotal = AllocationCounter::ThreadBytes();
@@ -84,13 +95,14 @@ TEST(AllocationCounter, CountsItsOwnThreadAndNotAnothers) {
 }
 
 TEST(AllocationCounter, SeesAllocationsOnlyWithinItsSpan) {
-    void* before = ::operator new(16);
+    void* before = KeepAllocation(::operator new(16));
     long seen;
     {
         AllocationCounter c;
-        void* p = ::operator new(16);
+        void* p = KeepAllocation(::operator new(16));
         ::operator delete(p);
         auto q = std::make_unique<std::array<double, 8>>();
+        KeepAllocation(q.get());
         seen = c.Count();
     }
     ::operator delete(before);
@@ -100,13 +112,16 @@ TEST(AllocationCounter, SeesAllocationsOnlyWithinItsSpan) {
 TEST(AllocationCounter, ANestedCounterCountsItsOwnSpanAndLeavesTheOuterOneOn) {
     AllocationCounter outer;
     auto a = std::make_unique<int>(1);
+    KeepAllocation(a.get());
     long inner;
     {
         AllocationCounter c;
         auto b = std::make_unique<int>(2);
+        KeepAllocation(b.get());
         inner = c.Count();
     }
     auto d = std::make_unique<int>(3);
+    KeepAllocation(d.get());
     EXPECT_EQ(inner, 1);
     EXPECT_EQ(outer.Count(), 3);
 }

@@ -9,7 +9,7 @@ using namespace Qel::Engine;
 
 namespace {
 
-const Vector2 Window{1280, 720};
+const Vector2 WindowSize{1280, 720};
 const RectF Whole{0, 0, 1280, 720};
 
 void ExpectRect(RectF actual, RectF expected, const std::string& what) {
@@ -42,20 +42,20 @@ TEST(TouchLayout, DefaultAreasAtTwoUnitSizes) {
         {TouchPart::Stick, 4, {0, 0, 512, 720}},
     };
     for (const Case& c : cases)
-        ExpectRect(TouchLayout::DefaultArea(c.Part, Window, Whole, c.U), c.Area,
+        ExpectRect(TouchLayout::DefaultArea(c.Part, WindowSize, Whole, c.U), c.Area,
                    std::string(ToString(c.Part)) + " u=" + std::to_string(c.U));
 }
 
 TEST(TouchLayout, DefaultAreasKeepToTheSafeAreasRightAndTopEdges) {
     RectF safe{40, 30, 1180, 690}; // right edge 1220
-    ExpectRect(TouchLayout::DefaultArea(TouchPart::Fire, Window, safe, 0), {1094, 468, 108, 108}, "Fire");
-    ExpectRect(TouchLayout::DefaultArea(TouchPart::Pause, Window, safe, 0), {1094, 48, 108, 108}, "Pause");
+    ExpectRect(TouchLayout::DefaultArea(TouchPart::Fire, WindowSize, safe, 0), {1094, 468, 108, 108}, "Fire");
+    ExpectRect(TouchLayout::DefaultArea(TouchPart::Pause, WindowSize, safe, 0), {1094, 48, 108, 108}, "Pause");
     // A safe area beyond the window is cut at the window's edge; an empty one is the window.
-    ExpectRect(TouchLayout::DefaultArea(TouchPart::Fire, Window, {0, -5, 1400, 800}, 0),
+    ExpectRect(TouchLayout::DefaultArea(TouchPart::Fire, WindowSize, {0, -5, 1400, 800}, 0),
                {1154, 468, 108, 108}, "wide safe");
-    ExpectRect(TouchLayout::DefaultArea(TouchPart::Pause, Window, {100, 100, 0, 0}, 0), {1154, 18, 108, 108},
+    ExpectRect(TouchLayout::DefaultArea(TouchPart::Pause, WindowSize, {100, 100, 0, 0}, 0), {1154, 18, 108, 108},
                "empty safe");
-    ExpectRect(TouchLayout::SafeOf(Window, {10, 10, 0, 50}), Whole, "SafeOf");
+    ExpectRect(TouchLayout::SafeOf(WindowSize, {10, 10, 0, 50}), Whole, "SafeOf");
 }
 
 TEST(TouchLayout, PlaceAndPlaceOfRoundTripInsideTheSafeArea) {
@@ -65,20 +65,20 @@ TEST(TouchLayout, PlaceAndPlaceOfRoundTripInsideTheSafeArea) {
     };
     for (float u : {0.0f, 4.0f}) {
         for (const RectF& r : rects) {
-            TouchPlace p = TouchLayout::PlaceOf(r, Window, safe, u);
-            ExpectRect(TouchLayout::Place(p, Window, safe, u), r, p.ToString());
+            TouchPlace p = TouchLayout::PlaceOf(r, WindowSize, safe, u);
+            ExpectRect(TouchLayout::Place(p, WindowSize, safe, u), r, p.ToString());
             auto parsed = TouchPlace::TryParse(p.ToString());
             ASSERT_TRUE(parsed) << p.ToString();
             EXPECT_EQ(*parsed, p);
         }
     }
     // Ties of the centres go right and to the bottom.
-    TouchPlace centred = TouchLayout::PlaceOf({590, 320, 100, 80}, Window, Whole, 4);
+    TouchPlace centred = TouchLayout::PlaceOf({590, 320, 100, 80}, WindowSize, Whole, 4);
     EXPECT_EQ(centred.Across, Across::Right);
     EXPECT_EQ(centred.Along, Along::Bottom);
     EXPECT_FLOAT_EQ(centred.Width, 25);
     // A default u of height x 0.15 / 11.
-    RectF eleven = TouchLayout::Place({Across::Left, 0, Along::Top, 0, 11, 11}, Window, Whole, 0);
+    RectF eleven = TouchLayout::Place({Across::Left, 0, Along::Top, 0, 11, 11}, WindowSize, Whole, 0);
     ExpectRect(eleven, {0, 0, 108, 108}, "default unit");
 }
 
@@ -133,9 +133,9 @@ TEST(TouchLayout, FitSquaresButtonsAndMovesThemInside) {
         {TouchPart::Stick, {100, 100, 300, 2000}, 0, {100, 0, 300, 720}},
     };
     for (const Case& c : cases)
-        ExpectRect(TouchLayout::Fit(c.Part, c.In, Window, Whole, c.U), c.Out, std::string(ToString(c.Part)));
+        ExpectRect(TouchLayout::Fit(c.Part, c.In, WindowSize, Whole, c.U), c.Out, std::string(ToString(c.Part)));
     // In a small safe area a button is at most half its smaller side, and stays inside.
-    ExpectRect(TouchLayout::Fit(TouchPart::Fire, {500, 500, 50, 50}, Window, {100, 100, 40, 30}, 4),
+    ExpectRect(TouchLayout::Fit(TouchPart::Fire, {500, 500, 50, 50}, WindowSize, {100, 100, 40, 30}, 4),
                {125, 115, 15, 15}, "small safe area");
 }
 

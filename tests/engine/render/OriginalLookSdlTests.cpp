@@ -22,7 +22,7 @@ using Qel::Tests::Shot;
 using Qel::Tests::Wall;
 using Rgb = std::array<int, 3>;
 
-constexpr int Width = 320, Height = 240;
+constexpr int LookWidth = 320, LookHeight = 240;
 
 // A 256-colour palette: the given colours first, grey after them.
 std::vector<std::uint8_t> PaletteOf(std::initializer_list<Rgb> colours) {
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> PaletteOf(std::initializer_list<Rgb> colours) {
 
 class OriginalLookSdl : public Qel::Tests::GpuScene {
 protected:
-    OriginalLookSdl() : GpuScene(Width, Height) {}
+    OriginalLookSdl() : GpuScene(LookWidth, LookHeight) {}
 };
 
 TEST_F(OriginalLookSdl, CanvasQuadsShowExactlyTheirPaletteColours) {
@@ -59,7 +59,7 @@ TEST_F(OriginalLookSdl, CanvasQuadsShowExactlyTheirPaletteColours) {
     r.FrameRect({0, 300, 480, 60}, 30, {0, 128 / 255.0f, 1, 1});
     Shot shot = Take(View{}, {51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1});
 
-    const float k = Height / 360.0f; // pixels per canvas unit
+    const float k = LookHeight / 360.0f; // pixels per canvas unit
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         int x = static_cast<int>((45 + 75.0f * i) * k), y = static_cast<int>(90 * k);
@@ -107,7 +107,7 @@ TEST_F(OriginalLookSdl, AnIndexTextureCutsOutIndexZeroLeavingColourAndDepth) {
     Shot shot = Take(View{}, {0, 0, 0, 1});
 
     // Clip (x, y) to pixels: y up, the top row first.
-    auto pixel = [&](float x, float y) { return shot.At(int((x + 1) / 2 * Width), int((1 - y) / 2 * Height)); };
+    auto pixel = [&](float x, float y) { return shot.At(int((x + 1) / 2 * LookWidth), int((1 - y) / 2 * LookHeight)); };
     EXPECT_EQ(pixel(-0.25f, 0.25f), (Rgb{255, 255, 0})) << "index 0 wrote neither colour nor depth";
     EXPECT_EQ(pixel(0.25f, 0.25f), (Rgb{255, 0, 0}));
     EXPECT_EQ(pixel(-0.25f, -0.25f), (Rgb{0, 255, 0}));
@@ -130,7 +130,7 @@ struct SkyReference {
     static double Wrap(double a, double b) { return std::fmod(std::fmod(a, b) + b, b); }
     // Direction under the pixel, and its column and row coordinates u, v.
     std::array<double, 2> Uv(int px, int py) const {
-        double x = (px + 0.5) / Width * 2 - 1, y = 1 - (py + 0.5) / Height * 2;
+        double x = (px + 0.5) / LookWidth * 2 - 1, y = 1 - (py + 0.5) / LookHeight * 2;
         const Matrix4x4& m = Directions;
         double dx = x * m.M11 + y * m.M21 + m.M31 + m.M41, dy = x * m.M12 + y * m.M22 + m.M32 + m.M42,
                dz = x * m.M13 + y * m.M23 + m.M33 + m.M43;
@@ -216,8 +216,8 @@ TEST_F(OriginalLookSdl, TheSkyPutsTheHorizonRowAtTheCamerasLevel) {
     EXPECT_EQ(shot.At(160, 237), (Rgb{255, 255, 0})); // below it
     // Every other pixel as the program's formula has it, except within a hair of a boundary.
     int compared = 0;
-    for (int y = 0; y < Height; y += 3)
-        for (int x = 0; x < Width; x += 5) {
+    for (int y = 0; y < LookHeight; y += 3)
+        for (int x = 0; x < LookWidth; x += 5) {
             auto [u, v] = ref.Uv(x, y);
             auto near = [](double a) { return std::abs(a - std::round(a)) < 0.02; };
             if (near(u) || near(v)) continue;
@@ -231,8 +231,8 @@ TEST_F(OriginalLookSdl, TheSkyPutsTheHorizonRowAtTheCamerasLevel) {
     r.Panorama->Sampling = Sampling::Linear;
     shot = Take(view, {0, 0, 0, 1});
     int blended = 0;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; x += 7) {
+    for (int y = 0; y < LookHeight; ++y)
+        for (int x = 0; x < LookWidth; x += 7) {
             auto [u, v] = ref.Uv(x, y);
             std::array<double, 3> want = ref.Linear(u, v);
             Rgb got = shot.At(x, y);

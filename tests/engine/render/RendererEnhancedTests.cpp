@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/render/DepthPull.h"
 #include "engine/render/ShaderUniforms.h"
@@ -266,6 +267,70 @@ TEST(RendererEnhanced, ShadowAndPrepassDrawsUseTheirMatricesAndCutOutTransparent
     EXPECT_EQ(s.Gpu.SamplerBindings[1].Bindings[0].texture, s.Renderer.TextureOf(s.Index));
     EXPECT_EQ(s.Gpu.SamplerBindings[1].Bindings[0].sampler, s.Renderer.IndexSampler());
     EXPECT_EQ(s.Gpu.SamplerBindings[2].Bindings[0].texture, s.Renderer.TextureOf(0));
+}
+
+// Whether the frame drew the shadow map.
+bool DrewShadows(const Scene& s) {
+    for (const NullGpu::RenderPass& p : s.Gpu.RenderPasses)
+        if (p.Depth.texture == s.Renderer.ShadowMap() && p.ColourTargets.empty()) return true;
+    return false;
+}
+
+TEST(RendererEnhanced, TheShadowMapIsDrawnAgainOnlyWhenWhatItHoldsCouldHaveChanged) {
+    Scene s;
+    s.Renderer.Lighting = SomeLighting(Shadows::On);
+    const int dynamic = s.Renderer.CreateDynamicMesh(3);
+    const std::vector<Vertex> triangle(3);
+    s.Renderer.UpdateMesh(dynamic, triangle);
+    DrawCommand textured = s.Command(0, Pass::Solid);
+    textured.Material.Texture = s.Index;
+    textured.Material.Palette = s.Palette;
+    Vertex corner;
+    // The frame's casters: a textured draw, a draw of the dynamic mesh and three streamed
+    // vertices; and what a step between two frames changes.
+    struct Step {
+        const char* What;
+        std::function<void()> Change;
+        bool Drawn;
+    };
+    View view = SomeView();
+    Render::Lighting lighting = *s.Renderer.Lighting; // Release forgets the renderer's
+    const std::vector<std::uint8_t> indices = {0, 1, 2, 3};
+    const Step steps[] = {
+        {"the first frame", [] {}, true},
+        {"nothing", [] {}, false},
+        {"a caster's world matrix", [&] { textured.World = Matrix4x4::CreateTranslation(1, 0, 0); }, true},
+        {"the same again", [] {}, false},
+        {"a streamed vertex", [&] { corner.Position = {0, 0, 1}; }, true},
+        {"a dynamic mesh's vertices", [&] { s.Renderer.UpdateMesh(dynamic, triangle); }, true},
+        {"a caster's texture", [&] { s.Renderer.UpdateTexture(s.Index, 2, 2, indices); }, true},
+        {"a caster's frame", [&] { textured.Frame = 1; }, true},
+        {"the sun", [&] { lighting.SunDirection = {0, 4, -3}; }, true},
+        {"the camera by less than a shadow texel", [&] { view.Position.X += 0.01f; }, false},
+        {"the camera by many texels", [&] { view.Position.X += 50; }, true},
+        {"a caster that is no longer lit", [&] { textured.Material.Shading = Shading::Sprite; }, true},
+        {"a release of handles", [&] { s.Renderer.Release(s.Renderer.Mark()); }, true},
+        {"nothing at the end", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Change();
+        s.Renderer.Lighting = lighting;
+        s.Renderer.Queue().push_back(textured);
+        DrawCommand moving = s.Command(0, Pass::Solid);
+        moving.Mesh = dynamic;
+        s.Renderer.Queue().push_back(moving);
+        const Renderer::StreamSpan span = s.Renderer.Stream(3);
+        for (Vertex& v : span.Vertices) v = corner;
+        DrawCommand streamed = s.Command(span.First, Pass::DoubleSided);
+        streamed.Mesh = span.Mesh;
+        s.Renderer.Queue().push_back(streamed);
+        s.Present(view);
+        EXPECT_EQ(DrewShadows(s), step.Drawn);
+        // The lit triangles read the map either way (the streamed draw is the last of them).
+        ASSERT_FALSE(s.LitSamplers().empty());
+        EXPECT_EQ(s.LitSamplers().back().Bindings[2].texture, s.Renderer.ShadowMap());
+    }
 }
 
 TEST(RendererEnhanced, WithAntiAliasingTheLitPassDepthHasTheColourTargetsSampleCount) {

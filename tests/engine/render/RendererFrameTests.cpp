@@ -120,6 +120,46 @@ TEST(Renderer, AnOffscreenFrameUsesHiddenSizeUnscaledAndKeepsOneFrameInFlight) {
     EXPECT_FLOAT_EQ(renderer.AspectRatio(), 2.0f);
 }
 
+// What is laid out before the first frame reads the aspect of that frame: the hidden size for
+// offscreen frames, the window's size (scaled as a frame is) for swapchain frames; 4:3 only
+// while neither has a size.
+TEST(Renderer, BeforeTheFirstFrameTheAspectIsThatOfTheFrameToCome) {
+    struct Case {
+        const char* Name;
+        Resolution WindowSize, Hidden;
+        HiddenFrames Frames;
+        int Scale;
+        float Aspect;
+    };
+    const Case cases[] = {
+        {"offscreen 16:9", {1280, 960}, {640, 360}, HiddenFrames::Offscreen, 100, 16.0f / 9},
+        {"offscreen, unscaled", {1280, 960}, {1000, 999}, HiddenFrames::Offscreen, 50, 1000.0f / 999},
+        {"swapchain 16:9", {1280, 720}, {1280, 960}, HiddenFrames::Swapchain, 100, 16.0f / 9},
+        {"swapchain, automatic scale", {3840, 2160}, {1280, 960}, HiddenFrames::Swapchain, 0, 16.0f / 9},
+        {"swapchain, scaled", {1001, 500}, {1280, 960}, HiddenFrames::Swapchain, 50, 500.0f / 250},
+        {"no window size", {0, 0}, {1280, 960}, HiddenFrames::Swapchain, 100, 4.0f / 3},
+        {"no hidden size", {1280, 720}, {0, 0}, HiddenFrames::Offscreen, 100, 4.0f / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Window window(WindowHeadless{c.WindowSize.Width, c.WindowSize.Height});
+        auto renderer = Qel::Tests::MakeNullRenderer(window, [&](NullGpu& g) {
+            g.SwapchainWidth = static_cast<std::uint32_t>(c.WindowSize.Width);
+            g.SwapchainHeight = static_cast<std::uint32_t>(c.WindowSize.Height);
+        });
+        renderer->HiddenSize = c.Hidden;
+        renderer->HiddenFrames = c.Frames;
+        renderer->RenderScale = c.Scale;
+        EXPECT_FLOAT_EQ(renderer->AspectRatio(), c.Aspect);
+        renderer->Stereo = Stereo::SbsFull;
+        EXPECT_FLOAT_EQ(renderer->AspectRatio(), c.Aspect / 2) << "one eye's share";
+        renderer->Stereo = Stereo::Off;
+        if (c.WindowSize.Height == 0 || c.Hidden.Height == 0) continue; // the frame's size is made up
+        renderer->Present(View{}, {0, 0, 0, 1});
+        EXPECT_FLOAT_EQ(renderer->AspectRatio(), c.Aspect) << "the first frame drew what was laid out";
+    }
+}
+
 TEST(Renderer, PacingWaitWaitsForEveryFrameAtOnce) {
     NullRenderer r(ShowSwapchain);
     Renderer& renderer = *r.Renderer;

@@ -22,13 +22,13 @@ using InsetLayer = Renderer::InsetLayer;
 
 // A renderer drawing offscreen frames of 1280 x 720, with one mesh of 600 vertices (handle 2),
 // a 2 x 2 index texture and a palette.
-struct Scene {
+struct PassScene {
     NullRenderer R;
     Render::Renderer& Renderer;
     NullGpu& Gpu;
     int Mesh = -1, Index = -1, Palette = -1, Sky = -1, Mirror = -1;
 
-    explicit Scene(const std::function<void(NullGpu&)>& setup = {}) : R(setup), Renderer(*R.Renderer), Gpu(*R.Gpu) {
+    explicit PassScene(const std::function<void(NullGpu&)>& setup = {}) : R(setup), Renderer(*R.Renderer), Gpu(*R.Gpu) {
         Renderer.HiddenSize = {1280, 720};
         std::vector<Vertex> vertices(600);
         Mesh = Renderer.CreateMesh(vertices);
@@ -97,7 +97,7 @@ struct Scene {
 };
 
 TEST(RendererPasses, WithoutInsetsEveryPassIsDrawnInOrderInsideTheScenePass) {
-    Scene s;
+    PassScene s;
     s.Renderer.Panorama = s.MakePanorama();
     // Queued out of order; within a pass the queue's order holds.
     const Pass passes[] = {Pass::Overlay, Pass::OnTop, Pass::Blended, Pass::Solid,      Pass::Mirror,
@@ -105,7 +105,8 @@ TEST(RendererPasses, WithoutInsetsEveryPassIsDrawnInOrderInsideTheScenePass) {
     for (int i = 0; i < 9; ++i) s.Renderer.Queue().push_back(s.Command(i * 3, passes[i]));
     s.Present();
     using D = std::pair<int, std::size_t>;
-    EXPECT_EQ(s.Draws(), (std::vector<D>{{-1, 0}, {9, 0}, {15, 0}, {18, 0}, {12, 0}, {6, 0}, {21, 0}, {3, 0},
+    // The sky comes after the opaque passes, into what they left of the background.
+    EXPECT_EQ(s.Draws(), (std::vector<D>{{9, 0}, {15, 0}, {18, 0}, {12, 0}, {-1, 0}, {6, 0}, {21, 0}, {3, 0},
                                          {0, 0}, {24, 0}}));
     ASSERT_EQ(s.Gpu.RenderPasses.size(), 1u);
     EXPECT_EQ(s.Renderer.DrawCalls(), 10);
@@ -126,7 +127,7 @@ TEST(RendererPasses, WithoutInsetsEveryPassIsDrawnInOrderInsideTheScenePass) {
 }
 
 TEST(RendererPasses, InsetsAreDrawnAfterTheSceneWithTheCanvasBetweenUnderAndOver) {
-    Scene s;
+    PassScene s;
     s.Renderer.Panorama = s.MakePanorama();
     s.Renderer.Backdrop = Backdrop::Clear;
     s.Renderer.Queue().push_back(s.Command(0, Pass::Solid));
@@ -148,7 +149,7 @@ TEST(RendererPasses, InsetsAreDrawnAfterTheSceneWithTheCanvasBetweenUnderAndOver
     // 0 scene (Clear: no sky), 1 the Under inset, 2 the canvas, 3 the Over inset, which shows
     // the sky from its own camera whatever the backdrop.
     using D = std::pair<int, std::size_t>;
-    EXPECT_EQ(s.Draws(), (std::vector<D>{{0, 0}, {9, 0}, {6, 0}, {30, 1}, {3, 2}, {0, 2}, {-1, 3}, {0, 3}, {9, 3},
+    EXPECT_EQ(s.Draws(), (std::vector<D>{{0, 0}, {9, 0}, {6, 0}, {30, 1}, {3, 2}, {0, 2}, {0, 3}, {9, 3}, {-1, 3},
                                          {6, 3}}));
     ASSERT_EQ(s.Gpu.RenderPasses.size(), 4u);
     SDL_GPUTexture* frame = s.Gpu.RenderPasses[0].ColourTargets[0].texture;
@@ -182,7 +183,7 @@ TEST(RendererPasses, InsetsAreDrawnAfterTheSceneWithTheCanvasBetweenUnderAndOver
 }
 
 TEST(RendererPasses, ADrawBindsItsProgramMeshTexturesAndUniforms) {
-    Scene s;
+    PassScene s;
     s.Renderer.AntiAliasing = AntiAliasing::X4;
     DrawCommand textured = s.Command(6, Pass::Blended, 9);
     textured.Material.Texture = s.Index;
@@ -276,7 +277,7 @@ TEST(RendererPasses, TheMatrixIsWorldThenDepthPullThenViewProjectionExceptForOve
         EXPECT_FLOAT_EQ(pull.M41, camera.X * c.T);
     }
 
-    Scene s;
+    PassScene s;
     View view;
     view.Position = {4, 5, 6};
     view.ViewProjection = Matrix4x4::CreatePerspectiveFieldOfView(1.0f, 16.0f / 9.0f, 1, 1000) *
@@ -301,7 +302,7 @@ TEST(RendererPasses, BandsSetTheViewportDepthRangeOnlyWhenTheBandChanges) {
     EXPECT_EQ(DepthBands::Of(DepthBand::Back), (std::pair{0.5f, 1.0f}));
     EXPECT_EQ(DepthBands::Of(static_cast<DepthBand>(7)), (std::pair{0.5f, 1.0f}));
 
-    Scene s;
+    PassScene s;
     for (int band : {1, 1, 0, 0, 1}) {
         DrawCommand c = s.Command(0, Pass::Solid);
         c.Band = band;
@@ -347,7 +348,7 @@ TEST(RendererPasses, InsetRectanglesAreCanvasUnitsScaledToPixelsWithTheScissorIn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Rect.X << " " << c.Rect.Y << " " << c.Rect.Width << " " << c.Rect.Height);
-        Scene s;
+        PassScene s;
         s.Renderer.BeginInset(View{}, c.Rect, InsetContent::Own, InsetLayer::Under);
         s.Renderer.EndInset();
         s.Present();
@@ -370,7 +371,7 @@ TEST(RendererPasses, InsetRectanglesAreCanvasUnitsScaledToPixelsWithTheScissorIn
 
     // Nothing of it on the target: no pass at all.
     for (CanvasRect outside : {CanvasRect{700, 0, 10, 10}, CanvasRect{-20, 0, 10, 10}, CanvasRect{0, 0, 0, 10}}) {
-        Scene s;
+        PassScene s;
         s.Renderer.BeginInset(View{}, outside, InsetContent::Own, InsetLayer::Under);
         s.Renderer.Queue().push_back(s.Command(0, Pass::Solid));
         s.Renderer.EndInset();
@@ -381,7 +382,7 @@ TEST(RendererPasses, InsetRectanglesAreCanvasUnitsScaledToPixelsWithTheScissorIn
 }
 
 TEST(RendererPasses, MirrorsShowTheMirrorPanoramaAndNothingWithoutOne) {
-    Scene s;
+    PassScene s;
     DrawCommand mirror = s.Command(0, Pass::Mirror);
     mirror.Material = Material::Mirror(2.5f);
     mirror.Material.Texture = s.Index; // not read by mirrors
@@ -425,7 +426,7 @@ TEST(RendererPasses, MirrorsShowTheMirrorPanoramaAndNothingWithoutOne) {
 }
 
 TEST(RendererPasses, TheSkyIsOneTriangleWithTheCamerasDirectionsOrTheViewsOwn) {
-    Scene s;
+    PassScene s;
     s.Renderer.Panorama = s.MakePanorama();
     s.Renderer.AntiAliasing = AntiAliasing::X2;
     View view;
@@ -441,6 +442,13 @@ TEST(RendererPasses, TheSkyIsOneTriangleWithTheCamerasDirectionsOrTheViewsOwn) {
     EXPECT_EQ(s.Renderer.DrawCalls(), 1);
     EXPECT_EQ(s.Renderer.Triangles(), 1);
     EXPECT_EQ(s.Pushed<Matrix4x4>(false), std::vector<Matrix4x4>{view.ClipToDirection});
+    // At the far end of the depth range, over the whole target: the depth test leaves it only
+    // where nothing opaque was drawn.
+    ASSERT_FALSE(s.Gpu.Viewports.empty());
+    const SDL_GPUViewport& far = s.Gpu.Viewports.back();
+    EXPECT_EQ((std::array<float, 6>{far.x, far.y, far.w, far.h, far.min_depth, far.max_depth}),
+              (std::array<float, 6>{0, 0, static_cast<float>(s.Renderer.RenderWidth()),
+                                    static_cast<float>(s.Renderer.RenderHeight()), 1, 1}));
     const auto& samplers = s.Gpu.SamplerBindings[0].Bindings;
     EXPECT_EQ(samplers[0].texture, s.Renderer.TextureOf(s.Sky));
     std::vector<PanoramaUniforms> u = s.Pushed<PanoramaUniforms>(true);
@@ -511,7 +519,7 @@ TEST(Panorama, IsARecordComparedAndHashedByValue) {
 TEST(RendererPasses, OnDirect3D12The497thDrawOfACommandBufferGoesOnInANewOne) {
     for (bool swapchain : {false, true}) {
         SCOPED_TRACE(swapchain);
-        Scene s([](NullGpu& g) { g.AutoDriver = "direct3d12"; });
+        PassScene s([](NullGpu& g) { g.AutoDriver = "direct3d12"; });
         ASSERT_TRUE(s.Renderer.HeapBound());
         if (swapchain) s.Renderer.HiddenFrames = HiddenFrames::Swapchain;
         s.Renderer.BeginInset(View{}, {10, 10, 100, 100}, InsetContent::Own, InsetLayer::Under);
@@ -590,7 +598,7 @@ TEST(RendererPasses, OpaqueAndShadowCastingDraws) {
 }
 
 TEST(RendererPasses, OnVulkanAFrameIsNeverSplit) {
-    Scene s;
+    PassScene s;
     ASSERT_FALSE(s.Renderer.HeapBound());
     for (int i = 0; i < 1200; ++i) s.Renderer.Queue().push_back(s.Command(0, Pass::Solid));
     s.Present();

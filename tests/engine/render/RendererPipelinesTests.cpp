@@ -106,7 +106,8 @@ TEST(Renderer, MeshPipelinesReadTheVertexLayout) {
         Renderer::PipelineState full = StateOf({"sky", Pass::DoubleSided, Primitive::Triangles, g});
         EXPECT_EQ(full.VertexBufferCount, 0u);
         EXPECT_EQ(full.AttributeCount, 0u);
-        EXPECT_FALSE(full.DepthStencil.enable_depth_test);
+        // The sky is tested against the scene's depth; post passes have none.
+        EXPECT_EQ(full.DepthStencil.enable_depth_test, g == G::Screen);
         EXPECT_FALSE(full.DepthStencil.enable_depth_write);
         EXPECT_EQ(full.HasDepthStencilTarget, g == G::Screen); // Post draws into targets without depth
         EXPECT_EQ(full.Info(nullptr, nullptr).vertex_input_state.num_vertex_buffers, 0u);

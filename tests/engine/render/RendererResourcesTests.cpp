@@ -15,7 +15,7 @@ using namespace Qel::Engine::Render;
 using namespace Qel::Engine::Sdl;
 using Qel::Tests::NullRenderer;
 
-std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed = 1) {
+std::vector<std::uint8_t> FilledBytes(std::size_t n, std::uint8_t seed = 1) {
     std::vector<std::uint8_t> v(n);
     for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(seed + i * 7);
     return v;
@@ -45,7 +45,7 @@ TEST(Renderer, HandlesStartAboveTheBuiltInResources) {
     Renderer& renderer = *r.Renderer;
     const std::uint8_t pixel[4] = {9, 8, 7, 6};
     EXPECT_EQ(renderer.CreateRgbaTexture(1, 1, pixel), 1);
-    std::vector<std::uint8_t> indices = Bytes(6);
+    std::vector<std::uint8_t> indices = FilledBytes(6);
     EXPECT_EQ(renderer.CreateIndexTexture(3, 2, indices), 2);
     std::vector<Vertex> triangle = Vertices(3, 10);
     EXPECT_EQ(renderer.CreateMesh(triangle), 2);
@@ -72,7 +72,7 @@ TEST(Renderer, RingUploadsAre512ByteAlignedAndCycleOnlyAtOffsetZero) {
     Renderer& renderer = *r.Renderer;
     renderer.FlushUploads();
     std::size_t maps = r.Gpu->Maps.size();
-    std::vector<std::uint8_t> a = Bytes(100), b = Bytes(3), c = Bytes(512);
+    std::vector<std::uint8_t> a = FilledBytes(100), b = FilledBytes(3), c = FilledBytes(512);
     SDL_GPUTexture* ta = renderer.TextureOf(renderer.CreateIndexTexture(10, 10, a));
     SDL_GPUTexture* tb = renderer.TextureOf(renderer.CreateIndexTexture(3, 1, b));
     SDL_GPUTexture* tc = renderer.TextureOf(renderer.CreateIndexTexture(16, 32, c));
@@ -97,7 +97,7 @@ TEST(Renderer, RingUploadsAre512ByteAlignedAndCycleOnlyAtOffsetZero) {
 TEST(Renderer, AnUploadThatDoesNotFitBehindTheCursorFlushesAndStartsAtZero) {
     NullRenderer r;
     Renderer& renderer = *r.Renderer;
-    std::vector<std::uint8_t> three = Bytes(3u << 20); // 3 MiB, 1024 x 768 RGBA
+    std::vector<std::uint8_t> three = FilledBytes(3u << 20); // 3 MiB, 1024 x 768 RGBA
     int fences = r.Gpu->CountOf("SubmitAndAcquireFence");
     SDL_GPUTexture* first = renderer.TextureOf(renderer.CreateRgbaTexture(1024, 768, three));
     EXPECT_EQ(r.Gpu->CountOf("SubmitAndAcquireFence"), fences);
@@ -123,7 +123,7 @@ TEST(Renderer, UploadsLargerThanTheRingUseTheirOwnBufferAndLeaveTheCursor) {
     NullRenderer r;
     Renderer& renderer = *r.Renderer;
     renderer.FlushUploads();
-    std::vector<std::uint8_t> small = Bytes(100), big = Bytes(5000000);
+    std::vector<std::uint8_t> small = FilledBytes(100), big = FilledBytes(5000000);
     SDL_GPUTexture* before = renderer.TextureOf(renderer.CreateIndexTexture(10, 10, small));
     SDL_GPUTexture* large = renderer.TextureOf(renderer.CreateRgbaTexture(1250, 1000, big));
     SDL_GPUTexture* after = renderer.TextureOf(renderer.CreateIndexTexture(10, 10, small));
@@ -232,7 +232,7 @@ TEST(Renderer, ReleaseReturnsTheHandlesMadeAfterTheMark) {
 TEST(Renderer, SizesHandedToTheCreateAndUpdateCallsMustMatchTheResource) {
     NullRenderer r;
     Renderer& renderer = *r.Renderer;
-    std::vector<std::uint8_t> fifteen = Bytes(15), sixteen = Bytes(16), five = Bytes(5);
+    std::vector<std::uint8_t> fifteen = FilledBytes(15), sixteen = FilledBytes(16), five = FilledBytes(5);
     EXPECT_THROW(renderer.CreateRgbaTexture(2, 2, fifteen), std::invalid_argument);
     EXPECT_THROW(renderer.CreateIndexTexture(2, 2, five), std::invalid_argument);
     EXPECT_THROW(renderer.CreateIndexTexture(-2, -2, sixteen), std::invalid_argument);
@@ -245,7 +245,7 @@ TEST(Renderer, SizesHandedToTheCreateAndUpdateCallsMustMatchTheResource) {
     EXPECT_THROW(renderer.UpdateTexture(texture + 1, 2, 2, sixteen), std::invalid_argument);
     EXPECT_THROW(renderer.UpdateTexture(-1, 2, 2, sixteen), std::invalid_argument);
     EXPECT_EQ(r.Gpu->Uploads.size(), uploads);
-    std::vector<std::uint8_t> fresh = Bytes(16, 99);
+    std::vector<std::uint8_t> fresh = FilledBytes(16, 99);
     renderer.UpdateTexture(texture, 2, 2, fresh);
     EXPECT_EQ(r.Gpu->Textures.at(NullGpu::Id(renderer.TextureOf(texture))).Pixels, fresh);
 

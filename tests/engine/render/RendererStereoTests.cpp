@@ -416,9 +416,10 @@ TEST(RendererStereo, InsetsAreSeenFromEachEye) {
 
 TEST(RendererStereo, AspectRatioIsTheAspectOfOneEye) {
     Frame f;
-    EXPECT_FLOAT_EQ(f.Renderer.AspectRatio(), 4.0f / 3.0f);
+    // Before the first frame: the aspect of the offscreen frame to come (16:9 here).
+    EXPECT_FLOAT_EQ(f.Renderer.AspectRatio(), 16.0f / 9.0f);
     f.Renderer.Stereo = Stereo::SbsFull;
-    EXPECT_FLOAT_EQ(f.Renderer.AspectRatio(), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(f.Renderer.AspectRatio(), 8.0f / 9.0f);
     f.Renderer.HiddenSize = {1920, 1080};
     f.Present();
     const std::pair<Stereo, float> cases[] = {

@@ -25,22 +25,21 @@ namespace {
 
 using namespace Qel;
 using Game::Flow::FallSim;
-using Game::Flow::FallView;
 using Tests::FallFiles;
 using Tests::Shot;
 using Rgb = std::array<int, 3>;
 
-constexpr int Width = 320, Height = 240;
+constexpr int ViewWidth = 320, ViewHeight = 240;
 
 class FallViewSdl : public Tests::GpuScene {
 protected:
-    FallViewSdl() : GpuScene(Width, Height) {}
+    FallViewSdl() : GpuScene(ViewWidth, ViewHeight) {}
     void SetUp() override {
         GpuScene::SetUp();
         if (IsSkipped()) return;
         fti_ = std::make_unique<Formats::Fti>(Engine::ReadAllBytes(
             Formats::CaseInsensitivePath::Resolve(game_.Root().string(), "MISC/QELFONT.FTI")));
-        view_ = std::make_unique<FallView>(*renderer_, archive_, textures_, 0, *fti_, nullptr);
+        view_ = std::make_unique<Game::Flow::FallView>(*renderer_, archive_, textures_, 0, *fti_, nullptr);
         random_.Otherwise(0, 0.5);
     }
     void TearDown() override {
@@ -58,7 +57,7 @@ protected:
     Formats::Bni archive_{FallFiles::Bni()};
     Formats::TextureArchive textures_ = Formats::TextureArchive::Parse(FallFiles::Mti(1), 4, 16, false, false);
     std::unique_ptr<Formats::Fti> fti_;
-    std::unique_ptr<FallView> view_;
+    std::unique_ptr<Game::Flow::FallView> view_;
     Tests::ScriptedRandom random_;
 };
 

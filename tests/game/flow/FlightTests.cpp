@@ -20,13 +20,13 @@ using Qel::Game::Flow::Steering;
 using Qel::Game::Flow::StreamTube;
 using Qel::Game::Flow::Thing;
 using Qel::Game::Flow::WatcomRandom;
-using Kind = StreamTube::Kind;
+using TubeKind = StreamTube::Kind;
 
 // A generator with the tube and the flight that share it.
 struct Stream {
     WatcomRandom Random;
     Flight F;
-    Stream(Kind kind, Difficulty difficulty, int health, Clip vuzo = {30, 1}, Clip bones = {100, 1},
+    Stream(TubeKind kind, Difficulty difficulty, int health, Clip vuzo = {30, 1}, Clip bones = {100, 1},
            Clip other = {10, 1}, std::uint32_t seed = 1)
         : Random(seed),
           F(StreamTube(0, difficulty, kind, Random), kind, difficulty, Random, health, vuzo, bones, other) {}
@@ -46,18 +46,18 @@ struct Stream {
     }
 };
 
-constexpr float Tick = 1.0f / 30;
+constexpr float FlightTick = 1.0f / 30;
 
 TEST(Flight, StartsFastAtTheMouthOfTheTube) {
-    for (const Kind kind : {Kind::Normal, Kind::Zaveri}) {
+    for (const TubeKind kind : {TubeKind::Normal, TubeKind::Zaveri}) {
         Stream s(kind, Difficulty::Normal, 100);
         const Flight& f = s.F;
         EXPECT_EQ(f.Flyer.T, 0.75f);
         EXPECT_EQ(f.Flyer.Speed, 6);
         EXPECT_EQ(f.Flyer.Yaw, 90);
         ASSERT_TRUE(f.Other);
-        EXPECT_EQ(f.Other->T, kind == Kind::Normal ? 16 : 5);
-        EXPECT_EQ(f.Other->Speed, kind == Kind::Normal ? 5.48f : 6);
+        EXPECT_EQ(f.Other->T, kind == TubeKind::Normal ? 16 : 5);
+        EXPECT_EQ(f.Other->Speed, kind == TubeKind::Normal ? 5.48f : 6);
         EXPECT_FALSE(f.Bones);
         EXPECT_TRUE(f.Tube.Spawns.empty());
         EXPECT_GT(f.Lights, 0);
@@ -85,7 +85,7 @@ TEST(Flight, AStepCountsAtMostATenthOfASecond) {
         {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, 1.1f, 33 % 32},
     };
     for (const Case& c : cases) {
-        Stream s(Kind::Normal, Difficulty::Normal, 100);
+        Stream s(TubeKind::Normal, Difficulty::Normal, 100);
         for (float dt : c.frames) {
             s.Centre();
             s.F.Update(dt, {});
@@ -95,22 +95,22 @@ TEST(Flight, AStepCountsAtMostATenthOfASecond) {
         EXPECT_GE(s.F.TickFraction, 0);
         EXPECT_LT(s.F.TickFraction, 1);
     }
-    Stream s(Kind::Normal, Difficulty::Normal, 100);
+    Stream s(TubeKind::Normal, Difficulty::Normal, 100);
     s.F.Update(0.5f, {});
     EXPECT_NEAR(s.F.Flyer.T, 0.75f + 0.6f, 1e-5f);
     EXPECT_NEAR(s.F.FadeLevel, 0.1f, 1e-6f);
 }
 
 TEST(Flight, FadesInFromWhiteInANormalTubeAndFromBlackInAZaveriTube) {
-    for (const Kind kind : {Kind::Normal, Kind::Zaveri}) {
+    for (const TubeKind kind : {TubeKind::Normal, TubeKind::Zaveri}) {
         Stream s(kind, Difficulty::Normal, 100);
         for (int i = 0; i < 5; ++i) {
             s.Centre();
             s.F.Update(0.1f, {});
         }
-        const float half = kind == Kind::Normal ? s.F.Fade.White : s.F.Fade.Black;
+        const float half = kind == TubeKind::Normal ? s.F.Fade.White : s.F.Fade.Black;
         EXPECT_NEAR(half, 0.5f, 1e-5f);
-        EXPECT_EQ(kind == Kind::Normal ? s.F.Fade.Black : s.F.Fade.White, 1);
+        EXPECT_EQ(kind == TubeKind::Normal ? s.F.Fade.Black : s.F.Fade.White, 1);
         for (int i = 0; i < 7; ++i) {
             s.Centre();
             s.F.Update(0.1f, {});
@@ -121,7 +121,7 @@ TEST(Flight, FadesInFromWhiteInANormalTubeAndFromBlackInAZaveriTube) {
 }
 
 TEST(Flight, WallHitsSlowVuzoToNoLessThanFourAndAHalfAndHeRegainsOneASecond) {
-    Stream s(Kind::Normal, Difficulty::Easy, 1000);
+    Stream s(TubeKind::Normal, Difficulty::Easy, 1000);
     const float dt = 0.05f;
     std::vector<float> speeds;
     for (int i = 0; i < 4; ++i) {
@@ -156,7 +156,7 @@ TEST(Flight, DamageByDifficultyDrawsTheSoundAndTheExtraBitAtEveryHit) {
     };
     const Case cases[] = {{0, {2}}, {1, {2, 3}}, {2, {4, 6}}, {7, {4, 6}}};
     for (const Case& c : cases) {
-        Stream s(Kind::Normal, static_cast<Difficulty>(c.difficulty), 100000);
+        Stream s(TubeKind::Normal, static_cast<Difficulty>(c.difficulty), 100000);
         std::set<int> seen;
         for (int hit = 0; hit < 40; ++hit) {
             s.IntoTheWall();
@@ -185,7 +185,7 @@ TEST(Flight, ANormalTubeNeverKillsVuzoAndBonesComesAtOne) {
     };
     // Hard costs 4 or 6: 2 and 5 health leave 1 or less.
     for (const Case& c : {Case{2, 2}, Case{2, 5}, Case{0, 1 + 2}, Case{1, 1}}) {
-        Stream s(Kind::Normal, static_cast<Difficulty>(c.difficulty), c.health);
+        Stream s(TubeKind::Normal, static_cast<Difficulty>(c.difficulty), c.health);
         if (c.health > 1) {
             s.IntoTheWall();
             s.F.Update(1.0f / 60, {});
@@ -213,16 +213,16 @@ TEST(Flight, ANormalTubeNeverKillsVuzoAndBonesComesAtOne) {
 
 TEST(Flight, TheBonusSetsHealthTo150OnlyInANormalTube) {
     struct Case {
-        Kind kind;
+        TubeKind kind;
         int health;
         float ahead; // rings between Vuzo and the bonus
         int after;
         bool taken;
     };
     const Case cases[] = {
-        {Kind::Normal, 40, 0.3f, 150, true}, {Kind::Normal, 170, 0.3f, 150, true},
-        {Kind::Normal, 40, 0.7f, 40, false}, // 7 units away
-        {Kind::Zaveri, 40, 0.3f, 40, false}, {Kind::Zaveri, 170, 0.3f, 170, false},
+        {TubeKind::Normal, 40, 0.3f, 150, true}, {TubeKind::Normal, 170, 0.3f, 150, true},
+        {TubeKind::Normal, 40, 0.7f, 40, false}, // 7 units away
+        {TubeKind::Zaveri, 40, 0.3f, 40, false}, {TubeKind::Zaveri, 170, 0.3f, 170, false},
     };
     for (const Case& c : cases) {
         Stream s(c.kind, Difficulty::Normal, c.health);
@@ -242,13 +242,13 @@ TEST(Flight, TheBonusSetsHealthTo150OnlyInANormalTube) {
 }
 
 TEST(Flight, ANormalStreamEndsAfterSegment177WhenBonesFramePasses80ThenFadesForASecond) {
-    Stream s(Kind::Normal, Difficulty::Easy, 100000, {30, 1}, {120, 0.5f});
+    Stream s(TubeKind::Normal, Difficulty::Easy, 100000, {30, 1}, {120, 0.5f});
     int bonesAt = -1, endingAt = -1, endedAt = -1;
     float lastWhite = 1;
     for (int step = 0; step < 20000 && !s.F.Ended; ++step) {
         const int first = s.F.Tube.First;
         const bool ending = s.F.Ending;
-        s.F.Update(Tick, {});
+        s.F.Update(FlightTick, {});
         if (s.Has(FlightEvent::BonesCame)) {
             EXPECT_EQ(bonesAt, -1);
             bonesAt = step;
@@ -268,19 +268,19 @@ TEST(Flight, ANormalStreamEndsAfterSegment177WhenBonesFramePasses80ThenFadesForA
     ASSERT_GE(bonesAt, 0);
     ASSERT_GT(endingAt, bonesAt);
     // Bones' counter runs at 30 x 0.5 frames a second: past 80 after about 5.4 s.
-    EXPECT_NEAR((endingAt - bonesAt) * Tick, 80 / 15.0f, 0.1f);
-    EXPECT_NEAR((endedAt - endingAt) * Tick, 1, 0.07f);
+    EXPECT_NEAR((endingAt - bonesAt) * FlightTick, 80 / 15.0f, 0.1f);
+    EXPECT_NEAR((endedAt - endingAt) * FlightTick, 1, 0.07f);
     EXPECT_TRUE(s.F.Ended);
     EXPECT_GT(s.F.Health, 0);
     // After the end nothing moves.
     const float time = s.F.Time;
-    s.F.Update(Tick, {});
+    s.F.Update(FlightTick, {});
     EXPECT_EQ(s.F.Time, time);
     EXPECT_TRUE(s.F.Events.empty());
 }
 
 TEST(Flight, AZaveriFlightAtOneHealthRunsOnUntilTheTubeIsComplete) {
-    Stream s(Kind::Zaveri, Difficulty::Normal, 1);
+    Stream s(TubeKind::Zaveri, Difficulty::Normal, 1);
     int endingFirst = -1;
     bool sawPast160 = false;
     float lastBlack = 1;
@@ -288,7 +288,7 @@ TEST(Flight, AZaveriFlightAtOneHealthRunsOnUntilTheTubeIsComplete) {
         s.Centre();
         const bool ending = s.F.Ending;
         const int first = s.F.Tube.First;
-        s.F.Update(Tick, {});
+        s.F.Update(FlightTick, {});
         ASSERT_FALSE(s.F.Bones);
         ASSERT_FALSE(s.Has(FlightEvent::VuzoDied));
         if (s.F.Tube.First > 160 && s.F.Tube.First <= 177) {
@@ -310,7 +310,7 @@ TEST(Flight, AZaveriFlightAtOneHealthRunsOnUntilTheTubeIsComplete) {
 }
 
 TEST(Flight, AZaveriDeathTurnsRedThenBlackOverTwoSeconds) {
-    Stream s(Kind::Zaveri, Difficulty::Hard, 3);
+    Stream s(TubeKind::Zaveri, Difficulty::Hard, 3);
     s.IntoTheWall();
     s.F.Update(0.1f, {});
     ASSERT_TRUE(s.Has(FlightEvent::VuzoDied));
@@ -345,7 +345,7 @@ TEST(Flight, AZaveriDeathTurnsRedThenBlackOverTwoSeconds) {
 }
 
 TEST(Flight, TheBackgroundScrollWrapsInto600By360) {
-    Stream s(Kind::Normal, Difficulty::Normal, 100);
+    Stream s(TubeKind::Normal, Difficulty::Normal, 100);
     // Previous axes chosen so that the scroll moves by about +300 across and -180 down.
     s.F.CameraAxes = std::array<Vector3, 3>{Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 0, 1}};
     s.F.Scroll = {500, 100};
@@ -368,7 +368,7 @@ TEST(Flight, TheBackgroundScrollWrapsInto600By360) {
 }
 
 TEST(Flight, SteeringTurnsAndClimbsWithinItsLimits) {
-    Stream s(Kind::Normal, Difficulty::Easy, 100000);
+    Stream s(TubeKind::Normal, Difficulty::Easy, 100000);
     s.Centre();
     s.F.Update(0.1f, {1, 1});
     EXPECT_FLOAT_EQ(s.F.Flyer.Yaw, 72); // right lowers the yaw
@@ -386,7 +386,7 @@ TEST(Flight, SteeringTurnsAndClimbsWithinItsLimits) {
 }
 
 TEST(Flight, ClipsOfNoFramesGiveFrameZero) {
-    Stream s(Kind::Normal, Difficulty::Normal, 1, {0, 1}, {0, 1}, {0, 1});
+    Stream s(TubeKind::Normal, Difficulty::Normal, 1, {0, 1}, {0, 1}, {0, 1});
     s.F.Update(0.1f, {}); // health 1: Bones comes
     ASSERT_TRUE(s.F.Bones);
     s.F.Flyer.Frame = 12.5f;
@@ -398,7 +398,7 @@ TEST(Flight, ClipsOfNoFramesGiveFrameZero) {
 }
 
 TEST(Flight, FramesLoopForTheFlightAndStopAtTheRescueEnd) {
-    Stream s(Kind::Normal, Difficulty::Normal, 100, {30, 2}, {50, 1}, {10, 1});
+    Stream s(TubeKind::Normal, Difficulty::Normal, 100, {30, 2}, {50, 1}, {10, 1});
     for (int i = 0; i < 10; ++i) {
         s.Centre();
         s.F.Update(0.1f, {});
@@ -419,7 +419,7 @@ TEST(Flight, FramesLoopForTheFlightAndStopAtTheRescueEnd) {
 }
 
 TEST(Flight, TransformsPlaceTheModelsAlongTheTube) {
-    Stream s(Kind::Normal, Difficulty::Normal, 100);
+    Stream s(TubeKind::Normal, Difficulty::Normal, 100);
     s.Centre();
     s.F.Update(1.0f / 60, {});
     const auto m = s.F.VuzoTransform();
@@ -438,10 +438,10 @@ TEST(Flight, TransformsPlaceTheModelsAlongTheTube) {
 }
 
 TEST(Flight, LightsMoveBackAndLeaveTheTube) {
-    Stream s(Kind::Normal, Difficulty::Normal, 100000);
+    Stream s(TubeKind::Normal, Difficulty::Normal, 100000);
     const std::size_t start = s.F.Things.size();
     for (int i = 0; i < 300; ++i) {
-        s.F.Update(Tick, {});
+        s.F.Update(FlightTick, {});
         ASSERT_TRUE(s.F.Tube.Spawns.empty());
         for (const auto& [spawn, thing] : s.F.Things)
             ASSERT_TRUE(s.F.Tube.Contains(thing.T));

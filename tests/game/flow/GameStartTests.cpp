@@ -25,7 +25,7 @@ using Tests::FakeScreen;
 using Tests::GameRun;
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, std::string_view piece) {
+bool TextContains(const std::string& text, std::string_view piece) {
     return text.find(piece) != std::string::npos;
 }
 
@@ -110,7 +110,7 @@ TEST(Game, ALogFileThatCannotBeOpenedIsOneLineAndTheRunGoesOn) {
     run.User.MakeDir("user/qel.log"); // a folder where the file should be
     CaptureStreams streams;
     run.Make();
-    EXPECT_TRUE(Contains(streams.Err(), "No log file in " + (run.User.Path() / "user").string() + ": "))
+    EXPECT_TRUE(TextContains(streams.Err(), "No log file in " + (run.User.Path() / "user").string() + ": "))
         << streams.Err();
     EXPECT_TRUE(run.Game->Run());
 }
@@ -123,14 +123,14 @@ TEST(Game, StartUpMovesOlderHdTexturesIntoTheModAndAFailedMoveIsOneLine) {
         run.User.Write("user/textures-hd/a.png", "image");
         CaptureStreams streams;
         run.Make();
-        EXPECT_TRUE(Contains(streams.Out(), "HD textures: 1 images moved into mods/hd-textures\n")) << streams.Out();
+        EXPECT_TRUE(TextContains(streams.Out(), "HD textures: 1 images moved into mods/hd-textures\n")) << streams.Out();
         EXPECT_EQ(Text(run.User.Path() / "user/mods/hd-textures/textures/LEVEL3/OLD@00000000000000a1.png"), "image");
     }
     GameRun run;
     run.User.MakeDir("user/textures-hd/manifest.txt"); // a folder where the file should be
     CaptureStreams streams;
     run.Make();
-    EXPECT_TRUE(Contains(streams.Out(), "HD textures: Could not read ")) << streams.Out();
+    EXPECT_TRUE(TextContains(streams.Out(), "HD textures: Could not read ")) << streams.Out();
     EXPECT_TRUE(run.Game->Run());
 }
 
@@ -170,9 +170,9 @@ TEST(Game, LookOverridesReachTheSettingsFileAndQualityOnlyTheRenderer) {
     const fs::path file = run.User.Path() / "user" / "settings.cfg";
     game.Settings.Save(file);
     const std::string text = Text(file);
-    EXPECT_TRUE(Contains(text, "graphics=Enhanced\n")) << text;
-    EXPECT_TRUE(Contains(text, "gore=False\n")) << text;
-    EXPECT_FALSE(Contains(text, "Mobile")) << text;
+    EXPECT_TRUE(TextContains(text, "graphics=Enhanced\n")) << text;
+    EXPECT_TRUE(TextContains(text, "gore=False\n")) << text;
+    EXPECT_FALSE(TextContains(text, "Mobile")) << text;
 }
 
 TEST(Game, BackendTakesTheGpuNameElseTheSettings) {
@@ -202,8 +202,8 @@ TEST(Game, AModTheCatalogLacksIsReported) {
     CaptureStreams streams;
     run.Make();
     const std::string err = streams.Err();
-    EXPECT_TRUE(Contains(err, "No mod ghost in " + (run.User.Path() / "user" / "mods").string() + "\n")) << err;
-    EXPECT_FALSE(Contains(err, "No mod SHINY")) << err;
+    EXPECT_TRUE(TextContains(err, "No mod ghost in " + (run.User.Path() / "user" / "mods").string() + "\n")) << err;
+    EXPECT_FALSE(TextContains(err, "No mod SHINY")) << err;
 }
 
 TEST(Game, StartUpPrintsTheTechnicalLinesAndTheDisplayOnTheFirstFrame) {
@@ -213,7 +213,7 @@ TEST(Game, StartUpPrintsTheTechnicalLinesAndTheDisplayOnTheFirstFrame) {
     run.Run();
     const std::string out = streams.Out();
     for (const char* lead : {"QEL SDL ", "GPU: ", "Look: Original, mods: none", "Display: ", "Layout: "})
-        EXPECT_TRUE(Contains(out, lead)) << lead << "\n" << out;
+        EXPECT_TRUE(TextContains(out, lead)) << lead << "\n" << out;
     EXPECT_EQ(out.find("Display: "), out.rfind("Display: ")) << "only when the display changes";
     EXPECT_EQ(run.Game->DevView->TechLines.size(), 2u);
 }
@@ -231,7 +231,7 @@ TEST(Game, DownloadTestPrintsTheSizeAndDigestAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(temp.Path()));
 
     EXPECT_EQ(Game::DownloadTest(server.Url("/missing"), temp.Path()), 1);
-    EXPECT_TRUE(Contains(streams.Err(), "Download failed: ")) << streams.Err();
+    EXPECT_TRUE(TextContains(streams.Err(), "Download failed: ")) << streams.Err();
     EXPECT_TRUE(fs::is_empty(temp.Path()));
 }
 
@@ -286,7 +286,7 @@ TEST(Game, ALevelRunWithAScreenshotLoadsShowsTheLoadingPictureAndWritesTheShot) 
     EXPECT_TRUE(game.ViewerShot || !game.Screen);
     EXPECT_TRUE(fs::exists(shot)) << streams.Out() << streams.Err();
     EXPECT_GE(run.Host->Gpu->Submitted.size(), 2u) << "the loading picture and the level's frames";
-    EXPECT_TRUE(Contains(streams.Out(), shot.string())) << streams.Out();
+    EXPECT_TRUE(TextContains(streams.Out(), shot.string())) << streams.Out();
 }
 
 } // namespace

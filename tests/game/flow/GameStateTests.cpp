@@ -37,10 +37,12 @@ TEST(GameState, EnterLastLevelMovesOnAndCarriesTheHealthWithoutPickups) {
     state.EnterLastLevel(37);
     EXPECT_EQ(state.Level, 5);
     EXPECT_EQ(state.Carry, (FallCarry{37, {}}));
-    // The save made next is the start of the last level.
+    // The save made next is the start of the last level, with the health carried into it; one
+    // of another kind keeps full health.
     const SaveGame save = state.Save(SaveKind::LevelStart);
     EXPECT_EQ(save.Level, 5);
-    EXPECT_EQ(save.Health, 100);
+    EXPECT_EQ(save.Health, 37);
+    EXPECT_EQ(state.Save(SaveKind::BeforeLevel).Health, 100);
 }
 
 TEST(GameState, SaveCopiesTheCampaignWithFullHealthTheTimeAndNoSnapshot) {
@@ -60,7 +62,7 @@ TEST(GameState, SaveCopiesTheCampaignWithFullHealthTheTimeAndNoSnapshot) {
     EXPECT_TRUE(std::regex_match(save.Time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"))) << save.Time;
 }
 
-TEST(GameState, LoadKeepsTheSnapshotTextOnlyForSnapshotSaves) {
+TEST(GameState, LoadKeepsTheSnapshotTextOnlyForSnapshotSavesAndCarriesALevelStartsHealth) {
     struct Case {
         SaveKind Kind;
         bool KeepsSnapshot;
@@ -81,7 +83,8 @@ TEST(GameState, LoadKeepsTheSnapshotTextOnlyForSnapshotSaves) {
         EXPECT_EQ(state.Level, 5);
         EXPECT_EQ(state.Deaths, 2);
         EXPECT_TRUE(state.StrikeUsed);
-        EXPECT_EQ(state.Carry, (FallCarry{55, {}})) << "the carry is not the save's";
+        if (c.Kind == SaveKind::LevelStart) EXPECT_EQ(state.Carry, (FallCarry{20, {}})) << "the level starts with the save's health";
+        else EXPECT_EQ(state.Carry, (FallCarry{55, {}})) << "the carry is not the save's";
         if (c.KeepsSnapshot) EXPECT_EQ(state.Snapshot, std::optional<std::string>("{\"a\":1}"));
         else EXPECT_FALSE(state.Snapshot) << ToString(c.Kind);
     }

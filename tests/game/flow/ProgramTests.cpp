@@ -114,7 +114,6 @@ TEST(Program, TheOptionTableFillsBothRecords) {
         {{"--soak=7", "--tour"}, [](GameOptions& g) { g.Level.Soak = 7, g.Level.Route = Play::SoakRoute::Tour; }},
         {{"--perf"}, [](GameOptions& g) { g.Perf = 2.0f; }},
         {{"--perf=0.5"}, [](GameOptions& g) { g.Perf = 0.5f; }},
-        {{"--level=960"}, [](GameOptions& g) { g.Level.Level = 960, g.Start = Start::Level; }},
         {{"--level=961"}, [](GameOptions& g) { g.Level.Level = 961, g.Start = Start::Level; }, {}, true},
         // The HD options are read only for the HD job.
         {{"--hd-scale=3", "--hd-model=7"}, [](GameOptions&) {}},
@@ -215,6 +214,17 @@ TEST(Program, RefusedValuesEndStartUpWithOneLineAndCodeOne) {
         {{"--level=x"}, "--level: "},
         {{"--level=99999999999"}, "--level: "},
         {{"--level=3", "--stats=four"}, "--stats: "},
+        // Only the campaign's and the demo's levels, in every option that takes one.
+        {{"--level=1"}, "--level: "},
+        {{"--level=99"}, "--level: "},
+        {{"--level=960"}, "--level: "},
+        {{"--level=962"}, "--level: "},
+        {{"--stream=99"}, "--stream: "},
+        {{"--fall=2"}, "--fall: "},
+        {{"--stats=9"}, "--stats: "},
+        {{"--briefing=0"}, "--briefing: "},
+        {{"--level=3", "--fall=-7"}, "--fall: "},
+        {{"--level=961", "--stream=1"}, "--stream: ", true, true},
         {{"--fps=0"}, "--fps: "},
         {{"--fps=-5"}, "--fps: "},
         {{"--frames=out,0"}, "--frames: "},
@@ -272,6 +282,7 @@ TEST(Program, RefusalsNameTheValue) {
     auto line = [&](const Args& args) { return std::get<Program::Ending>(Program::Decide(args, stubs.Surroundings())).Text; };
     EXPECT_EQ(line({"--level=x"}), "--level: not a whole number: \"x\"\n");
     EXPECT_EQ(line({"--level"}), "--level: not a whole number: \"\"\n");
+    EXPECT_EQ(line({"--stream=99"}), "--stream: not a level (3, 4, 5, 6, 7, 8, 961, 963 or 966): \"99\"\n");
     EXPECT_EQ(line({"--fps=0"}), "--fps: below 1: \"0\"\n");
     EXPECT_EQ(line({"--frames=out,0"}), "--frames: count is below 1: out,0\n");
     EXPECT_EQ(line({"--quality=2"}), "--quality: full or mobile expected: \"2\"\n");

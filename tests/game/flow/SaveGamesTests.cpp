@@ -63,6 +63,8 @@ TEST(SaveGames, WriteReadAndReplaceLeaveNoTemporaryFile) {
     EXPECT_FALSE(saves.Write("BROKEN", broken));
     broken.State = "{\"cut";
     EXPECT_FALSE(saves.Write("BROKEN", broken));
+    // Nor is a save of a level that no save may hold (a demo level).
+    for (int level : {961, 2, 9}) EXPECT_FALSE(saves.Write("BROKEN", LevelSave(level))) << level;
     EXPECT_FALSE(fs::exists(saves.PathOf("BROKEN")));
 }
 
@@ -92,6 +94,16 @@ TEST(SaveGames, QuickSlotPrefersTheGivenNameElseTheNewestFile) {
     EXPECT_EQ(saves.QuickSlot(std::string("MISSING")), std::optional<std::string>("B"));
     EXPECT_EQ(saves.QuickSlot(std::nullopt), std::optional<std::string>("B"));
     EXPECT_EQ(saves.QuickSlot(std::string("../B")), std::optional<std::string>("B"));
+
+    // Files that do not read are passed over, the given one and the newest alike.
+    dir.Write("saves/BAD.sav", "{\"level\":961}");
+    dir.Write("saves/CUT.sav", "{\"lev");
+    fs::last_write_time(saves.PathOf("CUT"), base);
+    fs::last_write_time(saves.PathOf("BAD"), base - std::chrono::minutes(1));
+    EXPECT_EQ(saves.QuickSlot(std::string("BAD")), std::optional<std::string>("B"));
+    EXPECT_EQ(saves.QuickSlot(std::nullopt), std::optional<std::string>("B"));
+    for (const char* name : {"A", "B", "C"}) fs::remove(saves.PathOf(name));
+    EXPECT_FALSE(saves.QuickSlot(std::nullopt)) << "no save that reads";
 }
 
 TEST(SaveGames, AFileWhereTheFolderShouldBeFailsTheWrite) {

@@ -38,7 +38,7 @@ namespace {
 using Engine::Key;
 namespace fs = std::filesystem;
 
-constexpr int Escape = 41;
+constexpr int EscapeScancode = 41;
 constexpr float Step = 1.0f / 60;
 
 // The synthetic data folder that the runs only read, made once.
@@ -178,7 +178,7 @@ TEST(StreamScreen, BackEndsTheStreamWithinASecond) {
         EXPECT_LE(steps, 61) << c.name;
         // Back ends the screen's own flight the same way (here from a nearly faded level).
         s.Flight.FadeLevel = 0.05f;
-        Event e = run.Frame({Escape});
+        Event e = run.Frame({EscapeScancode});
         EXPECT_TRUE(s.Flight.Ending) << c.name;
         for (int i = 0; i < 5 && e == Event::None; ++i) e = run.Frame();
         EXPECT_EQ(e, c.end) << c.name;

@@ -23,7 +23,6 @@ using namespace Qel;
 using Engine::Vector3;
 using Game::Flow::Flight;
 using Game::Flow::StreamTube;
-using Game::Flow::StreamView;
 using Game::Flow::TubeBasis;
 using Game::Flow::WatcomRandom;
 using Tests::Shot;
@@ -40,7 +39,7 @@ protected:
         GpuScene::SetUp();
         if (IsSkipped()) return;
         renderer_->Present({}, Clear); // the canvas takes the window's aspect
-        view_ = std::make_unique<StreamView>(*renderer_, archive_, palette_, textures_, nullptr);
+        view_ = std::make_unique<Game::Flow::StreamView>(*renderer_, archive_, palette_, textures_, nullptr);
         flight_ = std::make_unique<Flight>(StreamTube(0, Game::Flow::Difficulty::Normal, StreamTube::Kind::Normal,
                                                       random_),
                                            StreamTube::Kind::Normal, Game::Flow::Difficulty::Normal, random_, 100,
@@ -73,7 +72,7 @@ protected:
     Formats::Palette palette_ = Formats::Palette::FromRgb(archive_.Index.GetBytes("PAL"));
     Formats::TextureArchive textures_ = Formats::TextureArchive::Parse(StreamFiles::Mti(), 4, 16, false, false);
     WatcomRandom random_{7};
-    std::unique_ptr<StreamView> view_;
+    std::unique_ptr<Game::Flow::StreamView> view_;
     std::unique_ptr<Flight> flight_;
 };
 

@@ -213,6 +213,19 @@ TEST(LoadingScreen, AMissingShortOrCutPictureShowsBlack) {
         EXPECT_EQ(run.frame.Presents, 1) << c.Name;
         EXPECT_EQ(run.frame.Batches.empty(), !c.Picture) << c.Name << ": black without a picture";
     }
+
+    // A file whose status cannot be read (here a link to itself) is no picture either.
+    LoadingRun run;
+    const fs::path loop = run.Game.Root() / "MISC" / "LOAD_5.LBB";
+    fs::create_symlink(loop.filename(), loop);
+    std::error_code error;
+    ASSERT_FALSE(fs::is_regular_file(loop, error));
+    ASSERT_TRUE(error) << "the link's status cannot be read";
+    LoadingScreen screen(run.Ui, 5);
+    EXPECT_FALSE(screen.HasPicture());
+    screen.Show(0.5f);
+    EXPECT_EQ(run.frame.Presents, 1);
+    EXPECT_TRUE(run.frame.Batches.empty());
 }
 
 TEST(LoadingScreen, ABetaLevelTakesTheDemosPictureOrElseItsOwnFile) {

@@ -42,7 +42,7 @@ using Tests::Scancode::Down;
 using Tests::Scancode::Enter;
 using Tests::Scancode::Escape;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float TitleDt = 1.0f / 60;
 
 struct TitleRun : Tests::HeadlessUi {
     Flow::GameState State;
@@ -68,7 +68,7 @@ struct TitleRun : Tests::HeadlessUi {
         return *Screen;
     }
     // One frame of the game loop: the keys pressed and the text typed, the screen's frame, the mix.
-    Event Step(std::initializer_list<int> keys = {}, std::string_view typed = {}, float seconds = Dt) {
+    Event Step(std::initializer_list<int> keys = {}, std::string_view typed = {}, float seconds = TitleDt) {
         Press(keys, typed);
         const Event e = Screen->Frame(seconds, std::nullopt);
         Engine.Audio.Update(seconds);
@@ -255,7 +255,7 @@ TEST(MainMenu, TheQuitQuestionQuitsOnItsLettersAndReturnsOnNoOrBack) {
                 run.Input.SetKey(key, true, false);
                 run.Input.SetKey(key, false, false);
             }
-            e = run.Screen->Frame(Dt, std::nullopt);
+            e = run.Screen->Frame(TitleDt, std::nullopt);
         }
         EXPECT_EQ(e, c.Result);
         EXPECT_EQ(run.Screen->CurrentPage, c.Page);
@@ -588,7 +588,7 @@ TEST(MainMenu, TheFirstSlideHidesTheRowsAndTheVersionUntilAPressOrMotion) {
         run.Step({}, {}, 0.5f);
     run.Press({});
     run.Input.PointerMoved = true;
-    run.Screen->Frame(Dt, std::nullopt);
+    run.Screen->Frame(TitleDt, std::nullopt);
     run.Step();
     EXPECT_FALSE(run.Screen->FirstSlide());
 }
@@ -665,7 +665,7 @@ TEST(MainMenu, TheFactoryBuildsTheTitleScreenAndDisposeStopsTheMovie) {
     std::unique_ptr<Flow::IScreen> screen = factories.MainMenu(run.Ui, run.State, run.Saves, MenuPage::Main);
     auto* menu = dynamic_cast<MainMenu*>(screen.get());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(screen->Frame(Dt, std::nullopt), Event::None);
+    EXPECT_EQ(screen->Frame(TitleDt, std::nullopt), Event::None);
     EXPECT_TRUE(menu->Player.Playing());
     screen->Dispose();
     EXPECT_FALSE(menu->Player.Playing());

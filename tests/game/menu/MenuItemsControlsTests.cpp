@@ -15,8 +15,11 @@
 #include "engine/platform/Input.h"
 #include "game/menu/Fonts.h"
 #include "tests/game/menu/HeadlessUi.h"
+#include "tests/fixtures/CaptureOutput.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,20 +30,9 @@ using Tests::Scancode::Enter;
 using Tests::Scancode::Escape;
 using Tests::Scancode::Right;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float ControlsDt = 1.0f / 60;
 constexpr int ScancodeF = 9;
 constexpr int ScancodeG = 10;
-
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
 
 // One frame of input.
 struct Pressed {
@@ -70,7 +62,7 @@ struct Controls : Tests::HeadlessUi {
         CaptureOutput quiet;
         Feed(in);
         Ui.View.Layout(ScreenView::Fit::Whole);
-        items.Update(Dt);
+        items.Update(ControlsDt);
     }
     void Feed(const Pressed& in) {
         Press({});

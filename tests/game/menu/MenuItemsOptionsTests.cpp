@@ -33,6 +33,7 @@
 #include "game/tools/hd/HdJob.h"
 #include "game/tools/hd/HdKey.h"
 #include "game/tools/hd/UpscalerSource.h"
+#include "tests/fixtures/CaptureOutput.h"
 #include "tests/fixtures/FakeSdl.h"
 #include "tests/fixtures/FakeTouch.h"
 #include "tests/fixtures/ProcessWatch.h"
@@ -43,6 +44,8 @@
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,19 +57,7 @@ using Tests::Scancode::Down;
 using Tests::Scancode::Enter;
 using Tests::Scancode::Escape;
 
-constexpr float Dt = 1.0f / 60;
-
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
+constexpr float OptionsDt = 1.0f / 60;
 
 using Page = void (MenuItems::*)(MenuItems::Callback);
 
@@ -81,7 +72,7 @@ struct Options : Tests::HeadlessUi {
     }
     void Frame() {
         Ui.View.Layout(ScreenView::Fit::Whole);
-        items.Update(Dt);
+        items.Update(OptionsDt);
     }
     // A frame without input.
     void Idle() {

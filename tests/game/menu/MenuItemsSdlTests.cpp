@@ -111,11 +111,12 @@ TEST_F(MenuItemsSdl, TheDisplayPageDrawsEachOfItsRows) {
     menu.items.ShowDisplay([] {});
     ASSERT_EQ(menu.items.Rows.size(), 8u);
     const Tests::Shot shot = menu.Shoot("display.bmp");
-    // Eight rows of 36 units from y 5, each with its text lit.
+    // Eight rows of 36 units from y 5, each with its text lit: the unselected rows at 0.65 of
+    // the big font's 6-unit glyphs, so the shortest, "Back", spans about 15 pixels.
     for (int row = 0; row < 8; ++row) {
         const auto [first, last] = LitSpan(shot, 5 + row * 36, 5 + (row + 1) * 36);
         EXPECT_GE(first, 0) << menu.items.Rows[static_cast<std::size_t>(row)].Text;
-        EXPECT_GT(last - first, 20) << menu.items.Rows[static_cast<std::size_t>(row)].Text;
+        EXPECT_GT(last - first, 10) << menu.items.Rows[static_cast<std::size_t>(row)].Text;
     }
 }
 

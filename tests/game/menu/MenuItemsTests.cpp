@@ -19,6 +19,7 @@
 #include "formats/Sni.h"
 #include "game/menu/Fonts.h"
 #include "game/play/hud/FontView.h"
+#include "tests/fixtures/CaptureOutput.h"
 #include "tests/fixtures/ArchiveFiles.h"
 #include "tests/fixtures/CanvasQuads.h"
 #include "tests/fixtures/FakeTouch.h"
@@ -27,6 +28,8 @@
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 using Engine::MenuKey;
@@ -39,29 +42,17 @@ using Tests::Scancode::Left;
 using Tests::Scancode::Right;
 using Tests::Scancode::Up;
 
-constexpr float Dt = 1.0f / 60;
-
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
+constexpr float ItemsDt = 1.0f / 60;
 
 // A widget on the headless menu context, with its owner's frame and the pointer placed in
 // picture units.
-struct Menu : Tests::HeadlessUi {
+struct ItemsMenu : Tests::HeadlessUi {
     Fonts fonts{*Engine.Renderer, Ui.Texts, nullptr, nullptr};
     MenuItems items{Ui, fonts, 1.0f};
     std::vector<std::string> ran; // actions and steps in the order they ran
 
     // One frame of an owner: layout, then the widget.
-    void Frame(float dt = Dt) {
+    void Frame(float dt = ItemsDt) {
         Ui.View.Layout(ScreenView::Fit::Whole);
         items.Update(dt);
     }
@@ -146,7 +137,7 @@ TEST(MenuItems, EnlargementGrowsRowsToTenMillimetresWithinItsClamps) {
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(MenuItems::Enlargement(c.touch, c.height, c.scale, c.unitsPerMm), c.expected) << c.name;
 
-    Menu m;
+    ItemsMenu m;
     m.Frame();
     EXPECT_EQ(m.items.Enlargement(), 1) << "the headless window has no touch state";
 }
@@ -165,7 +156,7 @@ TEST(MenuItems, LayoutPlacesTheRowsByTheirCount) {
         {"10 rows under 3 top rows", 10, 3, false, 35, 3 * 35 + 5, true},
     };
     for (const Case& c : cases) {
-        Menu m;
+        ItemsMenu m;
         m.Rows(c.rows - 1);
         m.items.Add(m.Row("A WIDER ROW THAN THE OTHERS"));
         m.items.TopRows = c.top;
@@ -188,7 +179,7 @@ TEST(MenuItems, LayoutPlacesTheRowsByTheirCount) {
     }
 
     // Three rows sit at 5, 41 and 77.
-    Menu m;
+    ItemsMenu m;
     m.Rows(3);
     m.Frame();
     EXPECT_EQ(m.items.Rows[1].Rect.Y, 41);
@@ -196,10 +187,10 @@ TEST(MenuItems, LayoutPlacesTheRowsByTheirCount) {
 }
 
 TEST(MenuItems, TextOutsideAsciiIsMeasuredAsOneQuestionMarkPerCharacter) {
-    Menu a;
+    ItemsMenu a;
     a.items.Add(a.Row("N\xC3\xA9\xC3\xA9N")); // two e-acute
     a.Frame();
-    Menu b;
+    ItemsMenu b;
     b.items.Add(b.Row("N??N"));
     b.Frame();
     EXPECT_EQ(a.items.Rows[0].Rect, b.items.Rows[0].Rect);
@@ -208,7 +199,7 @@ TEST(MenuItems, TextOutsideAsciiIsMeasuredAsOneQuestionMarkPerCharacter) {
 // A widget on a headless window that reports a touch state (and a density: 0 for none). The
 // window is 1280 x 960 units: the picture sits at scale 0.8 and a 36-unit row is 76.8 window
 // units tall.
-struct TouchMenu : Menu {
+struct TouchMenu : ItemsMenu {
     Tests::FakeTouch touch;
     explicit TouchMenu(float unitsPerMm = 0) { Engine.Window.SetHeadlessTouch(&touch, unitsPerMm); }
     ~TouchMenu() { Engine.Window.SetHeadlessTouch(nullptr, 0); }
@@ -348,7 +339,7 @@ TEST(MenuItems, AShortDragActivatesTheRowUnderItAndALongOneOnlyScrolls) {
 // --- Rows and navigation ---
 
 TEST(MenuItems, AddingRowsSelectsTheFirstSelectableOne) {
-    Menu m;
+    ItemsMenu m;
     m.items.AddTitle("TITLE");
     m.items.AddDisabled("GREY");
     EXPECT_EQ(m.items.Selected, -1);
@@ -372,7 +363,7 @@ TEST(MenuItems, AddingRowsSelectsTheFirstSelectableOne) {
 }
 
 TEST(MenuItems, UpAndDownSkipTitlesAndDisabledRowsWithoutWrapping) {
-    Menu m;
+    ItemsMenu m;
     m.items.AddTitle("TITLE");
     m.items.Add(m.Row("ONE"));
     m.items.AddDisabled("GREY");
@@ -410,7 +401,7 @@ TEST(MenuItems, UpAndDownSkipTitlesAndDisabledRowsWithoutWrapping) {
 }
 
 TEST(MenuItems, AcceptRunsTheSelectedRowAfterThePushSound) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(2);
     MenuItems::Entry silent;
     silent.Text = "SILENT";
@@ -430,7 +421,7 @@ TEST(MenuItems, AcceptRunsTheSelectedRowAfterThePushSound) {
 }
 
 TEST(MenuItems, AnEmptyPageTakesOnlyBackUpAndDown) {
-    Menu m;
+    ItemsMenu m;
     int backs = 0;
     m.items.BackAction = [&] { ++backs; };
     for (int key : {Up, Down, Enter, Right}) {
@@ -447,7 +438,7 @@ TEST(MenuItems, AnEmptyPageTakesOnlyBackUpAndDown) {
 }
 
 TEST(MenuItems, EndPageSetsTheBackActionAddsTheBackRowAndPrints) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(2);
     int backs = 0;
     CaptureOutput out;
@@ -467,7 +458,7 @@ TEST(MenuItems, EndPageSetsTheBackActionAddsTheBackRowAndPrints) {
 // --- Held steps and setting rows ---
 
 // A row stepped by a held key: the times (on the clock) at which it stepped, and the steps.
-struct Stepped : Menu {
+struct Stepped : ItemsMenu {
     Tests::ManualClock clock;
     std::vector<double> at;
     std::vector<int> steps;
@@ -544,7 +535,7 @@ TEST(MenuItems, AHeldStepRepeatsAfterFourTenthsThenEverySixHundredths) {
 }
 
 TEST(MenuItems, ASettingStepAppliesAndSavesRefreshesEveryRowAndPlaysTheButton) {
-    Menu m;
+    ItemsMenu m;
     int value = 0;
     const auto text = [&] { return std::optional<std::string>("VALUE " + std::to_string(value)); };
     m.items.AddOption(text, [&](int d) { value += d; });
@@ -583,7 +574,7 @@ TEST(MenuItems, ASettingStepAppliesAndSavesRefreshesEveryRowAndPlaysTheButton) {
 // --- The pointer ---
 
 TEST(MenuItems, OneLeftClickOnAnotherRowSelectsAndAcceptsIt) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(3);
     m.Frame();
     std::size_t soundsAtAction = 0;
@@ -602,7 +593,7 @@ TEST(MenuItems, OneLeftClickOnAnotherRowSelectsAndAcceptsIt) {
 }
 
 TEST(MenuItems, ARightClickOnASettingRowSelectsAndStepsItDown) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(1);
     int value = 5;
     m.items.AddOption([&] { return std::optional<std::string>(std::to_string(value)); }, [&](int d) { value += d; });
@@ -615,7 +606,7 @@ TEST(MenuItems, ARightClickOnASettingRowSelectsAndStepsItDown) {
 }
 
 TEST(MenuItems, HoverSelectsWithoutRevealing) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(3);
     m.Frame();
     m.items.RevealSelected = false;
@@ -634,7 +625,7 @@ TEST(MenuItems, HoverSelectsWithoutRevealing) {
 // --- Pages rebuilt from their own callbacks ---
 
 TEST(MenuItems, ARowActionOrBackActionMayRebuildItsOwnPage) {
-    Menu m;
+    ItemsMenu m;
     int pages = 0;
     std::function<void()> build;
     build = [&] {
@@ -673,7 +664,7 @@ TEST(MenuItems, ARowActionOrBackActionMayRebuildItsOwnPage) {
 // --- Drawing ---
 
 TEST(MenuItems, GlyphsSitOnTheBaselinesAtTheRowsScales) {
-    Menu m;
+    ItemsMenu m;
     for (const char* text : {"A", "B", "C"}) m.items.Add(m.Row(text));
     m.items.AddDisabled("D");
     m.items.Add(m.Row("E"));
@@ -717,7 +708,7 @@ TEST(MenuItems, GlyphsSitOnTheBaselinesAtTheRowsScales) {
 
 TEST(MenuItems, TheSoundArchiveGivesTheSongAndTheButton) {
     {
-        Menu m;
+        ItemsMenu m;
         ASSERT_TRUE(m.items.PushSound);
         ASSERT_TRUE(m.items.SongSound);
         ASSERT_TRUE(m.items.ButtonSound);
@@ -769,14 +760,14 @@ TEST(MenuItems, AMissingOrDamagedSoundArchiveLeavesTheSoundsUnset) {
         items.AddOption({}, [&](int d) { value += d; });
         h.Ui.View.Layout(ScreenView::Fit::Whole);
         h.Press({Right});
-        items.Update(Dt);
+        items.Update(ItemsDt);
         EXPECT_EQ(value, 1);
         EXPECT_EQ(h.Engine.Audio.PlayingCount(), 0u);
     }
 }
 
 TEST(MenuItems, ClearStopsTheOptionsSongWhichSurvivesPageResets) {
-    Menu m;
+    ItemsMenu m;
     m.Rows(2);
     m.items.SongVoice = m.Engine.Audio.Play(m.items.SongSound, 1, 1, 0, 1);
     ASSERT_NE(m.items.SongVoice, 0);

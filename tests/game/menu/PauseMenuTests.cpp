@@ -13,30 +13,21 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "game/play/hud/FontView.h"
+#include "tests/fixtures/CaptureOutput.h"
 #include "tests/fixtures/CanvasQuads.h"
 #include "tests/fixtures/FakeTouch.h"
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 using Tests::Scancode::Down;
 using Tests::Scancode::Enter;
 using Tests::Scancode::Escape;
 
-constexpr float Dt = 1.0f / 60;
-
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
+constexpr float PauseDt = 1.0f / 60;
 
 // A pause menu whose quick record logs its calls, opened as an owner opens it.
 struct PauseRun : Tests::HeadlessUi {
@@ -54,7 +45,7 @@ struct PauseRun : Tests::HeadlessUi {
     }
     int Frame(std::initializer_list<int> keys = {}) {
         Press(keys);
-        return menu.Update(Dt);
+        return menu.Update(PauseDt);
     }
     // Accepts the row of that text.
     int Choose(const std::string& text) {

@@ -12,10 +12,13 @@
 #include "game/flow/SaveGames.h"
 #include "game/menu/Fonts.h"
 #include "game/play/hud/FontView.h"
+#include "tests/fixtures/CaptureOutput.h"
 #include "tests/fixtures/CanvasQuads.h"
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 using Engine::Vector2;
@@ -28,19 +31,7 @@ using Tests::Scancode::Home;
 using Tests::Scancode::Left;
 using Tests::Scancode::Up;
 
-constexpr float Dt = 1.0f / 60;
-
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
+constexpr float PromptDt = 1.0f / 60;
 
 struct PromptRun : Tests::HeadlessUi {
     Fonts fonts{*Engine.Renderer, Ui.Texts, nullptr, nullptr};
@@ -53,7 +44,7 @@ struct PromptRun : Tests::HeadlessUi {
     void Frame(SavePrompt& prompt, std::initializer_list<int> keys, std::string_view typed = {}) {
         Press(keys, typed);
         Ui.View.Layout(ScreenView::Fit::Whole);
-        prompt.Update(Input, Dt);
+        prompt.Update(Input, PromptDt);
         prompt.Draw();
         Ui.Present();
     }
@@ -65,7 +56,7 @@ struct PromptRun : Tests::HeadlessUi {
         Input.PointerPosition = (p * Ui.View.Scale + Ui.View.Offset) * perCanvas;
         Input.PointerMoved = true;
         if (click) Input.SetButton(Engine::MouseButton::Left, true);
-        prompt.Update(Input, Dt);
+        prompt.Update(Input, PromptDt);
         if (click) Input.SetButton(Engine::MouseButton::Left, false);
     }
     // The glyphs of the big font that the prompt draws now.
@@ -195,7 +186,7 @@ TEST(SavePrompt, NameEditingTable) {
                 run.Input.SetKey(key, false, false);
             }
             run.Input.Typed += typed;
-            prompt.Update(run.Input, Dt);
+            prompt.Update(run.Input, PromptDt);
         }
         EXPECT_EQ(prompt.Name, c.expected) << c.name;
         EXPECT_EQ(prompt.Cursor, c.cursor) << c.name;

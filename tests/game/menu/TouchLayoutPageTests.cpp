@@ -20,11 +20,14 @@
 #include "game/menu/MenuItems.h"
 #include "game/play/hud/FontView.h"
 #include "game/play/hud/TouchView.h"
+#include "tests/fixtures/CaptureOutput.h"
 #include "tests/fixtures/CanvasQuads.h"
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/game/menu/HeadlessUi.h"
 
 namespace Qel::Game::Menu {
+using Qel::Tests::CaptureOutput;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,22 +40,10 @@ using Hud::TouchView;
 using Tests::CanvasQuad;
 using namespace Tests::Scancode;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float PageDt = 1.0f / 60;
 const std::string Labels = "Touch layout: FIRE | JUMP | USE | SNIPE | ITEM | + | - | || | MOVE\n";
 
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
-
-Vector2 Centre(const RectF& r) {
+Vector2 CentreOf(const RectF& r) {
     return {r.X + r.Width / 2, r.Y + r.Height / 2};
 }
 
@@ -78,7 +69,7 @@ struct Touch : Tests::HeadlessUi {
             page->Update();
         } else {
             Ui.View.Layout(ScreenView::Fit::Whole);
-            items.Update(Dt);
+            items.Update(PageDt);
         }
         return out.Text();
     }
@@ -129,7 +120,7 @@ TEST(TouchLayoutPage, OpenedAsTheCommandLineAsksItEditsByPointerAndSavesOnDone) 
     ASSERT_TRUE(t.items.TouchPage);
 
     // Fire dragged to the top: the bar goes to the bottom over Jump until the button is let go.
-    const Vector2 fire = Centre(t.Editor().Rectangles.at(TouchPart::Fire));
+    const Vector2 fire = CentreOf(t.Editor().Rectangles.at(TouchPart::Fire));
     t.Pointer(fire, true);
     EXPECT_EQ(t.Editor().Selection, TouchPart::Fire);
     t.Pointer({640, 100}, std::nullopt);
@@ -152,7 +143,7 @@ TEST(TouchLayoutPage, OpenedAsTheCommandLineAsksItEditsByPointerAndSavesOnDone) 
 
     const RectF done = t.Editor().Tools.back().Rect;
     const RectF placed = t.Editor().Rectangles.at(TouchPart::Fire);
-    EXPECT_EQ(t.Click(Centre(done)), "Touch layout saved: Fire | Jump\nMenu: Touch opacity: 100% | Edit touch layout | Back\n");
+    EXPECT_EQ(t.Click(CentreOf(done)), "Touch layout saved: Fire | Jump\nMenu: Touch opacity: 100% | Edit touch layout | Back\n");
     EXPECT_FALSE(t.items.TouchPage) << "closed";
     const std::string file = t.SettingsFile();
     const TouchPlace fire2 = Engine::TouchLayout::PlaceOf(placed, {1280, 960}, {0, 0, 1280, 960}, 0);

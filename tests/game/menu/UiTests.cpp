@@ -214,6 +214,21 @@ TEST(ScreenView, LayoutPlacesThePictureInTheUsableArea) {
     EXPECT_EQ(view.ToCanvas({10, 20, 30, 40}), (CanvasRect{8, 52, 24, 32}));
 }
 
+TEST(ScreenView, TheFirstFrameIsLaidOutForTheSizeItDraws) {
+    // A 16:9 frame: a layout made before any frame was drawn holds for the first frame.
+    Tests::NullRenderer engine;
+    engine.Renderer->HiddenSize = {1280, 720};
+    ScreenView view(*engine.Renderer);
+    view.Layout(ScreenView::Fit::Whole);
+    EXPECT_FLOAT_EQ(view.Scale, 1.0f);
+    EXPECT_EQ(view.Offset, (Vector2{20, 0}));
+    engine.Renderer->Present(Engine::Render::View{}, Ui::Black);
+    const ScreenView before = view;
+    view.Layout(ScreenView::Fit::Whole);
+    EXPECT_EQ(view.Scale, before.Scale);
+    EXPECT_EQ(view.Offset, before.Offset);
+}
+
 TEST(ScreenView, CentredUsesTheLargerMarginOnBothSides) {
     const Vector2 canvas{640, 360};
     EXPECT_EQ(ScreenView::Centred({0, 0, 640, 360}, canvas), (CanvasRect{0, 0, 640, 360}));

@@ -2,6 +2,7 @@
 // answers to a cut-short level file and a damaged quick save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>

@@ -24,31 +24,10 @@
 #include "tests/fixtures/ManualClock.h"
 #include "tests/fixtures/NullRenderer.h"
 #include "tests/fixtures/SyntheticGame.h"
+#include "tests/fixtures/CaptureOutput.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace Qel::Tests {
-
-// Everything written to std::cout while it lives.
-class CaptureOutput {
-public:
-    CaptureOutput() : old_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CaptureOutput() { std::cout.rdbuf(old_); }
-    CaptureOutput(const CaptureOutput&) = delete;
-    CaptureOutput& operator=(const CaptureOutput&) = delete;
-    std::string Text() const { return text_.str(); }
-    bool Has(std::string_view piece) const { return text_.str().find(piece) != std::string::npos; }
-    // The rest of the first line that starts with the prefix; empty when none does.
-    std::string After(std::string_view prefix) const {
-        std::istringstream lines(text_.str());
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-        return {};
-    }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
 
 struct PlayScreen {
     SyntheticGame Game{SyntheticGameSize::Play()};

@@ -18,6 +18,7 @@
 
 #include "engine/platform/Input.h"
 #include "engine/platform/Window.h"
+#include "formats/BetaDemo.h"
 #include "game/flow/GameState.h"
 #include "game/flow/LoadProgress.h"
 #include "game/flow/SaveGame.h"
@@ -55,7 +56,7 @@ namespace {
 using Tests::CaptureOutput;
 
 // The play screen with a quick look at its saves.
-struct PlayScreen : Tests::PlayScreen {
+struct SavesScreen : Tests::PlayScreen {
     // A screen that has run a tenth of a second, so that the player is in an arena.
     std::unique_ptr<Viewer> Playing() {
         auto viewer = Make();
@@ -95,7 +96,7 @@ TEST(Viewer, TheQuickSaveNameIsTheLevelsPlaceInTheCampaign) {
 }
 
 TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     ASSERT_TRUE(viewer->Runtime->CanSnapshot());
     EXPECT_FALSE(viewer->CanQuickLoad());
@@ -148,7 +149,7 @@ TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
     viewer.reset();
 
     CaptureOutput loading;
-    Viewer next(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    Viewer next(play.Ui, SavesScreen::Options(), play.State, play.Progress);
     EXPECT_EQ(loading.After("restored hash "), hash);
     EXPECT_FALSE(play.State.Snapshot);
     EXPECT_FALSE(play.State.Notice);
@@ -156,7 +157,7 @@ TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
 }
 
 TEST(Viewer, QuickLoadTakesTheNewestSaveWithoutANameAndABriefingSaveGivesTheBriefing) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     CaptureOutput out;
     viewer->QuickLoad();
@@ -195,8 +196,8 @@ TEST(Viewer, QuickLoadTakesTheNewestSaveWithoutANameAndABriefingSaveGivesTheBrie
     EXPECT_TRUE(out.Has("Snapshot not saved ../OUT\n"));
 }
 
-TEST(Viewer, SavingIsRefusedInSniperModeAndOutsideAnArena) {
-    PlayScreen play;
+TEST(Viewer, SavingIsRefusedInSniperModeOutsideAnArenaAndOnADemoLevel) {
+    SavesScreen play;
     auto viewer = play.Make();
     CaptureOutput out;
     ASSERT_TRUE(viewer->Runtime->CurrentArena.empty()) << "no tick has run yet";
@@ -210,13 +211,23 @@ TEST(Viewer, SavingIsRefusedInSniperModeAndOutsideAnArena) {
     EXPECT_EQ(viewer->Prompt, nullptr);
     EXPECT_FALSE(out.Has("snapshot hash"));
     viewer->Vuzo->SniperMode = false;
+
+    // On a level of the 1996 demo, whose save could never load: refused with its own notice.
+    Formats::BetaDemo demo;
+    viewer->Beta = &demo;
+    viewer->OpenSnapshot();
+    EXPECT_EQ(viewer->Prompt, nullptr);
+    EXPECT_TRUE(Notified(*viewer, "Can't save in the demo"));
+    EXPECT_FALSE(out.Has("snapshot hash"));
+    viewer->Beta = nullptr;
+
     viewer->OpenSnapshot();
     EXPECT_NE(viewer->Prompt, nullptr);
     EXPECT_TRUE(out.Has("snapshot hash"));
 }
 
 TEST(Viewer, AFailedWriteLeavesThePromptOpenWithoutGameSaved) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     // A file where the saves folder should be: nothing can be written.
     std::ofstream(play.User.Path() / "saves") << "in the way";
@@ -241,7 +252,7 @@ TEST(Viewer, AFailedWriteLeavesThePromptOpenWithoutGameSaved) {
 }
 
 TEST(Viewer, ADamagedSnapshotIsReportedAndTheLevelPlaysFromItsStart) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Playing();
     Json document = Json::parse(viewer->Runtime->Capture());
     document["level"]["objects"] = "none";
@@ -250,7 +261,7 @@ TEST(Viewer, ADamagedSnapshotIsReportedAndTheLevelPlaysFromItsStart) {
     viewer.reset();
 
     CaptureOutput out;
-    Viewer next(play.Ui, PlayScreen::Options(), play.State, play.Progress);
+    Viewer next(play.Ui, SavesScreen::Options(), play.State, play.Progress);
     EXPECT_TRUE(out.Has("Bad snapshot: level: objects: is not an array\n")) << out.Text();
     EXPECT_TRUE(out.Has("Save could not be loaded\n"));
     EXPECT_FALSE(out.Has("restored hash"));
@@ -262,7 +273,7 @@ TEST(Viewer, ADamagedSnapshotIsReportedAndTheLevelPlaysFromItsStart) {
 }
 
 TEST(Viewer, ADeathCountsOnceCopiesTheStrikeFlagAndEndsTheScreen) {
-    PlayScreen play;
+    SavesScreen play;
     play.State.Level = 3;
     auto viewer = play.Playing();
     viewer->Runtime->Strike.Used = true;
@@ -278,7 +289,7 @@ TEST(Viewer, ADeathCountsOnceCopiesTheStrikeFlagAndEndsTheScreen) {
 }
 
 TEST(Viewer, NotifyShowsAsciiWithAQuestionMarkPerOtherCharacter) {
-    PlayScreen play;
+    SavesScreen play;
     auto viewer = play.Make();
     CaptureOutput out;
     viewer->Notify("Caf\xC3\xA9 \xF0\x9F\x98\x80!");

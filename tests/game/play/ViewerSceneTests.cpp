@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,12 +60,12 @@ using Tests::SyntheticGame;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float SceneStep = 1.0f / 60.0f;
 constexpr int Front = static_cast<int>(DepthBand::Front);
 constexpr int Back = static_cast<int>(DepthBand::Back);
 
 // The play layout's level on a headless play screen.
-struct PlayScreen : Tests::PlayScreen {
+struct SceneScreen : Tests::PlayScreen {
     std::unique_ptr<Viewer> Screen = Make();
 
     Engine::Render::Renderer& Gpu() { return *Engine.Renderer; }
@@ -129,9 +130,9 @@ std::ostream& operator<<(std::ostream& out, const Placed& p) {
 } // namespace
 
 TEST(ViewerScene, QueuesTheLevelThenTheObjectsInListOrderWithOtherArenasBehind) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
-    play.Frame(2 * Step); // the first tick enters the start arena
+    play.Frame(2 * SceneStep); // the first tick enters the start arena
     ASSERT_EQ(viewer.Runtime->CurrentArena, "ROOM1");
     QelObject first = TotemAt(viewer, "ROOM1", {10, 10, 0});
     QelObject beyond = TotemAt(viewer, "ROOM2", {70, 20, 0});
@@ -143,7 +144,7 @@ TEST(ViewerScene, QueuesTheLevelThenTheObjectsInListOrderWithOtherArenasBehind) 
     ObjectsIn objects(viewer, {&first, &beyond, &hidden, &bare, &last});
 
     play.Queue().clear();
-    viewer.DrawScene(Step);
+    viewer.DrawScene(SceneStep);
     const std::vector<DrawCommand> queue = play.Queue();
     EXPECT_EQ(play.Gpu().Band, Front);
 
@@ -170,7 +171,7 @@ TEST(ViewerScene, QueuesTheLevelThenTheObjectsInListOrderWithOtherArenasBehind) 
 }
 
 TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirTicks) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     QelObject walker = TotemAt(viewer, "ROOM1", {10, 10, 0});
     QelObject ridden = TotemAt(viewer, "ROOM1", {20, 10, 0});
@@ -205,7 +206,7 @@ TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirT
     viewer.Blend.Previous = before;
     viewer.Blend.Current = now;
     viewer.Blend.Ridden = &ridden;
-    viewer.StepRemainder = Step / 2;
+    viewer.StepRemainder = SceneStep / 2;
     viewer.Runtime->TickTime = 0;
 
     play.Queue().clear();
@@ -231,7 +232,7 @@ TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirT
 }
 
 TEST(ViewerScene, TheBoardOfASnowboardRideIsDrawnOnceAfterTheObjectsAboveTheFloor) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     QelObject crate = TotemAt(viewer, "ROOM1", {10, 10, 0});
     QelObject board = TotemAt(viewer, "ROOM1", {20, 10, 0});
@@ -266,7 +267,7 @@ TEST(ViewerScene, TheBoardOfASnowboardRideIsDrawnOnceAfterTheObjectsAboveTheFloo
 }
 
 TEST(ViewerScene, AnObjectInAnArenaTheLevelLacksTakesTheLevelsPaletteAndArchive) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Level::LevelData& level = *viewer.Level;
     const Formats::Arena& room = *level.ArenaNamed("ROOM1");
@@ -306,7 +307,7 @@ TEST(ViewerScene, AnObjectInAnArenaTheLevelLacksTakesTheLevelsPaletteAndArchive)
 }
 
 TEST(ViewerScene, TheCameraGoesByItsPriority) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Player::Vuzo& vuzo = *viewer.Vuzo;
     const float aspect = play.Gpu().AspectRatio();
@@ -351,7 +352,7 @@ TEST(ViewerScene, TheCameraGoesByItsPriority) {
 }
 
 TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Player::Vuzo& vuzo = *viewer.Vuzo;
     Game::Audio::SoundMixer& mixer = *viewer.Mixer;
@@ -398,7 +399,7 @@ TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
 }
 
 TEST(ViewerScene, TheClearColourAndBackdropFollowTheSkyMode) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Formats::Dti& dti = viewer.Level->Dti;
     dti.TopColour = 10; // level colour 10 is (10, 245, 70)
@@ -419,7 +420,7 @@ TEST(ViewerScene, TheClearColourAndBackdropFollowTheSkyMode) {
 }
 
 TEST(ViewerScene, LoadingPreparesEveryTextureAndLayoutSoThatFramesCreateNone) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Engine::Render::NullGpu& gpu = *play.Engine.Gpu;
     // The textures that are drawn from, leaving out the render targets of the frame itself.
@@ -434,12 +435,12 @@ TEST(ViewerScene, LoadingPreparesEveryTextureAndLayoutSoThatFramesCreateNone) {
     const int loaded = images();
     EXPECT_GT(loaded, 0);
     // The frames that spawn the start arena's objects and draw them.
-    for (int i = 0; i < 3; ++i) play.Frame(Step);
+    for (int i = 0; i < 3; ++i) play.Frame(SceneStep);
     ASSERT_FALSE(viewer.Runtime->Objects.empty());
     EXPECT_EQ(images(), loaded);
     const int textures = gpu.CountOf("CreateTexture");
     const int buffers = gpu.CountOf("CreateBuffer");
-    for (int i = 0; i < 4; ++i) play.Frame(Step);
+    for (int i = 0; i < 4; ++i) play.Frame(SceneStep);
     EXPECT_EQ(gpu.CountOf("CreateTexture"), textures);
     EXPECT_EQ(gpu.CountOf("CreateBuffer"), buffers);
 
@@ -463,13 +464,13 @@ TEST(ViewerScene, LoadingPreparesEveryTextureAndLayoutSoThatFramesCreateNone) {
     const std::size_t layouts = viewer.Objects->Layouts.size();
     EXPECT_GE(layouts, 2u);
     const int before = gpu.CountOf("CreateTexture");
-    viewer.DrawScene(Step);
+    viewer.DrawScene(SceneStep);
     EXPECT_EQ(viewer.Objects->Layouts.size(), layouts);
     EXPECT_EQ(gpu.CountOf("CreateTexture"), before);
 }
 
 TEST(ViewerScene, TheHudStateComesFromThePlayerAndTheRuntime) {
-    PlayScreen play;
+    SceneScreen play;
     Viewer& viewer = *play.Screen;
     Game::Player::Vuzo& vuzo = *viewer.Vuzo;
     vuzo.Inventory.Collect("SW_TWIST", vuzo.Health);
@@ -500,4 +501,34 @@ TEST(ViewerScene, TheHudStateComesFromThePlayerAndTheRuntime) {
     const Game::Hud::HudState boss = Viewer::HudStateOf(vuzo, *viewer.Runtime, slots);
     EXPECT_EQ(boss.BarValue, 30);
     EXPECT_EQ(boss.BarMax, 60);
+}
+
+TEST(ViewerScene, ASkyWithoutRowsOrColumnsMakesNoPanorama) {
+    Tests::NullRenderer engine;
+    Formats::Dti dti;
+    dti.WrapWidth = 4;
+    dti.Sky->Width = 8;
+    dti.Sky->Height = 2;
+    dti.Sky->Pixels.assign(16, 3);
+    dti.MirrorSky = dti.Sky;
+    const std::optional<Engine::Render::Panorama> sky = Viewer::CreatePanorama(*engine.Renderer, dti);
+    ASSERT_TRUE(sky);
+    EXPECT_EQ(sky->Height, 2);
+    EXPECT_EQ(sky->MirrorSky, sky->Sky);
+
+    struct Case {
+        int Width, Height;
+        bool Mirror; // the empty picture is the mirror's own, beside a good sky
+    };
+    for (const Case& c : {Case{8, 0, false}, Case{0, 2, false}, Case{0, 0, false}, Case{8, 0, true}}) {
+        Formats::Dti none = dti;
+        auto empty = std::make_shared<Formats::Texture>();
+        empty->Width = c.Width;
+        empty->Height = c.Height;
+        (c.Mirror ? none.MirrorSky : none.Sky) = empty;
+        if (!c.Mirror) none.MirrorSky = empty;
+        const int textures = engine.Gpu->CountOf("CreateTexture");
+        EXPECT_FALSE(Viewer::CreatePanorama(*engine.Renderer, none)) << c.Width << " x " << c.Height;
+        EXPECT_EQ(engine.Gpu->CountOf("CreateTexture"), textures) << c.Width << " x " << c.Height;
+    }
 }

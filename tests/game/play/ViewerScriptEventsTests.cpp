@@ -37,7 +37,7 @@ using Tests::SyntheticGame;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float EventsStep = 1.0f / 60.0f;
 
 // Rewrites the level program on disk so that ROOM1's controller, at its first run, jumps to
 // code appended to the file: raise special event 50 once the player stands in the box.
@@ -76,7 +76,7 @@ TEST(Viewer, AControllersSpecialEventFiftyEndsTheLevelHalfASecondAfterTheSetPiec
     ScriptRuntime& r = *viewer->Runtime;
 
     // Away from the box nothing happens.
-    for (int i = 0; i < 30; ++i) ASSERT_EQ(play.Frame(*viewer, Step), Event::None);
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(play.Frame(*viewer, EventsStep), Event::None);
     EXPECT_FALSE(r.Ending);
     EXPECT_EQ(r.SetPiece, nullptr);
 
@@ -84,7 +84,7 @@ TEST(Viewer, AControllersSpecialEventFiftyEndsTheLevelHalfASecondAfterTheSetPiec
     viewer->Vuzo->Position = spot;
     int frames = 0;
     while (r.SetPiece == nullptr && frames < 10) {
-        ASSERT_EQ(play.Frame(*viewer, Step), Event::None);
+        ASSERT_EQ(play.Frame(*viewer, EventsStep), Event::None);
         ++frames;
     }
     ASSERT_NE(r.SetPiece, nullptr) << "the end of the level started";
@@ -95,12 +95,12 @@ TEST(Viewer, AControllersSpecialEventFiftyEndsTheLevelHalfASecondAfterTheSetPiec
     // near its end (8 a tick up to 300), then step by step; then the screen waits half a second.
     int steps = 0;
     while (r.SetPiece->Flash < 250 && steps < 60 * 20) {
-        ASSERT_EQ(play.Frame(*viewer, 10 * Step), Event::None) << "while the set piece plays";
+        ASSERT_EQ(play.Frame(*viewer, 10 * EventsStep), Event::None) << "while the set piece plays";
         steps += 10;
     }
     ASSERT_FALSE(r.SetPiece->Done);
     while (!r.SetPiece->Done && steps < 60 * 20) {
-        ASSERT_EQ(play.Frame(*viewer, Step), Event::None) << "while the set piece plays";
+        ASSERT_EQ(play.Frame(*viewer, EventsStep), Event::None) << "while the set piece plays";
         ++steps;
     }
     ASSERT_TRUE(r.SetPiece->Done);
@@ -109,10 +109,10 @@ TEST(Viewer, AControllersSpecialEventFiftyEndsTheLevelHalfASecondAfterTheSetPiec
     EXPECT_GT(r.SetPiece->Torn.size(), 0u);
     int after = 1; // the frame that finished it counts
     Event result = Event::None;
-    while (after < 60 && (result = play.Frame(*viewer, Step)) == Event::None) ++after;
+    while (after < 60 && (result = play.Frame(*viewer, EventsStep)) == Event::None) ++after;
     EXPECT_EQ(result, Event::LevelEnded);
-    EXPECT_NEAR(static_cast<float>(after) * Step, 0.5f, Step + 1e-4f);
-    EXPECT_EQ(play.Frame(*viewer, Step), Event::LevelEnded);
+    EXPECT_NEAR(static_cast<float>(after) * EventsStep, 0.5f, EventsStep + 1e-4f);
+    EXPECT_EQ(play.Frame(*viewer, EventsStep), Event::LevelEnded);
 }
 
 TEST(Viewer, AStampedBulletHoleIsUploadedAgain) {

@@ -80,10 +80,10 @@ private:
 using Tests::CaptureOutput;
 using Tests::PlayScreen;
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float ViewerStep = 1.0f / 60.0f;
 
 int Steps(float playTime) {
-    return static_cast<int>(std::lround(playTime / Step));
+    return static_cast<int>(std::lround(playTime / ViewerStep));
 }
 
 } // namespace
@@ -195,7 +195,7 @@ TEST(Viewer, RunsFixedStepsOfASixtiethUpToTenAFrame) {
             EXPECT_EQ(play.Frame(*viewer, c.Frames[i]), Event::None) << c.Name;
             EXPECT_EQ(Steps(viewer->PlayTime), c.StepsAfter[i]) << c.Name << " frame " << i;
             EXPECT_GE(viewer->StepRemainder, 0.0f) << c.Name;
-            EXPECT_LT(viewer->StepRemainder, Step) << c.Name;
+            EXPECT_LT(viewer->StepRemainder, ViewerStep) << c.Name;
         }
     }
     // The runtime got one update per step: six ticks in twelve steps.
@@ -247,7 +247,7 @@ TEST(Viewer, TheEndOfTheLevelsSetPieceLeavesTheLevelHalfASecondLater) {
     auto viewer = play.Make();
     viewer->Runtime->EndTheLevel();
     ASSERT_NE(viewer->Runtime->SetPiece, nullptr);
-    EXPECT_EQ(play.Frame(*viewer, Step), Event::None);
+    EXPECT_EQ(play.Frame(*viewer, ViewerStep), Event::None);
     viewer->Runtime->SetPiece->Finished();
     EXPECT_EQ(play.Frame(*viewer, 0.25f), Event::None);
     EXPECT_EQ(play.Frame(*viewer, 0.25f), Event::LevelEnded);
@@ -266,7 +266,7 @@ TEST(Viewer, ACutsceneShowsTheScriptCameraFromItsEye) {
     r.CutsceneCameraPoint = subject.Position + Vector3{0, -30, 10};
     r.CutsceneCameraYaw = 0;
     r.CutsceneCameraPitch = 15;
-    for (int i = 0; i < 3; ++i) play.Frame(*viewer, Step);
+    for (int i = 0; i < 3; ++i) play.Frame(*viewer, ViewerStep);
     ASSERT_TRUE(Game::Play::CutsceneCamera::Active(r));
     EXPECT_EQ(r.CutsceneEye, (subject.Position + Vector3{0, -30, 10}));
     const auto view = viewer->SceneView();
@@ -282,12 +282,12 @@ TEST(Viewer, ACutsceneShowsTheScriptCameraFromItsEye) {
 TEST(Viewer, BackOpensThePauseMenuWhichStopsPlayAndEndsTheScreenWithItsChoice) {
     PlayScreen play;
     auto viewer = play.Make();
-    play.Frame(*viewer, Step);
+    play.Frame(*viewer, ViewerStep);
     const float played = viewer->PlayTime;
     ASSERT_TRUE(play.Engine.Window.MouseCaptured());
 
     play.Keys.Press(Qel::Engine::MenuKey::Back);
-    EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::None);
+    EXPECT_EQ(viewer->Frame(ViewerStep, std::nullopt), Event::None);
     EXPECT_TRUE(viewer->Pause->Open);
     EXPECT_FALSE(play.Engine.Window.MouseCaptured());
     EXPECT_EQ(viewer->Status().front(), "pause menu");
@@ -299,16 +299,16 @@ TEST(Viewer, BackOpensThePauseMenuWhichStopsPlayAndEndsTheScreenWithItsChoice) {
 
     // Its result ends the screen.
     viewer->Pause->Result = 2;
-    EXPECT_EQ(play.Frame(*viewer, Step), Event::Menu);
+    EXPECT_EQ(play.Frame(*viewer, ViewerStep), Event::Menu);
 
     // Closed, play goes on with the mouse captured again.
     viewer->Pause->Result = 0;
     play.Keys.Press(Qel::Engine::MenuKey::Back);
-    EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::None);
+    EXPECT_EQ(viewer->Frame(ViewerStep, std::nullopt), Event::None);
     EXPECT_FALSE(viewer->Pause->Open);
     EXPECT_TRUE(play.Engine.Window.MouseCaptured());
     EXPECT_NE(viewer->Status().front(), "pause menu");
-    play.Frame(*viewer, Step);
+    play.Frame(*viewer, ViewerStep);
     EXPECT_GT(viewer->PlayTime, played);
 }
 
@@ -368,7 +368,7 @@ TEST(Viewer, ScreenshotsOfOneSecondGetTheirOwnNamesAndAFailedOneLetsPlayGoOn) {
     CaptureOutput out;
     for (int i = 0; i < 2; ++i) {
         play.Keys.Press(Key::Screenshot);
-        EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::None);
+        EXPECT_EQ(viewer->Frame(ViewerStep, std::nullopt), Event::None);
     }
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
@@ -381,11 +381,11 @@ TEST(Viewer, ScreenshotsOfOneSecondGetTheirOwnNamesAndAFailedOneLetsPlayGoOn) {
     // The game loop's path into a folder that does not exist.
     const std::filesystem::path missing = folder.Path() / "none" / "shot.bmp";
     const float played = viewer->PlayTime;
-    EXPECT_EQ(play.Frame(*viewer, Step, missing), Event::None);
+    EXPECT_EQ(play.Frame(*viewer, ViewerStep, missing), Event::None);
     EXPECT_TRUE(out.Has("Screenshot not saved " + missing.string() + ": ")) << out.Text();
     EXPECT_FALSE(out.Has("Saved " + missing.string())) << out.Text();
-    EXPECT_EQ(play.Frame(*viewer, Step), Event::None);
-    EXPECT_GT(viewer->PlayTime, played + Step * 1.5f);
+    EXPECT_EQ(play.Frame(*viewer, ViewerStep), Event::None);
+    EXPECT_GT(viewer->PlayTime, played + ViewerStep * 1.5f);
 }
 
 TEST(Viewer, AScreenshotRunIntoAMissingFolderStillEnds) {
@@ -395,7 +395,7 @@ TEST(Viewer, AScreenshotRunIntoAMissingFolderStillEnds) {
     options.Screenshot = (out.Path() / "none" / "shot.bmp").string();
     auto viewer = play.Make(options);
     CaptureOutput printed;
-    EXPECT_EQ(play.Frame(*viewer, Step), Event::Quit);
+    EXPECT_EQ(play.Frame(*viewer, ViewerStep), Event::Quit);
     EXPECT_FALSE(printed.Has("Saved ")) << printed.Text();
     EXPECT_TRUE(printed.Has("Screenshot not saved ")) << printed.Text();
 }
@@ -405,7 +405,7 @@ TEST(Viewer, TypedLettersGoToTheCheatWordsUpperCased) {
     auto viewer = play.Make();
     play.Keys.BeginFrame();
     play.Input.Typed = "abc1";
-    viewer->Frame(Step, std::nullopt);
+    viewer->Frame(ViewerStep, std::nullopt);
     EXPECT_EQ(viewer->CheatBox.Typed(), "ABC");
 
     CaptureOutput out;
@@ -454,7 +454,7 @@ TEST(Viewer, StartsWhereTheOptionsSayAndReportsAStartArenaWithoutAPlace) {
     EXPECT_TRUE(out.Has("No arena NOWHERE\n")) << out.Text();
     EXPECT_FALSE(play.State.StartArena);
     EXPECT_EQ(viewer.Vuzo->Position, viewer.Level->Dti.StartPosition + Vector3(0, 0, 3));
-    EXPECT_EQ(play.Frame(viewer, Step), Event::None);
+    EXPECT_EQ(play.Frame(viewer, ViewerStep), Event::None);
 }
 
 TEST(Viewer, ThePitchGoalComesFromTheCameraTrackElseTheArenaElseFour) {
@@ -568,7 +568,7 @@ TEST(Viewer, TheEnhancedLookLightsTheLevelAndFiltersTheSky) {
     EXPECT_EQ(play.Engine.Renderer->Panorama->Sampling, Qel::Engine::Render::Sampling::Linear);
     EXPECT_EQ(play.Engine.Renderer->Panorama->TopColour, static_cast<std::int32_t>(viewer->Level->Dti.TopColour));
     EXPECT_FALSE(play.Engine.Renderer->Lighting);
-    EXPECT_EQ(play.Frame(*viewer, Step), Event::None);
+    EXPECT_EQ(play.Frame(*viewer, ViewerStep), Event::None);
 }
 
 TEST(Viewer, APlayingStrikeSceneKeepsThePauseMenuShut) {
@@ -577,12 +577,12 @@ TEST(Viewer, APlayingStrikeSceneKeepsThePauseMenuShut) {
     viewer->Runtime->CurrentStrikeScene = std::make_unique<Game::Scripts::StrikeScene>();
     viewer->Runtime->CurrentStrikeScene->Playing = true;
     play.Keys.Press(Qel::Engine::MenuKey::Back);
-    viewer->Frame(Step, std::nullopt);
+    viewer->Frame(ViewerStep, std::nullopt);
     EXPECT_FALSE(viewer->Pause->Open);
     // A scene that has ended no longer does.
     viewer->Runtime->CurrentStrikeScene->Playing = false;
     play.Keys.Press(Qel::Engine::MenuKey::Back);
-    viewer->Frame(Step, std::nullopt);
+    viewer->Frame(ViewerStep, std::nullopt);
     EXPECT_TRUE(viewer->Pause->Open);
 }
 
@@ -596,20 +596,20 @@ TEST(Viewer, FlyAndAlwaysRunToggleAndTheFreeCameraStartsAtTheFollowCamera) {
     EXPECT_EQ(viewer->FreeCam.Pitch, 15.0f);
     viewer->FollowCam->CameraPosition = {1, 2, 3};
     play.Keys.Press(Key::Fly);
-    viewer->Frame(Step, std::nullopt);
+    viewer->Frame(ViewerStep, std::nullopt);
     EXPECT_TRUE(viewer->Flying);
     EXPECT_EQ(viewer->FreeCam.Position, Vector3(1, 2, 3));
     EXPECT_EQ(viewer->FreeCam.Yaw, 70.0f);
     EXPECT_EQ(viewer->FreeCam.Pitch, 15.0f);
     play.Keys.Press(Key::Fly);
-    viewer->Frame(Step, std::nullopt);
+    viewer->Frame(ViewerStep, std::nullopt);
     EXPECT_FALSE(viewer->Flying);
 
     // The action's default key is Caps Lock, which the driver does not press: the pump's press.
     for (bool expected : {true, false}) {
         play.Keys.BeginFrame();
         play.Input.Pressed.insert(Key::AlwaysRun);
-        viewer->Frame(Step, std::nullopt);
+        viewer->Frame(ViewerStep, std::nullopt);
         EXPECT_EQ(play.Input.AlwaysRun, expected);
     }
 
@@ -633,16 +633,16 @@ TEST(Viewer, EachStepAdvancesTheHudClockAtThirtyHertzAndASoakKeepsThePlayerAlive
     EXPECT_EQ(viewer->Hud->FrameCounter, ticks % 32);
 
     viewer->Vuzo->Health = 49;
-    play.Frame(*viewer, Step);
+    play.Frame(*viewer, ViewerStep);
     EXPECT_EQ(viewer->Vuzo->Health, 100);
     EXPECT_EQ(viewer->Soak->Heals, 1);
     EXPECT_TRUE(viewer->Soak->Visited.contains(viewer->Runtime->CurrentArena));
     // Not once he is dead, and not at 50.
     viewer->Vuzo->Health = 50;
-    play.Frame(*viewer, Step);
+    play.Frame(*viewer, ViewerStep);
     viewer->Vuzo->Health = 10;
     viewer->Vuzo->CurrentState = Game::Player::Vuzo::State::Dead;
-    play.Frame(*viewer, Step);
+    play.Frame(*viewer, ViewerStep);
     EXPECT_EQ(viewer->Soak->Heals, 1);
     EXPECT_FALSE(play.Make()->Soak);
 }
@@ -706,7 +706,7 @@ TEST(Viewer, TestKeysFollowTheirOptionsOnThePlayClock) {
     CaptureOutput quiet;
     int forwardSteps = 0, useSteps = 0;
     for (int i = 0; i < 240; ++i) {
-        play.Frame(*viewer, Step);
+        play.Frame(*viewer, ViewerStep);
         const float t = viewer->PlayTime; // as the screen sums its steps
         const auto& held = play.Input.TestHeld;
         EXPECT_EQ(held.contains(Key::Forward), options.Delay <= t && t <= options.Delay + options.Walk) << t;
@@ -735,7 +735,7 @@ TEST(Viewer, RollRightAndFireAreHeldFromTheDelay) {
     auto viewer = play.Make(options);
     CaptureOutput quiet;
     for (int i = 0; i < 60; ++i) {
-        play.Frame(*viewer, Step);
+        play.Frame(*viewer, ViewerStep);
         const float t = viewer->PlayTime;
         EXPECT_EQ(play.Input.TestHeld.contains(Key::Fire), t >= options.Delay) << t;
         EXPECT_EQ(play.Input.TestHeld.contains(Key::RollRight), t >= options.Delay) << t;
@@ -806,7 +806,7 @@ TEST(Viewer, TheBetaTeleportOptionActsOnceAtTheDelay) {
     level.Screen->Beta = &level.Beta;
     CaptureOutput out;
     for (int i = 0; i < 60; ++i)
-        level.Play.Frame(*level.Screen, Step);
+        level.Play.Frame(*level.Screen, ViewerStep);
     const std::string text = out.Text();
     const std::size_t first = text.find("Teleport ");
     ASSERT_NE(first, std::string::npos) << text;
@@ -824,7 +824,7 @@ TEST(Viewer, TheTeleportKeyWithANumberGoesToThatPlace) {
         level.Play.Input.Digit = digit;
         if (teleportHeld) level.Play.Keys.Hold(Key::Teleport);
         else level.Play.Keys.Release(Key::Teleport);
-        level.Screen->Frame(Step, std::nullopt);
+        level.Screen->Frame(ViewerStep, std::nullopt);
         return out.After("Teleport ");
     };
     EXPECT_EQ(frame(2, false), ""); // the number alone does nothing
@@ -852,7 +852,7 @@ TEST(Viewer, DieHurtsOnceOnTheFirstStepAtOrAfterOneSecond) {
         vuzo.CurrentState = standing;
         vuzo.Invulnerable = 0;
         vuzo.KnockDamage = 0;
-        play.Frame(*viewer, Step);
+        play.Frame(*viewer, ViewerStep);
         if (viewer->Vuzo->Health < health) {
             hurtAt.push_back(viewer->PlayTime);
             EXPECT_LT(before, 1) << "hurt late";
@@ -876,7 +876,7 @@ TEST(Viewer, AFrameDumpNumbersItsFramesFromTheFirstFrameAtTheWait) {
     Event result = Event::None;
     int frame = 0, firstAtWait = -1;
     for (; result == Event::None && frame < 100; ++frame) {
-        result = play.Frame(*viewer, Step);
+        result = play.Frame(*viewer, ViewerStep);
         if (firstAtWait < 0 && viewer->PlayTime >= options.Wait) firstAtWait = frame;
         if (std::filesystem::exists(out.Path() / Engine::Cat("frame", Engine::FormatPadded(static_cast<int>(written.size()), 3), ".bmp")))
             written.push_back(frame);
@@ -898,7 +898,7 @@ TEST(Viewer, AParsedFrameDumpWritesEveryFourthFrameAtTheRenderSize) {
     Event result = Event::None;
     int frames = 0;
     while (result == Event::None && frames < 20) {
-        result = play.Frame(*viewer, Step);
+        result = play.Frame(*viewer, ViewerStep);
         ++frames;
     }
     EXPECT_EQ(result, Event::Quit);

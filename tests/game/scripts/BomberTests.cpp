@@ -35,7 +35,7 @@ using Mix = Game::Audio::SoundMixer;
 namespace {
 
 // Steps of 1/64 s keep the timers exact.
-constexpr float Dt = 1.0f / 64;
+constexpr float BomberDt = 1.0f / 64;
 
 struct BomberLevel {
     RideLevel t;
@@ -53,11 +53,11 @@ struct BomberLevel {
     Vuzo& v() { return t.v(); }
     Engine::Input& input() { return t.input(); }
     // One game step of the player character, with the runtime's copy of his place taken first.
-    void Step(float dt = Dt) {
+    void Step(float dt = BomberDt) {
         t.r->VuzoPosition = plane.Position;
         v().Update(input(), dt);
     }
-    void Steps(int n, float dt = Dt) {
+    void Steps(int n, float dt = BomberDt) {
         for (int i = 0; i < n; ++i) Step(dt);
     }
     void Hold(Key key) { input().TestHeld.insert(key); }
@@ -425,7 +425,7 @@ TEST(Bomber, TheViewSinksIntoThePlaneWhichThenIsHiddenAndNotSolid) {
     EXPECT_EQ(l.v().Yaw, 45);
     EXPECT_EQ(l.v().VerticalSpeed, 0);
     EXPECT_TRUE(l.v().TopView);
-    EXPECT_FLOAT_EQ(l.v().TopViewHeight, 50 - 25 * Dt);
+    EXPECT_FLOAT_EQ(l.v().TopViewHeight, 50 - 25 * BomberDt);
     // One second: halfway.
     l.Steps(63);
     EXPECT_FLOAT_EQ(l.b().ViewHeight, 25);

@@ -24,7 +24,7 @@ using Kind = Effects::Kind;
 
 namespace {
 
-constexpr std::int32_t Frames = 8;
+constexpr std::int32_t EffectFrames = 8;
 
 // A floor at z 0 under every arena; with wall, also a wall at x 1 facing -x.
 struct World {
@@ -36,7 +36,7 @@ struct World {
     World() {
         effects.FrameCount = [this](const std::string&, const std::string& name) {
             if (name == "NONE" || (name == "BUBB_POP" && !pops)) return 0;
-            return Frames;
+            return EffectFrames;
         };
         effects.RayIn = [this](const std::string&, Vector3 from, Vector3 to) -> std::optional<RayHit> {
             if (wall && from.X < 1 && to.X >= 1) {
@@ -87,7 +87,7 @@ TEST(Effects, CreateRefusesA97thEffectAndSpritesWithoutFrames) {
 
     const Effects::Effect& e = *w.effects.Live.front();
     EXPECT_EQ(e.Arena, "A");
-    EXPECT_EQ(e.FrameCount, Frames);
+    EXPECT_EQ(e.FrameCount, EffectFrames);
     EXPECT_TRUE(w.effects.HasEffects("A"));
     EXPECT_FALSE(w.effects.HasEffects("a")); // names compare ordinally
 
@@ -113,7 +113,7 @@ TEST(Effects, TheCreatorsSetTheirSpriteScaleRateAndTime) {
     EXPECT_TRUE(drop.Name == "SL_SMA" || drop.Name == "SL_MED") << drop.Name;
     EXPECT_EQ(drop.Scale, 3.0f);
     EXPECT_EQ(drop.FrameRate, 0.25f);
-    EXPECT_EQ(drop.Time, 4.0f * Frames - 1);
+    EXPECT_EQ(drop.Time, 4.0f * EffectFrames - 1);
     EXPECT_EQ(drop.Velocity, Vector3(0.5f, 0, 0));
     const Effects::Effect& bubble = *w.effects.Live[2];
     EXPECT_EQ(bubble.Name, "BUBB");
@@ -191,9 +191,9 @@ TEST(Effects, ABubbleGrowsRisesAndPopsWhenItTouchesAWall) {
     EXPECT_EQ(bubble.Kind, Kind::Pop);
     EXPECT_EQ(bubble.Name, "BUBB_POP");
     EXPECT_EQ(bubble.Velocity, Vector3());
-    EXPECT_EQ(bubble.Time, 2.0f * Frames - 1);
+    EXPECT_EQ(bubble.Time, 2.0f * EffectFrames - 1);
     EXPECT_NEAR(bubble.Position.X, 0.99f, 1e-5f);
-    for (int i = 0; i < 2 * Frames - 1; ++i) w.effects.Update(1);
+    for (int i = 0; i < 2 * EffectFrames - 1; ++i) w.effects.Update(1);
     EXPECT_TRUE(w.effects.Live.empty());
 
     // Without a pop animation the bubble ends on the tick it touches.
@@ -221,7 +221,7 @@ TEST(Effects, AWoundFollowsItsOwnerDripsAndGoesWhenTheOwnerDies) {
     EXPECT_EQ(wound->Name, "SL_BIG");
     EXPECT_EQ(wound->Kind, Kind::Wound);
     EXPECT_EQ(wound->Scale, 10.0f);
-    EXPECT_EQ(wound->Time, 2.0f * Frames - 1);
+    EXPECT_EQ(wound->Time, 2.0f * EffectFrames - 1);
     EXPECT_EQ(wound->Position, Vector3(0, 0, 201));
     EXPECT_EQ(wound->Owner, owner.get());
 

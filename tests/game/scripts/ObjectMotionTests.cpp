@@ -35,7 +35,7 @@ using Slot = ObjectMotion::PathSlot;
 
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
+void ExpectNearMotion(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -121,7 +121,7 @@ TEST(ObjectMotion, PathPositionIsTheHermitePointAndExtrapolates) {
          }) {
         const std::optional<Vector3> p = t.m().PathPosition(path, c.time);
         ASSERT_TRUE(p) << c.time;
-        ExpectNear(*p, c.expected, "time " + std::to_string(c.time));
+        ExpectNearMotion(*p, c.expected, "time " + std::to_string(c.time));
     }
     EXPECT_EQ(t.m().PathKeys(path), 3);
     EXPECT_EQ(t.m().PathVector(path, 1, Slot::Position), k[1].Position);
@@ -208,7 +208,7 @@ TEST(ObjectMotion, PathsWrapFinishAndStop) {
         if (holds)
             EXPECT_EQ(o.Position, (Vector3{0, 0, 0})) << c.name;
         else
-            ExpectNear(o.Position, *t.m().PathPosition(path, c.after) + Vector3{100, 0, 0}, c.name);
+            ExpectNearMotion(o.Position, *t.m().PathPosition(path, c.after) + Vector3{100, 0, 0}, c.name);
     }
 
     // From 8 at speed 3 the stop at 10 is reached exactly, and then the object stays put.
@@ -357,8 +357,8 @@ TEST(ObjectMotion, GravityFrictionAndTheFallSpeed) {
         o.Velocity = c.before;
         o.Friction = c.friction;
         t.m().ApplyVelocity(o);
-        ExpectNear(o.Velocity, c.after, c.name, 1e-5f);
-        ExpectNear(o.Position, Vector3{20, 20, 8} + c.after * ScriptRuntime::TickSeconds, c.name, 1e-5f);
+        ExpectNearMotion(o.Velocity, c.after, c.name, 1e-5f);
+        ExpectNearMotion(o.Position, Vector3{20, 20, 8} + c.after * ScriptRuntime::TickSeconds, c.name, 1e-5f);
     }
 }
 
@@ -369,7 +369,7 @@ TEST(ObjectMotion, ContactsBounceOrStopAndLastOneTick) {
     ball.Velocity = {0, 0, -100};
     ball.Friction = 0;
     t.m().ApplyVelocity(ball);
-    ExpectNear(ball.Velocity, {0, 0, 80}, "bounce");
+    ExpectNearMotion(ball.Velocity, {0, 0, 80}, "bounce");
     EXPECT_EQ(ball.ContactFlags & 3, QelObject::ContactCollided | QelObject::ContactFloor);
     EXPECT_NEAR(ball.Position.Z, 0, 0.06);
 
@@ -378,7 +378,7 @@ TEST(ObjectMotion, ContactsBounceOrStopAndLastOneTick) {
     crate.Friction = 0;
     crate.ContactFlags = QelObject::ContactItemTouched | QelObject::ContactStuck;
     t.m().ApplyVelocity(crate);
-    ExpectNear(crate.Velocity, {5, 0, 0}, "stop");
+    ExpectNearMotion(crate.Velocity, {5, 0, 0}, "stop");
     EXPECT_EQ(crate.ContactFlags, QelObject::ContactCollided | QelObject::ContactFloor | QelObject::ContactStuck);
     // The next tick slides on without a contact: the contact bits go.
     t.m().ApplyVelocity(crate);
@@ -420,7 +420,7 @@ TEST(ObjectMotion, SweepsStepOverLowStepsAndRestOnHeightOffset) {
     // The default box (no model) is 2 x 2: the swept box's half width is 0.5.
     QelObject& low = t.Add({5, 20, 0}, QelObject::FlagCollides, "LOWSTEP");
     EXPECT_FALSE(t.m().Sweep(low, {20, 0, 0}));
-    ExpectNear(low.Position, {25, 20, 0}, "over the low step");
+    ExpectNearMotion(low.Position, {25, 20, 0}, "over the low step");
     QelObject& high = t.Add({5, 20, 0}, QelObject::FlagCollides, "HIGHSTEP");
     const std::optional<Vector3> n = t.m().Sweep(high, {20, 0, 0});
     ASSERT_TRUE(n);
@@ -533,7 +533,7 @@ TEST(ObjectMotion, SwingTurnsItsPlaneTowardTheTargetSlowly) {
     EXPECT_FLOAT_EQ(o.Pitch, 29.5f);
     const float p = Engine::Radians(29.5f);
     // The position is set before the turn, with the yaw of 0.
-    ExpectNear(o.Position, Vector3{20 + 10 * std::sin(p), 20, 15 - 10 * std::cos(p)}, "swing point");
+    ExpectNearMotion(o.Position, Vector3{20 + 10 * std::sin(p), 20, 15 - 10 * std::cos(p)}, "swing point");
     EXPECT_FLOAT_EQ(o.SwingYaw, 15);
     EXPECT_FLOAT_EQ(o.Yaw, 1.0f / 3);
     EXPECT_EQ(o.RopeColor, 1);
@@ -573,7 +573,7 @@ TEST(ObjectMotion, RollTurnsTheTopAlongTheMotion) {
         o.PreviousPosition = {10, 10, 0};
         o.Position = o.PreviousPosition + c.move;
         ObjectMotion::Roll(o);
-        ExpectNear(Engine::Transform(Vector3{0, 0, 1}, o.RollingBasis), c.top, "top", 1e-5f);
+        ExpectNearMotion(Engine::Transform(Vector3{0, 0, 1}, o.RollingBasis), c.top, "top", 1e-5f);
     }
 
     // Random rolls keep the basis orthonormal and without translation.

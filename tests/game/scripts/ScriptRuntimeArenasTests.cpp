@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -397,6 +399,33 @@ TEST(ScriptRuntime, TeleportsChooseTheSecondArena) {
         EXPECT_EQ(level.Player.Keeper, nullptr);
         EXPECT_EQ(level.Player.Teleports, 1);
         EXPECT_EQ(level.Player.WhiteFlash, std::max(255.0f, flash));
+    }
+}
+
+TEST(ScriptRuntime, TeleportToAPlaceThatIsNotANumberLeavesThePlayerAndArenasAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        Vector3 to;
+        float yaw;
+    } cases[] = {{{nan, 2, 3}, 0}, {{1, -inf, 3}, 0}, {{1, 2, inf}, 0}, {{1, 2, 3}, nan}};
+    for (const auto& c : cases) {
+        for (const char* arena : {"", "HALL1"}) {
+            PlayRuntime level;
+            ScriptRuntime& r = level.Start();
+            SetPair(r, {"ROOM1", "HALL1", false});
+            level.Player.Position = {5, 6, 7};
+            level.Player.Yaw = 30;
+            r.TeleportVuzo(arena, c.to, c.yaw);
+            r.PlaceVuzo(c.to, c.yaw);
+            EXPECT_EQ(level.Player.Position, Vector3(5, 6, 7)) << arena;
+            EXPECT_EQ(level.Player.Yaw, 30.0f) << arena;
+            EXPECT_EQ(level.Player.Teleports, 0) << arena;
+            EXPECT_TRUE(HasPair(r, {"ROOM1", "HALL1", false})) << arena;
+            // What the player holds is what his capture writes and his restore reads back.
+            EXPECT_NO_THROW(Game::Player::Vuzo::CheckRestore(nlohmann::ordered_json::parse(level.Player.Snapshot().dump())))
+                << arena;
+        }
     }
 }
 

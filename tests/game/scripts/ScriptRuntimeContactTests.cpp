@@ -34,7 +34,7 @@ using Mix = Game::Audio::SoundMixer;
 
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what) {
+void ExpectNearContact(Vector3 a, Vector3 b, const std::string& what) {
     EXPECT_NEAR(a.X, b.X, 1e-4) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-4) << what;
     EXPECT_NEAR(a.Z, b.Z, 1e-4) << what;
@@ -96,7 +96,7 @@ TEST(ScriptRuntime, PlaySoundModesInTheirOrderOfPrecedence) {
         const std::int32_t voice = o.launches.empty() ? 0 : o.launches.back().Voice;
         if (c.at) {
             ASSERT_NE(voice, 0) << c.name;
-            ExpectNear(o.level.Mixer->VoiceOf(voice)->Point, *c.at, c.name);
+            ExpectNearContact(o.level.Mixer->VoiceOf(voice)->Point, *c.at, c.name);
         }
         EXPECT_EQ(obj.TrackedSound, c.tracked ? "HUM" : "OLD") << c.name;
         EXPECT_EQ(obj.TrackedVoice, c.tracked ? voice : -5) << c.name;
@@ -512,12 +512,12 @@ TEST(ScriptRuntime, GetWorldBoundsTurnsScalesAndLiftsTheBox) {
     box.Yaw = 90;
     box.Scale = 2;
     const Box turned = r.GetWorldBounds(box);
-    ExpectNear(turned.Min, {6, -2, -6}, "turned min");
-    ExpectNear(turned.Max, {14, 2, 6}, "turned max");
+    ExpectNearContact(turned.Min, {6, -2, -6}, "turned min");
+    ExpectNearContact(turned.Max, {14, 2, 6}, "turned max");
 
     box.Flags = QelObject::FlagRolling;
     box.HeightOffset = 2;
-    ExpectNear(r.GetWorldBounds(box).Min, {6, -2, -4}, "lifted while rolling");
+    ExpectNearContact(r.GetWorldBounds(box).Min, {6, -2, -4}, "lifted while rolling");
 
     QelObject& bare = o.Add("ROOM1", {5, 5, 5});
     EXPECT_EQ(r.GetWorldBounds(bare), (Box{{5, 5, 5}, {5, 5, 5}}));

@@ -32,7 +32,7 @@ using Tests::SyntheticGame;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float CutsceneStep = 1.0f / 60.0f;
 
 // What the probe rows saw.
 std::vector<const QelObject*> ran;
@@ -85,8 +85,8 @@ struct CutsceneLevel {
         return o;
     }
     void Tick() {
-        runtime().Update(Step);
-        runtime().Update(Step);
+        runtime().Update(CutsceneStep);
+        runtime().Update(CutsceneStep);
     }
 };
 

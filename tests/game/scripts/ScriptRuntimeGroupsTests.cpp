@@ -49,7 +49,7 @@ Seen Note(const std::string& what, ScriptVm& vm, const QelObject& obj) {
     return {what, obj.HitType, obj.HitEvent, vm.Executed(), obj.GosubReturns.size(), obj.GosubRestarts.size()};
 }
 // 1: notes the run.
-std::int32_t ProbeRun(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
+std::int32_t GroupsProbeRun(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     seen.push_back(Note("run", vm, obj));
     return ins.Next;
 }
@@ -100,7 +100,7 @@ struct Level : HitLevel {
     }
     ScriptRuntime& Start() {
         ScriptRuntime& rt = HitLevel::Start();
-        rt.Vm.Register(1, ProbeRun);
+        rt.Vm.Register(1, GroupsProbeRun);
         rt.Vm.Register(6, ProbeHit);
         rt.Vm.Register(15, ProbeBlast);
         rt.Vm.Register(19, ProbeChain2);

@@ -31,20 +31,20 @@ using Tests::ScriptAssembler;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float ObjectsStep = 1.0f / 60.0f;
 
-void Tick(ScriptRuntime& r) {
-    r.Update(Step);
-    r.Update(Step);
+void ObjectsTick(ScriptRuntime& r) {
+    r.Update(ObjectsStep);
+    r.Update(ObjectsStep);
 }
 
 // What the probe rows saw.
-std::vector<const QelObject*> ran;
+std::vector<const QelObject*> ranObjects;
 std::vector<std::int32_t> countsAround;
 
 // 1: notes the run and goes on.
-std::int32_t ProbeRun(ScriptVm&, QelObject& obj, const Instruction& ins) {
-    ran.push_back(&obj);
+std::int32_t ObjectsProbeRun(ScriptVm&, QelObject& obj, const Instruction& ins) {
+    ranObjects.push_back(&obj);
     return ins.Next;
 }
 // 6: sets Restart to 4242 and ends the run.
@@ -81,12 +81,12 @@ struct SpawnLevel {
         a.Op(15).Op(255);
         level = std::make_unique<ObjectLevel>(a.Finish());
         level->AddModel("XB", ObjectLevel::TwoParts());
-        ran.clear();
+        ranObjects.clear();
         countsAround.clear();
     }
     ScriptRuntime& Start() {
         ScriptRuntime& r = level->Start();
-        r.Vm.Register(1, ProbeRun);
+        r.Vm.Register(1, ObjectsProbeRun);
         r.Vm.Register(6, ProbeRestart);
         r.Vm.Register(15, ProbeSpawn);
         return r;
@@ -101,7 +101,7 @@ TEST(ScriptRuntime, SpawnPutsTheNewestFirstAndRunsItsSetUpAtOnce) {
     ScriptRuntime& r = s.Start();
     QelObject& spawner = s.level->Add("ROOM1", Tests::SyntheticGame::RoomCentre(1));
     spawner.Restart = s.spawner;
-    Tick(r);
+    ObjectsTick(r);
     // The spawner's counted instruction, then two set-up runs of ten that leave its count alone.
     EXPECT_EQ(countsAround, (std::vector<std::int32_t>{2, 2, 3, 3}));
     ASSERT_EQ(r.Objects.size(), 3u);
@@ -113,14 +113,14 @@ TEST(ScriptRuntime, SpawnPutsTheNewestFirstAndRunsItsSetUpAtOnce) {
     EXPECT_EQ(r.NextInstance, 1002);
     // The set-up's own Restart gives way to the restart argument.
     EXPECT_EQ(first->Restart, 0);
-    EXPECT_EQ(ran.size(), 1u + 2u * 9u);
+    EXPECT_EQ(ranObjects.size(), 1u + 2u * 9u);
 
     // They first run in the next tick, the newer one first.
     first->Restart = second->Restart = s.runner;
     spawner.Restart = 0;
-    ran.clear();
-    Tick(r);
-    EXPECT_EQ(ran, (std::vector<const QelObject*>{second, first}));
+    ranObjects.clear();
+    ObjectsTick(r);
+    EXPECT_EQ(ranObjects, (std::vector<const QelObject*>{second, first}));
 }
 
 TEST(ScriptRuntime, SetUpScriptsSpawningTheirOwnTypeStopNestingAtTheCap) {
@@ -131,7 +131,7 @@ TEST(ScriptRuntime, SetUpScriptsSpawningTheirOwnTypeStopNestingAtTheCap) {
     QelObject& spawner = s.level->Add("ROOM1", Tests::SyntheticGame::RoomCentre(1));
     spawner.Restart = s.spawner;
     testing::internal::CaptureStderr();
-    Tick(r);
+    ObjectsTick(r);
     const std::string log = testing::internal::GetCapturedStderr();
     // Each of the spawner's two spawns runs SetUpDepth nested set-ups; the spawn past the cap
     // still makes its object.
@@ -492,14 +492,14 @@ TEST(ScriptRuntime, ChangingTheSecondArenaRemovesThrownItemsSilencesTheRestAndSt
     enters.LoopSoundName = "HUM";
     r.Items.Bomb = &bomb;
     r.Items.Decoy = &decoy;
-    Tick(r);
+    ObjectsTick(r);
     ASSERT_NE(stays.LoopSound, 0);
     ASSERT_NE(leaves.LoopSound, 0);
     EXPECT_EQ(enters.LoopSound, 0);
     const std::int32_t staying = stays.LoopSound, leaving = leaves.LoopSound;
 
     r.SecondArena = "HALL1";
-    Tick(r);
+    ObjectsTick(r);
     EXPECT_TRUE(bomb.Dead);
     EXPECT_TRUE(decoy.Dead);
     EXPECT_EQ(r.Items.Bomb, nullptr);

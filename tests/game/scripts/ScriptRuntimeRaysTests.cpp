@@ -39,7 +39,7 @@ namespace {
 
 constexpr float Nan = std::numeric_limits<float>::quiet_NaN();
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
+void ExpectNearRays(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -55,12 +55,12 @@ Dti::Record Placed(std::uint32_t type, Vector3 position, std::int32_t id = 0, Ve
 }
 
 // The play layout with optional extra worlds and ROOM1 records, the player character in ROOM1.
-struct Level {
+struct RayLevel {
     PlayRuntime play;
     ScriptRuntime* r = nullptr;
 
     // ROOM1's own spot, waypoint and wind zone make way for the tests' own.
-    Level() {
+    RayLevel() {
         for (Dti::ArenaEntry& entry : play.Play.Level.Dti.Arenas)
             if (entry.Name == "ROOM1")
                 std::erase_if(entry.Records, [](const Dti::Record& r) { return r.Type == 5 || r.Type == 8 || r.Type == 9; });
@@ -120,11 +120,11 @@ TEST(ScriptRuntime, RayHitIsAValueRecord) {
 }
 
 TEST(ScriptRuntime, RaycastAtTheSouthWallGivesItsPointNormalAndGroup) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     const std::optional<RayHit> hit = r.Raycast({20, 20, 8}, {20, -10, 8});
     ASSERT_TRUE(hit);
-    ExpectNear(hit->Point, {20, 0, 8}, "point");
+    ExpectNearRays(hit->Point, {20, 0, 8}, "point");
     EXPECT_NEAR(std::fabs(hit->Normal.Y), 1, 1e-6);
     EXPECT_EQ(hit->Normal.X, 0);
     EXPECT_EQ(hit->Normal.Z, 0);
@@ -165,12 +165,12 @@ TEST(ScriptRuntime, TriangleNormalIsTheUnitCrossProductOrUp) {
                                            {4, {0, 0, 1}}, // a corner outside the vertices
                                            {5, {0, 0, 1}}, // past the triangles
                                            {-1, {0, 0, 1}}})
-        ExpectNear(ScriptRuntime::TriangleNormal(arena, c.triangle), c.normal,
+        ExpectNearRays(ScriptRuntime::TriangleNormal(arena, c.triangle), c.normal,
                    "triangle " + std::to_string(c.triangle));
 }
 
 TEST(ScriptRuntime, RaysTestEveryArenaOutsideThemElseTheLivePair) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start("");
     // Across HALL1's barrier.
     const Vector3 from{44, 20, 5}, to{52, 20, 5};
@@ -183,7 +183,7 @@ TEST(ScriptRuntime, RaysTestEveryArenaOutsideThemElseTheLivePair) {
     ASSERT_TRUE(barrier);
     EXPECT_EQ(barrier->Arena, "HALL1");
     EXPECT_EQ(barrier->Group, 2);
-    ExpectNear(barrier->Point, {Tests::SyntheticGame::BarrierX(1), 20, 5}, "barrier");
+    ExpectNearRays(barrier->Point, {Tests::SyntheticGame::BarrierX(1), 20, 5}, "barrier");
 
     // In ROOM1 with no second arena only ROOM1 counts; the empty name is skipped.
     r.CurrentArena = "ROOM1";
@@ -207,7 +207,7 @@ TEST(ScriptRuntime, RaysTestEveryArenaOutsideThemElseTheLivePair) {
 }
 
 TEST(ScriptRuntime, RaycastTakesTheNearerArenaAndSweepTheFirstOfThePair) {
-    Level l;
+    RayLevel l;
     l.AddOver();
     ScriptRuntime& r = l.Start("ROOM1", "OVER");
     struct Case {
@@ -233,7 +233,7 @@ TEST(ScriptRuntime, RaycastTakesTheNearerArenaAndSweepTheFirstOfThePair) {
         const std::optional<RayHit> ray = r.Raycast(from, c.to);
         ASSERT_TRUE(ray) << what;
         EXPECT_EQ(ray->Arena, c.rayArena) << what;
-        ExpectNear(ray->Point, {c.rayX, 12, 8}, what);
+        ExpectNearRays(ray->Point, {c.rayX, 12, 8}, what);
         EXPECT_NEAR(std::fabs(ray->Normal.X), 1, 1e-6) << what;
         const std::optional<RayHit> sweep = r.Sweep(from, c.to, half);
         ASSERT_TRUE(sweep) << what;
@@ -245,7 +245,7 @@ TEST(ScriptRuntime, RaycastTakesTheNearerArenaAndSweepTheFirstOfThePair) {
 }
 
 TEST(ScriptRuntime, CrossesFloorFindsFloorsFromAboveOnly) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     EXPECT_TRUE(r.CrossesFloor("ROOM1", {20, 20, 5}, {20, 20, -5}));
     EXPECT_FALSE(r.CrossesFloor("ROOM1", {20, 20, 8}, {20, -10, 8})); // the south wall
@@ -254,7 +254,7 @@ TEST(ScriptRuntime, CrossesFloorFindsFloorsFromAboveOnly) {
 }
 
 TEST(ScriptRuntime, VuzoFloorGroupAndCowTargetSeeRealRays) {
-    Level l;
+    RayLevel l;
     l.AddOver();
     ScriptRuntime& r = l.Start("OVER", "ROOM1", {20, 20, 0});
     EXPECT_EQ(r.GetVuzoFloorGroup(), 7);
@@ -279,7 +279,7 @@ TEST(ScriptRuntime, VuzoFloorGroupAndCowTargetSeeRealRays) {
 }
 
 TEST(ScriptRuntime, CanSeeVuzoKeepsToRangeAngleAndClearRays) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start("ROOM1", "", {20, 20, 0});
     struct Case {
         const char* name;
@@ -306,7 +306,7 @@ TEST(ScriptRuntime, CanSeeVuzoKeepsToRangeAngleAndClearRays) {
 }
 
 TEST(ScriptRuntime, VuzoLooksAtKeepsToDistancesAndAWideningTolerance) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start("ROOM1", "", {20, 20, 0});
     struct Case {
         const char* name;
@@ -336,7 +336,7 @@ TEST(ScriptRuntime, VuzoLooksAtKeepsToDistancesAndAWideningTolerance) {
 }
 
 TEST(ScriptRuntime, WindZonesSinkVuzoInTheAirAndTurnHisSlide) {
-    Level l;
+    RayLevel l;
     l.AddRecord(Placed(8, {0, 0, -10}, 0, {40, 40, 30})); // not a wind zone
     l.AddRecord(Placed(9, {10, 10, -1}, 0, {30, 30, 20}));
     ScriptRuntime& r = l.Start("ROOM1", "", {20, 20, 0});
@@ -410,7 +410,7 @@ TEST(ScriptRuntime, WindZonesSinkVuzoInTheAirAndTurnHisSlide) {
 }
 
 TEST(ScriptRuntime, OfTypeFillsOneBufferInOrder) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     const std::vector<Dti::Record> records{Placed(5, {1, 0, 0}, 1), Placed(8, {2, 0, 0}, 2), Placed(5, {3, 0, 0}, 3),
                                            Placed(9, {4, 0, 0}, 4)};
@@ -458,7 +458,7 @@ TEST(ScriptRuntime, PickWaypoint8WeighsTheWaypointsOfItsMode) {
          {490, 460, 0, 410}},
     };
     for (const Setup& s : setups) {
-        Level l;
+        RayLevel l;
         for (const Dti::Record& w : s.waypoints) l.AddRecord(w);
         l.AddRecord(Placed(5, {0, 100, 0})); // a spot, not a waypoint
         ScriptRuntime& r = l.Start("ROOM1", "", s.vuzo);
@@ -495,7 +495,7 @@ TEST(ScriptRuntime, PickWaypoint8WeighsTheWaypointsOfItsMode) {
 }
 
 TEST(ScriptRuntime, PickWaypoint8WithoutAnEligibleWaypointLeavesNoMove) {
-    Level l;
+    RayLevel l;
     l.AddRecord(Placed(8, {10, 0, 0}));
     l.AddRecord(Placed(8, {0, 700, 0}));
     ScriptRuntime& r = l.Start("ROOM1", "", {1000, 0, 0});
@@ -518,7 +518,7 @@ TEST(ScriptRuntime, PickWaypoint8WithoutAnEligibleWaypointLeavesNoMove) {
 }
 
 TEST(ScriptRuntime, FindAdvanceSpotTakesASpotNearerToVuzo) {
-    Level l;
+    RayLevel l;
     // The object at the origin, Vuzo 300 east: horizontal distances count.
     const std::vector<Vector3> spots{
         {3, 0, 0},     // nearer than 5 to the object
@@ -563,7 +563,7 @@ namespace {
 struct Cover {
     static constexpr Vector3 A{25, 20, 0}, B{30, 16, 0}, K{28, 12, 0}, C{15, 30, 0}, D{36, 29, 0},
         G{30, 25, 12}, H{5, 5, 0};
-    Level l;
+    RayLevel l;
     ScriptRuntime* r = nullptr;
     QelObject* o = nullptr;
 
@@ -625,20 +625,20 @@ TEST(ScriptRuntime, FindCoverSpotTakesHiddenReachableSpotsNearestFirst) {
 }
 
 TEST(ScriptRuntime, NearTargetDestinationOffsetsInPerCentOfTheDistance) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     QelObject& o = l.Add({0, 0, 0});
     o.HeightOffset = 3;
     r.TargetPosition = {30, 40, 0};
-    ExpectNear(r.NearTargetDestination(o, 0, 0), {30, 40, 3}, "on the target");
-    ExpectNear(r.NearTargetDestination(o, 100, 0), {60, 80, 3}, "one distance beyond");
-    ExpectNear(r.NearTargetDestination(o, 0, 100), {-10, 70, 3}, "to the left");
+    ExpectNearRays(r.NearTargetDestination(o, 0, 0), {30, 40, 3}, "on the target");
+    ExpectNearRays(r.NearTargetDestination(o, 100, 0), {60, 80, 3}, "one distance beyond");
+    ExpectNearRays(r.NearTargetDestination(o, 0, 100), {-10, 70, 3}, "to the left");
     r.TargetPosition = {0, 0, 10};
-    ExpectNear(r.NearTargetDestination(o, 50, 0), {5, 0, 13}, "straight above: the 3-D distance");
+    ExpectNearRays(r.NearTargetDestination(o, 50, 0), {5, 0, 13}, "straight above: the 3-D distance");
 }
 
 TEST(ScriptRuntime, FormationCommandsPlaceObjectsBesideTheCommander) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     QelObject& commander = l.Add({10, 20, 0}, 0, "XBOSS");
     struct Case {
@@ -656,20 +656,20 @@ TEST(ScriptRuntime, FormationCommandsPlaceObjectsBesideTheCommander) {
         o.Path = 12;
         EXPECT_TRUE(r.CommandObject(commander, o, 1, 0, {}, c.index));
         const std::string what = c.type + " " + std::to_string(c.index);
-        ExpectNear(o.Waypoint, c.offset, what);
-        ExpectNear(o.MoveDestination, Game::Scripts::ObjectMotion::FormationPosition(commander, c.offset), what);
+        ExpectNearRays(o.Waypoint, c.offset, what);
+        ExpectNearRays(o.MoveDestination, Game::Scripts::ObjectMotion::FormationPosition(commander, c.offset), what);
         EXPECT_EQ(o.Leader, &commander) << what;
         EXPECT_EQ(o.MoveCommand, 1) << what;
         EXPECT_EQ(o.Path, 0) << what;
     }
     // The slot turns with the leader's yaw.
-    ExpectNear(Game::Scripts::ObjectMotion::FormationPosition(commander, {-5, -4, 8}), {14, 25, 8}, "yaw 0");
+    ExpectNearRays(Game::Scripts::ObjectMotion::FormationPosition(commander, {-5, -4, 8}), {14, 25, 8}, "yaw 0");
     commander.Yaw = 90;
-    ExpectNear(Game::Scripts::ObjectMotion::FormationPosition(commander, {-5, -4, 8}), {5, 24, 8}, "yaw 90");
+    ExpectNearRays(Game::Scripts::ObjectMotion::FormationPosition(commander, {-5, -4, 8}), {5, 24, 8}, "yaw 90");
 }
 
 TEST(ScriptRuntime, CommandObjectsFiltersBySelector) {
-    Level l;
+    RayLevel l;
     l.AddScreen();
     ScriptRuntime& r = l.Start("ROOM1", "SCREEN");
     QelObject& commander = l.Add({30, 20, 0}, 0, "XBOSS");
@@ -754,7 +754,7 @@ TEST(ScriptRuntime, CommandObjectsFiltersBySelector) {
 }
 
 TEST(ScriptRuntime, CommandObjectsGivesTheLinkedObjectAloneForSelector9) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     QelObject& commander = l.Add({30, 20, 0}, 0, "XBOSS");
     QelObject& linked = l.Add({0, 0, 0}, 0, "ZZ");
@@ -762,7 +762,7 @@ TEST(ScriptRuntime, CommandObjectsGivesTheLinkedObjectAloneForSelector9) {
     commander.Linked = &linked;
     r.CommandObjects(commander, 1, 0, {}, 9, "XA", 0, 0);
     EXPECT_EQ(linked.MoveCommand, 1);
-    ExpectNear(linked.Waypoint, {-5, -4, 8}, "index 0");
+    ExpectNearRays(linked.Waypoint, {-5, -4, 8}, "index 0");
     EXPECT_EQ(other.MoveCommand, 0);
     linked.MoveCommand = 0;
     linked.Dead = true;
@@ -771,7 +771,7 @@ TEST(ScriptRuntime, CommandObjectsGivesTheLinkedObjectAloneForSelector9) {
 }
 
 TEST(ScriptRuntime, CommandObjectRestartsGoesAndGosubs) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     QelObject& commander = l.Add({30, 20, 0}, 0, "XBOSS");
 
@@ -850,13 +850,13 @@ TEST(ScriptRuntime, CommandObjectRestartsGoesAndGosubs) {
 }
 
 TEST(ScriptRuntime, TheRuntimeHandsRayInToEffectsAndDebris) {
-    Level l;
+    RayLevel l;
     ScriptRuntime& r = l.Start();
     ASSERT_TRUE(r.Effects.RayIn);
     ASSERT_TRUE(r.Debris.RayIn);
     const std::optional<RayHit> floor = r.Effects.RayIn("ROOM1", {20, 20, 5}, {20, 20, -5});
     ASSERT_TRUE(floor);
-    ExpectNear(floor->Point, {20, 20, 0}, "floor");
+    ExpectNearRays(floor->Point, {20, 20, 0}, "floor");
     EXPECT_EQ(r.Debris.RayIn("ROOM1", {20, 20, 5}, {20, 20, -5}), floor);
     EXPECT_FALSE(r.Debris.RayIn("NOWHERE", {20, 20, 5}, {20, 20, -5}));
 }

@@ -30,7 +30,7 @@ using Tests::SyntheticGame;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float RuntimeStep = 1.0f / 60.0f;
 
 // What the probe rows saw.
 std::vector<const QelObject*> ran;
@@ -120,8 +120,8 @@ struct TickLevel {
     QelObject& Add(const std::string& arena, int restart) { return level->Add(arena, restart); }
     // Two steps: one tick.
     void Tick() {
-        runtime().Update(Step);
-        runtime().Update(Step);
+        runtime().Update(RuntimeStep);
+        runtime().Update(RuntimeStep);
     }
 
 private:
@@ -144,10 +144,10 @@ TEST(ScriptRuntime, UpdateRunsATickEveryThirtiethOfASecondAfterRememberingEveryO
     QelObject& a = t.Add("ROOM1", t.run);
     QelObject& b = t.Add("ROOM1", t.run);
 
-    r.Update(Step);
+    r.Update(RuntimeStep);
     EXPECT_EQ(r.TickCount, 0);
     EXPECT_TRUE(ran.empty());
-    r.Update(Step);
+    r.Update(RuntimeStep);
     EXPECT_EQ(r.TickCount, 1);
     EXPECT_EQ(r.TickTime, 0.0f);
 

@@ -38,7 +38,7 @@ using Tests::ScriptAssembler;
 
 namespace {
 
-constexpr float Tick = ScriptRuntime::TickSeconds;
+constexpr float MotionTick = ScriptRuntime::TickSeconds;
 
 double Rad(double degrees) {
     return degrees * std::numbers::pi / 180.0;
@@ -48,7 +48,7 @@ double Deg(double radians) {
     return radians * 180.0 / std::numbers::pi;
 }
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
+void ExpectNearMotion(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -60,9 +60,9 @@ struct Key {
 };
 
 // The level program with the test's paths and scripts appended, and the runtime over it.
-class Rows {
+class MotionRows {
 public:
-    Rows() : a(play.CodeBase()) {}
+    MotionRows() : a(play.CodeBase()) {}
 
     // A path written here; its address.
     std::int32_t Path(const std::vector<Key>& keys, std::uint32_t count) {
@@ -152,7 +152,7 @@ Vector3 OnLine(float t) {
 } // namespace
 
 TEST(ScriptVmMotion, PathRowsSetThePathFields) {
-    Rows t;
+    MotionRows t;
     struct StopCase {
         std::uint32_t stored;
         float time;
@@ -208,14 +208,14 @@ TEST(ScriptVmMotion, PathRowsSetThePathFields) {
 }
 
 TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
-    Rows t;
+    MotionRows t;
     const std::int32_t line = t.Path(Line());
     const std::int32_t empty = t.Path({}, 0);
     const std::int32_t pastTheEnd = t.Path({}, 1000);
     const auto follow = [&](std::int32_t path, int flags1, int flags2, int start, int mode, Vector3 origin) {
         return t.Script([=](ScriptAssembler& s) {
             s.Op(2);
-            Rows::Data(s, path);
+            MotionRows::Data(s, path);
             s.U8(flags1).U8(flags2).U16(start).U8(mode);
             if (mode == 0) s.Floats({origin.X, origin.Y, origin.Z});
         });
@@ -241,14 +241,14 @@ TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
         EXPECT_EQ(o.PathSpeed, -1);
         EXPECT_EQ(o.PathStop, -1);
         EXPECT_EQ(o.PathOrigin, (Vector3{1, 2, 3}));
-        ExpectNear(o.Position, OnLine(119) + Vector3{1, 2, 3}, "backwards");
+        ExpectNearMotion(o.Position, OnLine(119) + Vector3{1, 2, 3}, "backwards");
     }
     {
         QelObject& o = t.Add({5, 5, 5});
         t.Step(o, backwardsFrom30, "backwards from 30");
         EXPECT_EQ(o.PathTime, 30);
         EXPECT_EQ(o.PathSpeed, -1);
-        ExpectNear(o.Position, OnLine(30), "backwards from 30");
+        ExpectNearMotion(o.Position, OnLine(30), "backwards from 30");
     }
     {
         // A non-zero origin mode: the path runs from where the object stands.
@@ -258,8 +258,8 @@ TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
         EXPECT_EQ(o.Path, line);
         EXPECT_EQ(o.PathTime, 60);
         EXPECT_EQ(o.PathSpeed, 2);
-        ExpectNear(o.Position, {5, 6, 7}, "origin mode 1");
-        ExpectNear(o.PathOrigin, Vector3{5, 6, 7} - OnLine(60), "origin mode 1");
+        ExpectNearMotion(o.Position, {5, 6, 7}, "origin mode 1");
+        ExpectNearMotion(o.PathOrigin, Vector3{5, 6, 7} - OnLine(60), "origin mode 1");
     }
     {
         QelObject& o = t.Add({5, 5, 5});
@@ -268,7 +268,7 @@ TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
         o.Flags |= QelObject::FlagGravity;
         t.Step(o, flagsOff, "flags off");
         EXPECT_EQ(o.Flags, QelObject::FlagGravity);
-        ExpectNear(o.Position, OnLine(0), "flags off");
+        ExpectNearMotion(o.Position, OnLine(0), "flags off");
     }
     for (const std::int32_t pc : {refusedEmpty, refusedPast, none}) {
         // The path ends; the object stays where it is and keeps its flags.
@@ -285,7 +285,7 @@ TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
 }
 
 TEST(ScriptVmMotion, FollowBetaPathResumesOrStartsAfresh) {
-    Rows t;
+    MotionRows t;
     const std::int32_t line = t.Path(Line());
     const std::int32_t other = t.Path({{0, {1, 2, 3}, {}, {}}, {10, {4, 5, 6}, {}, {}}});
     const std::int32_t refused = t.Path({}, 0);
@@ -306,7 +306,7 @@ TEST(ScriptVmMotion, FollowBetaPathResumesOrStartsAfresh) {
     EXPECT_EQ(o.PathTime, 0);
     EXPECT_EQ(o.PathOrigin, Vector3{});
     EXPECT_EQ(o.PathStop, -1);
-    ExpectNear(o.Position, OnLine(0), "new path");
+    ExpectNearMotion(o.Position, OnLine(0), "new path");
 
     // The current path only resumes.
     o.Flags = QelObject::FlagPathPushes | QelObject::FlagNoTurning | QelObject::FlagPathOnce;
@@ -327,21 +327,21 @@ TEST(ScriptVmMotion, FollowBetaPathResumesOrStartsAfresh) {
     EXPECT_EQ(o.Flags, 0);
     EXPECT_EQ(o.PathTime, 0);
     EXPECT_EQ(o.PathOrigin, Vector3{});
-    ExpectNear(o.Position, {1, 2, 3}, "other path");
+    ExpectNearMotion(o.Position, {1, 2, 3}, "other path");
 
     // A refused one ends the path and leaves the object alone; 0 ends it.
     o.Flags = QelObject::FlagPathOnce;
     t.r->Vm.FollowBetaPath(o, refused);
     EXPECT_EQ(o.Path, 0);
     EXPECT_EQ(o.Flags, QelObject::FlagPathOnce);
-    ExpectNear(o.Position, {1, 2, 3}, "refused");
+    ExpectNearMotion(o.Position, {1, 2, 3}, "refused");
     o.Path = line;
     t.r->Vm.FollowBetaPath(o, 0);
     EXPECT_EQ(o.Path, 0);
 }
 
 TEST(ScriptVmMotion, MoveCommandsSetTheCommandAndPlanTheMove) {
-    Rows t;
+    MotionRows t;
     const std::int32_t chase = t.Script([](ScriptAssembler& s) { s.Op(6); });
     const std::int32_t stop = t.Script([](ScriptAssembler& s) { s.Op(75); });
     const std::int32_t moveTo = t.Script([](ScriptAssembler& s) { s.Op(78).Floats({30, 25, 2}); });
@@ -397,7 +397,7 @@ TEST(ScriptVmMotion, MoveCommandsSetTheCommandAndPlanTheMove) {
 }
 
 TEST(ScriptVmMotion, MoveToBombTakesASpotOnTheObjectsSideOfTheBomb) {
-    Rows t;
+    MotionRows t;
     const std::int32_t toBomb5 = t.Script([](ScriptAssembler& s) { s.Op(167).F32(5); });
     const std::int32_t toBomb10 = t.Script([](ScriptAssembler& s) { s.Op(167).F32(10); });
     t.Start();
@@ -421,7 +421,7 @@ TEST(ScriptVmMotion, MoveToBombTakesASpotOnTheObjectsSideOfTheBomb) {
         const float side = (2 * u - 1) * std::fmin(6.0f, c.distance);
         t.Step(o, c.pc, "to the bomb");
         // The object lies west of the bomb: its spot is west too, shifted along y.
-        ExpectNear(o.MoveDestination, {20 - c.distance, 20 + side, 1 + 2.5f + 1},
+        ExpectNearMotion(o.MoveDestination, {20 - c.distance, 20 + side, 1 + 2.5f + 1},
                    "distance " + std::to_string(c.distance));
         EXPECT_LE(std::fabs(o.MoveDestination.Y - 20), std::fmin(6.0f, c.distance));
         EXPECT_EQ(o.MoveCommand, 78);
@@ -436,7 +436,7 @@ TEST(ScriptVmMotion, MoveToBombTakesASpotOnTheObjectsSideOfTheBomb) {
 }
 
 TEST(ScriptVmMotion, PushesAndVelocityChanges) {
-    Rows t;
+    MotionRows t;
     struct Case {
         std::string name;
         std::function<void(ScriptAssembler&)> code;
@@ -452,12 +452,12 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Push = {1, 1, 7};
          },
          [](const QelObject& o) {
-             ExpectNear(o.Push, {1, 5, 7}, "push_forward");
+             ExpectNearMotion(o.Push, {1, 5, 7}, "push_forward");
          }},
         {"push_forward from a variable", [](ScriptAssembler& a) { a.Op(39).Var(2, 0); },
          [](QelObject& o) { o.Variables[0] = -2; },
          [](const QelObject& o) {
-             ExpectNear(o.Push, {-2, 0, 0}, "push_forward var");
+             ExpectNearMotion(o.Push, {-2, 0, 0}, "push_forward var");
          }},
         {"set_pos",
          [](ScriptAssembler& a) {
@@ -477,7 +477,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
          },
          [=](const QelObject& o) {
              // (-a k - b s, -b k - a s, c): not (a, b) turned by the yaw.
-             ExpectNear(o.Velocity,
+             ExpectNearMotion(o.Velocity,
                         {static_cast<float>(10 - k - 2 * s), static_cast<float>(20 - 2 * k - s), 33},
                         "add_vel_local");
          }},
@@ -487,12 +487,12 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Velocity = {0, 0, 5};
          },
          [](const QelObject& o) {
-             ExpectNear(o.Velocity, {-1, 0, 5}, "push_hit_dir 1");
+             ExpectNearMotion(o.Velocity, {-1, 0, 5}, "push_hit_dir 1");
          }},
         {"push_hit_dir", [](ScriptAssembler& a) { a.Op(81).U8(0).Value(2); },
          [](QelObject& o) { o.HitDirection = 90; },
          [](const QelObject& o) {
-             ExpectNear(o.Velocity, {0, 2, 0}, "push_hit_dir 0");
+             ExpectNearMotion(o.Velocity, {0, 2, 0}, "push_hit_dir 0");
          }},
         {"accel_toward_point",
          [](ScriptAssembler& a) {
@@ -500,7 +500,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
          },
          [](QelObject& o) { o.Position = {}; },
          [](const QelObject& o) {
-             ExpectNear(o.Velocity, {3, 4, 0}, "accel_toward_point");
+             ExpectNearMotion(o.Velocity, {3, 4, 0}, "accel_toward_point");
          }},
         {"accel_toward_point at the point",
          [](ScriptAssembler& a) {
@@ -521,7 +521,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Push = {0, 0, 3};
          },
          [](const QelObject& o) {
-             ExpectNear(o.Push, {-2, 0, 3}, "push_dir");
+             ExpectNearMotion(o.Push, {-2, 0, 3}, "push_dir");
          }},
         {"stop_velocity", [](ScriptAssembler& a) { a.Op(211); },
          [](QelObject& o) {
@@ -559,7 +559,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
         if (c.name == "random_kick") {
             const float u1 = copy.NextSingle(), u2 = copy.NextSingle(), u3 = copy.NextSingle();
             const float a = 360 * u1, p = u2 + 0.5f, q = u3 + 0.5f;
-            ExpectNear(o.Velocity,
+            ExpectNearMotion(o.Velocity,
                        {static_cast<float>(std::cos(Rad(a)) * 10 * p),
                         static_cast<float>(std::sin(Rad(a)) * 10 * p), q * 4},
                        c.name);
@@ -569,7 +569,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
 }
 
 TEST(ScriptVmMotion, VelocityFromOthersAndSnapToPartner) {
-    Rows t;
+    MotionRows t;
     const std::int32_t away = t.Script([](ScriptAssembler& s) { s.Op(157).Pstr("xb").S32(-1).F32(10); });
     const std::int32_t awayFrom7 = t.Script([](ScriptAssembler& s) { s.Op(157).Pstr("XB").S32(7).F32(10); });
     const std::int32_t inherit = t.Script([](ScriptAssembler& s) { s.Op(170).F32(0.5f); });
@@ -588,7 +588,7 @@ TEST(ScriptVmMotion, VelocityFromOthersAndSnapToPartner) {
     t.Step(o, awayFrom7, "vel_away_from another instance");
     EXPECT_EQ(o.Velocity, (Vector3{1, 1, 1}));
     t.Step(o, away, "vel_away_from");
-    ExpectNear(o.Velocity, {6, 8, 0}, "vel_away_from");
+    ExpectNearMotion(o.Velocity, {6, 8, 0}, "vel_away_from");
     EXPECT_EQ(o.Path, 0);
     // Standing on the other object: no direction, nothing changes.
     o.Position = b.Position;
@@ -601,8 +601,8 @@ TEST(ScriptVmMotion, VelocityFromOthersAndSnapToPartner) {
     o.Velocity = {1, 1, 1};
     const Vector3 vuzo = t.play.Player.Velocity();
     t.Step(o, inherit, "inherit_vuzo_vel");
-    ExpectNear(o.Velocity, Vector3{1, 1, 1} + vuzo * 0.5f, "inherit_vuzo_vel");
-    ExpectNear(vuzo, {2, -6, 4}, "the player character's velocity");
+    ExpectNearMotion(o.Velocity, Vector3{1, 1, 1} + vuzo * 0.5f, "inherit_vuzo_vel");
+    ExpectNearMotion(vuzo, {2, -6, 4}, "the player character's velocity");
 
     o.Position = {1, 1, 1};
     t.Step(o, snap, "snap_to_partner without a partner");
@@ -620,7 +620,7 @@ TEST(ScriptVmMotion, VelocityFromOthersAndSnapToPartner) {
 }
 
 TEST(ScriptVmMotion, MoveToPointBranchesWhenReachedAndNeverStepsPast) {
-    Rows t;
+    MotionRows t;
     const ScriptAssembler::Label reached = t.a.NewLabel();
     const auto moveTo = [&](float speed, Vector3 p) {
         return t.Script([=](ScriptAssembler& s) {
@@ -657,12 +657,12 @@ TEST(ScriptVmMotion, MoveToPointBranchesWhenReachedAndNeverStepsPast) {
         const std::int32_t next = t.Exec(o, c.pc);
         EXPECT_EQ(next, c.taken ? target : t.At(c.pc).Next) << c.name;
         EXPECT_EQ(o.Restart, c.taken ? target : 8) << c.name;
-        ExpectNear(o.Push, Vector3{1, 2, 3} + c.push, c.name, 1e-3f);
+        ExpectNearMotion(o.Push, Vector3{1, 2, 3} + c.push, c.name, 1e-3f);
     }
 }
 
 TEST(ScriptVmMotion, LobToVuzoLandsAtHisFeet) {
-    Rows t;
+    MotionRows t;
     const std::int32_t toHeight = t.Script([](ScriptAssembler& s) { s.Op(189).U8(0).F32(100).F32(0); });
     const std::int32_t toVuzo = t.Script([](ScriptAssembler& s) { s.Op(189).U8(1).F32(100); });
     const std::int32_t capped = t.Script([](ScriptAssembler& s) { s.Op(189).U8(1).F32(1); });
@@ -710,7 +710,7 @@ TEST(ScriptVmMotion, LobToVuzoLandsAtHisFeet) {
 
     QelObject& o = t.Add({10, 10, 12});
     t.Step(o, capped, "capped");
-    ExpectNear(o.Velocity, {20.0f / std::hypot(20.0f, 26.0f), 26.0f / std::hypot(20.0f, 26.0f), 0}, "capped");
+    ExpectNearMotion(o.Velocity, {20.0f / std::hypot(20.0f, 26.0f), 26.0f / std::hypot(20.0f, 26.0f), 0}, "capped");
 
     // Nothing without a real landing: the height above, the object over his head, a rising
     // pull that never brings it down, no gravity; and modes above 1.
@@ -729,7 +729,7 @@ TEST(ScriptVmMotion, LobToVuzoLandsAtHisFeet) {
 }
 
 TEST(ScriptVmMotion, FacingRows) {
-    Rows t;
+    MotionRows t;
     struct Case {
         std::string name;
         std::function<void(ScriptAssembler&)> code;
@@ -744,16 +744,16 @@ TEST(ScriptVmMotion, FacingRows) {
         {"set_yaw 450", [](ScriptAssembler& a) { a.Op(8).S16(450); }, [](QelObject&, ScriptRuntime&) {}, 90,
          0, 0},
         {"turn_yaw", [](ScriptAssembler& a) { a.Op(40).Value(90); },
-         [](QelObject& o, ScriptRuntime&) { o.Yaw = 359; }, 359 + 90 * Tick - 360, 0, 0},
+         [](QelObject& o, ScriptRuntime&) { o.Yaw = 359; }, 359 + 90 * MotionTick - 360, 0, 0},
         {"turn_roll", [](ScriptAssembler& a) { a.Op(134).Value(-60); },
-         [](QelObject& o, ScriptRuntime&) { o.Roll = 1; }, 0, 0, 1 - 60 * Tick + 360},
+         [](QelObject& o, ScriptRuntime&) { o.Roll = 1; }, 0, 0, 1 - 60 * MotionTick + 360},
         {"face_target", [](ScriptAssembler& a) { a.Op(60); },
          [](QelObject& o, ScriptRuntime& r) {
              r.VuzoPosition = o.Position + Vector3{0, -10, 4};
          },
          270, 0, 0},
         {"turn_pitch", [](ScriptAssembler& a) { a.Op(122).F32(90).F32(10); },
-         [](QelObject&, ScriptRuntime&) {}, 0, 90 * Tick, 0},
+         [](QelObject&, ScriptRuntime&) {}, 0, 90 * MotionTick, 0},
         {"turn_pitch does not wrap", [](ScriptAssembler& a) { a.Op(122).F32(90).F32(-179); },
          [](QelObject& o, ScriptRuntime&) { o.Pitch = 179; }, 0, 181, 0},
         {"turn_pitch at a negative rate", [](ScriptAssembler& a) { a.Op(122).F32(-90).F32(10); },
@@ -824,7 +824,7 @@ TEST(ScriptVmMotion, FacingRows) {
 }
 
 TEST(ScriptVmMotion, FaceModeThreeCopiesTheFirstMatch) {
-    Rows t;
+    MotionRows t;
     const std::int32_t copy = t.Script([](ScriptAssembler& s) { s.Op(193).U8(3).Pstr("xf"); });
     t.Start();
 
@@ -840,7 +840,7 @@ TEST(ScriptVmMotion, FaceModeThreeCopiesTheFirstMatch) {
 }
 
 TEST(ScriptVmMotion, AimLooksThreeUnitsAboveTheTarget) {
-    Rows t;
+    MotionRows t;
     const std::int32_t aim = t.Script([](ScriptAssembler& s) { s.Op(101); });
     const std::int32_t aimAt100 = t.Script([](ScriptAssembler& s) { s.Op(104).F32(100); });
     const std::int32_t aimAt50 = t.Script([](ScriptAssembler& s) { s.Op(104).F32(50); });
@@ -883,7 +883,7 @@ TEST(ScriptVmMotion, AimLooksThreeUnitsAboveTheTarget) {
 }
 
 TEST(ScriptVmMotion, TurnToTargetTurnsAtMostItsRateWithoutOvershoot) {
-    Rows t;
+    MotionRows t;
     const std::int32_t turn = t.Script([](ScriptAssembler& s) { s.Op(235).Floats({90, 100, 0, 0}); });
     const std::int32_t turn3d = t.Script([](ScriptAssembler& s) { s.Op(105).Floats({90, 100, 0, 0, 5}); });
     const std::int32_t backwards = t.Script([](ScriptAssembler& s) { s.Op(235).Floats({-90, 100, 0, 0}); });
@@ -960,7 +960,7 @@ TEST(ScriptVmMotion, TurnToTargetTurnsAtMostItsRateWithoutOvershoot) {
 }
 
 TEST(ScriptVmMotion, TurnToLinked) {
-    Rows t;
+    MotionRows t;
     const std::int32_t yawOnly = t.Script([](ScriptAssembler& s) { s.Op(246).U8(1).F32(90); });
     const std::int32_t withPitch = t.Script([](ScriptAssembler& s) { s.Op(246).U8(0x81).F32(90); });
     const std::int32_t pitchBitAlone = t.Script([](ScriptAssembler& s) { s.Op(246).U8(0x80).F32(90); });
@@ -1001,7 +1001,7 @@ TEST(ScriptVmMotion, TurnToLinked) {
 }
 
 TEST(ScriptVmMotion, AvoidObjectsTurnsAwayFromEachOverlapInListOrder) {
-    Rows t;
+    MotionRows t;
     t.AddBoxModel("CRATE");
     const std::int32_t avoid = t.Script([](ScriptAssembler& s) { s.Op(204); });
     t.Start();
@@ -1031,7 +1031,7 @@ TEST(ScriptVmMotion, AvoidObjectsTurnsAwayFromEachOverlapInListOrder) {
 }
 
 TEST(ScriptVmMotion, PointInItsFourModes) {
-    Rows t;
+    MotionRows t;
     t.AddBoxModel("CRATE");
     t.Start();
     QelObject& o = t.Add({10, 20, 30});
@@ -1049,12 +1049,12 @@ TEST(ScriptVmMotion, PointInItsFourModes) {
              {{7, 1.0f, 2.0f, 3.0f}, {1, 2, 3}},
              {{}, {0, 0, 0}},
          }) {
-        ExpectNear(ScriptVm::Point(o, c.list), c.point, "mode " + std::to_string(ScriptMath::I(c.list, 0)));
+        ExpectNearMotion(ScriptVm::Point(o, c.list), c.point, "mode " + std::to_string(ScriptMath::I(c.list, 0)));
     }
 }
 
 TEST(ScriptVmMotion, FireBoltSpawnsAnAimedBolt) {
-    Rows t;
+    MotionRows t;
     t.AddBoxModel("XA");
     t.AddBoxModel("BOLT");
     t.Start();
@@ -1072,7 +1072,7 @@ TEST(ScriptVmMotion, FireBoltSpawnsAnAimedBolt) {
     EXPECT_EQ(plain->Speed, 75);
     EXPECT_EQ(plain->Parameter, 2);
     EXPECT_EQ(plain->TouchDamage, 10);
-    ExpectNear(plain->Position, {12, 10, 3}, "from the reference point");
+    ExpectNearMotion(plain->Position, {12, 10, 3}, "from the reference point");
     EXPECT_EQ(plain->Yaw, 0);
 
     t.r->Vm.FireBolt(o, {origin, 1, 75.0f, 100.0f, 0.0f});

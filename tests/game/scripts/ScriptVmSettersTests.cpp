@@ -37,7 +37,7 @@ using Label = ScriptAssembler::Label;
 namespace {
 
 // The play layout with the test's code appended to its program.
-struct Rows {
+struct SetterRows {
     PlayRuntime play;
     ScriptAssembler a{play.CodeBase()};
     ScriptRuntime* r = nullptr;
@@ -92,7 +92,7 @@ TEST(ScriptVmSetters, SetScaleTakesAValueOrStepsTowardATargetNeverPassingIt) {
         {"a value sets it", 1, 4.5f, -1, 4.5f},
     };
     for (const Case& c : cases) {
-        Rows t;
+        SetterRows t;
         const Label at = t.a.Here();
         if (c.rate < 0) t.a.Op(83).Value(c.target);
         else t.a.Op(83).U8(255).F32(c.target).F32(c.rate);
@@ -105,7 +105,7 @@ TEST(ScriptVmSetters, SetScaleTakesAValueOrStepsTowardATargetNeverPassingIt) {
 }
 
 TEST(ScriptVmSetters, PlainSettersStoreTheirOperands) {
-    Rows t;
+    SetterRows t;
     const Label priority = t.a.Here();
     t.a.Op(11).U8(7);
     const Label sound = t.a.Here();
@@ -177,7 +177,7 @@ TEST(ScriptVmSetters, TargetableAndBankingSetAndClearTheirFlags) {
     };
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.opcode) + " " + std::to_string(c.operand);
-        Rows t;
+        SetterRows t;
         const Label at = t.a.Here();
         t.a.Op(c.opcode).U8(c.operand);
         t.Start();
@@ -193,7 +193,7 @@ TEST(ScriptVmSetters, TargetableAndBankingSetAndClearTheirFlags) {
 TEST(ScriptVmSetters, AnimationEndFrameCountsFromOneInSixteenBits) {
     const std::pair<std::int32_t, std::int32_t> cases[] = {{0, -1}, {1, 0}, {65535, -2}, {32768, 32767}, {0x10005, 4}};
     for (const auto& [operand, expected] : cases) {
-        Rows t;
+        SetterRows t;
         const Label at = t.a.Here();
         t.a.Op(118).S32(operand);
         const Label ended = t.a.Here();
@@ -208,7 +208,7 @@ TEST(ScriptVmSetters, AnimationEndFrameCountsFromOneInSixteenBits) {
 }
 
 TEST(ScriptVmSetters, AnimationRowsPlayTheProgramsAnimationOnceOrLooping) {
-    Rows t;
+    SetterRows t;
     const Label animation = t.a.NewLabel();
     const Label loop = t.a.Here();
     t.a.Op(59).Data32(animation);
@@ -245,7 +245,7 @@ TEST(ScriptVmSetters, AnimationRowsPlayTheProgramsAnimationOnceOrLooping) {
 TEST(ScriptVmSetters, AnimationRateFromSpeedIsThirtyForDistanceZero) {
     const std::pair<float, float> cases[] = {{0, 30}, {2, 150}, {-5, -60}};
     for (const auto& [d, expected] : cases) {
-        Rows t;
+        SetterRows t;
         const Label at = t.a.Here();
         t.a.Op(186).U8(9).F32(d);
         t.Start();
@@ -264,7 +264,7 @@ TEST(ScriptVmSetters, HurtFlashKnocksVuzoDownOnlyWhileHeIsNotInvulnerable) {
     };
     const Case cases[] = {{1, 0, 5}, {1, 2, 3}, {3, 0, 3}, {0, 0, 0}, {0, 1, 3}};
     for (const Case& c : cases) {
-        Rows t;
+        SetterRows t;
         const Label at = t.a.Here();
         t.a.Op(240).U8(c.operand);
         t.Start();
@@ -278,7 +278,7 @@ TEST(ScriptVmSetters, HurtFlashKnocksVuzoDownOnlyWhileHeIsNotInvulnerable) {
 TEST(ScriptVmSetters, ScreenFlashKeepsTheLargerFlashRoundingHalvesToEven) {
     const std::pair<float, float> cases[] = {{100, 100}, {40, 50}, {50.5f, 50}, {51.5f, 52}, {3e10f, 2147483648.0f}};
     for (const auto& [value, expected] : cases) {
-        Rows t;
+        SetterRows t;
         const Label at = t.a.Here();
         t.a.Op(215).Value(value);
         t.Start();
@@ -289,7 +289,7 @@ TEST(ScriptVmSetters, ScreenFlashKeepsTheLargerFlashRoundingHalvesToEven) {
 }
 
 TEST(ScriptVmSetters, RopeBlockShowsTheFourPointsOrHidesTheRope) {
-    Rows t;
+    SetterRows t;
     const Label show = t.a.Here();
     t.a.Op(242).U8(1).Floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const Label hide = t.a.Here();
@@ -307,7 +307,7 @@ TEST(ScriptVmSetters, RopeBlockShowsTheFourPointsOrHidesTheRope) {
 }
 
 TEST(ScriptVmSetters, TargetModeOneTakesTheAlienTargetAndZeroGivesUpOnlyItsOwn) {
-    Rows t;
+    SetterRows t;
     const Label one = t.a.Here();
     t.a.Op(251).U8(1);
     const Label zero = t.a.Here();
@@ -350,7 +350,7 @@ TEST(ScriptVmSetters, ArenaTextureFrameSetsAdvancesAndWrapsIntoTheFrameCount) {
         {"a position that is not a number starts over", 2, std::nanf(""), 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        Rows t;
+        SetterRows t;
         const Label at = t.a.Here();
         t.a.Op(133).Pstr(c.texture).U8(c.mode).F32(c.value);
         t.Start();
@@ -385,7 +385,7 @@ TEST(ScriptVmWorld, GroupIndexWrapsEveryNumberIntoSixteen) {
 }
 
 TEST(ScriptVmWorld, ArenaArraysTakeTheGroupsEntry) {
-    Rows t;
+    SetterRows t;
     const Label counter0 = t.a.Here();
     t.a.Op(162).U8(0).S16(-7);
     const Label counter17 = t.a.Here();
@@ -418,7 +418,7 @@ TEST(ScriptVmWorld, ArenaArraysTakeTheGroupsEntry) {
 }
 
 TEST(ScriptVmWorld, GroupStateAndTextureReachTheArenasGroups) {
-    Rows t;
+    SetterRows t;
     const Label state = t.a.Here();
     t.a.Op(98).U8(1).U8(0);
     const Label texture = t.a.Here();
@@ -435,7 +435,7 @@ TEST(ScriptVmWorld, GroupStateAndTextureReachTheArenasGroups) {
 }
 
 TEST(ScriptVmWorld, ShattersCarryThePointAndTurnAZeroDirectionUpward) {
-    Rows t;
+    SetterRows t;
     const Label point = t.a.Here();
     t.a.Op(139).U8(1).Floats({2, 1, 5}).Floats({3, 4, 5});
     const Label plain = t.a.Here();
@@ -467,7 +467,7 @@ TEST(ScriptVmWorld, ShattersCarryThePointAndTurnAZeroDirectionUpward) {
 }
 
 TEST(ScriptVmWorld, GroupStateNearPlayerFlipsTheGroupsAroundTheOneUnderVuzo) {
-    Rows t;
+    SetterRows t;
     // ROOM1's floor becomes group 5; its walls and ceiling groups 1 to 4 and 6 to 10.
     Formats::Arena& room = *t.play.Play.Groups.Arenas.at("ROOM1");
     const std::int32_t others[] = {1, 2, 3, 4, 6, 7, 8, 9, 10};
@@ -509,7 +509,7 @@ TEST(ScriptVmWorld, GroupStateNearPlayerFlipsTheGroupsAroundTheOneUnderVuzo) {
 }
 
 TEST(ScriptVmWorld, DoorSettingsKeepTheDoorsCurrentState) {
-    Rows t;
+    SetterRows t;
     const Label anims = t.a.Here();
     const Label open = t.a.NewLabel(), close = t.a.NewLabel();
     t.a.Op(150).Data32(open).Data32(close);
@@ -534,7 +534,7 @@ TEST(ScriptVmWorld, DoorSettingsKeepTheDoorsCurrentState) {
 }
 
 TEST(ScriptVmWorld, WindZoneOffStopsVuzosSlide) {
-    Rows t;
+    SetterRows t;
     const Label off = t.a.Here();
     t.a.Op(224).U8(0);
     t.Start();
@@ -545,7 +545,7 @@ TEST(ScriptVmWorld, WindZoneOffStopsVuzosSlide) {
 }
 
 TEST(ScriptVmWorld, FanRowsCreateSwitchAndRemoveTheArenasFans) {
-    Rows t;
+    SetterRows t;
     Formats::Dti::Record hotspot;
     hotspot.Type = Game::Scripts::Fans::HotspotRecord;
     hotspot.Id = 4;
@@ -590,7 +590,7 @@ TEST(ScriptVmWorld, FanRowsCreateSwitchAndRemoveTheArenasFans) {
 }
 
 TEST(ScriptVmWorld, ShowAndPreloadRowsMoveTheLivePair) {
-    Rows t;
+    SetterRows t;
     const Label show = t.a.Here();
     t.a.Op(100).Pstr("ROOM2");
     const Label preload = t.a.Here();
@@ -612,7 +612,7 @@ TEST(ScriptVmWorld, ShowAndPreloadRowsMoveTheLivePair) {
 }
 
 TEST(ScriptVmWorld, InBoxWantsTheMarkerAndALiveObjectOfTheTypeInsideInclusiveBounds) {
-    Rows t;
+    SetterRows t;
     t.Start();
     QelObject& self = t.Add({0, 0, 0}, "SELF");
     t.Add({10, 20, 5}, "Crate");
@@ -654,7 +654,7 @@ TEST(ScriptVmWorld, EveryRowIsRegisteredAndGoesOnWithEmptyOperands) {
                            84,  85,  97,  106, 111, 120, 169, 177, 198, 199, 202, 205, 210, 215,
                            218, 240, 242, 251, 3,   59,  19,  58,  118, 133, 186};
     const int world[] = {98, 99, 137, 138, 139, 140, 162, 168, 194, 100, 130, 131, 223, 224, 142, 143, 190, 150, 151, 152, 153};
-    Rows t;
+    SetterRows t;
     t.Start();
     QelObject& o = t.Add();
     std::vector<int> opcodes(std::begin(setters), std::end(setters));

@@ -42,9 +42,9 @@ using Shot = SniperRounds::Shot;
 
 namespace {
 
-constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float Infinite = std::numeric_limits<float>::infinity();
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-3f) {
+void ExpectNearRounds(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-3f) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -184,12 +184,12 @@ TEST(SniperRounds, APlainRoundAtOpenSkyFliesItsLifeAndShowsAMissFor30Ticks) {
     const SniperRounds::RoundCamera watching = t.s().Camera(0, 1);
     EXPECT_EQ(watching.Shot, Shot::Watching);
     EXPECT_EQ(watching.Time, 0);
-    ExpectNear(watching.Forward, {1, 0, 0}, "forward");
+    ExpectNearRounds(watching.Forward, {1, 0, 0}, "forward");
     // The camera trails 10 behind the round once it has flown a second.
-    ExpectNear(watching.Position, t.Slot(0).Position - Vector3{10, 0, 0}, "trailing");
+    ExpectNearRounds(watching.Position, t.Slot(0).Position - Vector3{10, 0, 0}, "trailing");
     // Between ticks it lies between the two last camera points.
     const SniperRounds::RoundCamera between = t.s().Camera(0, 0.5f);
-    ExpectNear(between.Position, (t.Slot(0).CameraPosition + t.Slot(0).Previous.CameraPosition) * 0.5f,
+    ExpectNearRounds(between.Position, (t.Slot(0).CameraPosition + t.Slot(0).Previous.CameraPosition) * 0.5f,
                "between");
 
     t.s().Update(1);
@@ -241,8 +241,8 @@ TEST(SniperRounds, APlainRoundHurtsAStandingEnemyAndWatchesItBeforeShowingTheHit
     EXPECT_EQ(enemy.HitType, 0);
     EXPECT_EQ(enemy.HitDirection, 0);
     EXPECT_EQ(enemy.ShotPart, 1);
-    ExpectNear(enemy.ShotPoint, {29, 20, 2}, "shot point");
-    ExpectNear(t.Slot(0).Position, {29, 20, 2}, "round");
+    ExpectNearRounds(enemy.ShotPoint, {29, 20, 2}, "shot point");
+    ExpectNearRounds(t.Slot(0).Position, {29, 20, 2}, "round");
     EXPECT_EQ(r.Stats.SniperHits, 1);
     EXPECT_EQ(r.Stats.Kills, 0);
     ASSERT_EQ(t.Slot(0).State, State::HitTarget);
@@ -252,7 +252,7 @@ TEST(SniperRounds, APlainRoundHurtsAStandingEnemyAndWatchesItBeforeShowingTheHit
         const SniperRounds::RoundCamera c = t.s().Camera(0, 0.5f);
         EXPECT_EQ(c.Shot, Shot::Watching) << i;
         EXPECT_EQ(c.Position, frozen) << i;
-        ExpectNear(c.Forward, {1, 0, 0}, "forward");
+        ExpectNearRounds(c.Forward, {1, 0, 0}, "forward");
         t.s().Update(1);
     }
     for (int i = 15; i < 30; ++i) {
@@ -321,7 +321,7 @@ TEST(SniperRounds, OfAnObjectAndALevelHitOnOneTickTheNearerWinsAndTheLevelOnATie
         EXPECT_EQ(o.HitEvent, c.objectWins ? -2 : 0) << c.x;
         EXPECT_EQ(o.ShotPart, 0) << c.x;
         // The level hit leaves the round one unit off the wall.
-        if (!c.objectWins) ExpectNear(t.Slot(0).Position, {39, 10, 8}, "off the wall");
+        if (!c.objectWins) ExpectNearRounds(t.Slot(0).Position, {39, 10, 8}, "off the wall");
     }
 }
 
@@ -361,7 +361,7 @@ TEST(SniperRounds, ALevelHitSparksAndHitsTheGroupWithTheKindsDamage) {
         EXPECT_EQ(groupRuns[0], std::make_pair(kind, c.counter)) << kind;
         EXPECT_EQ(groupRuns.size(), c.state == State::Exploded ? 2u : 1u) << kind;
         EXPECT_EQ(t.Slot(0).State, c.state) << kind;
-        ExpectNear(t.Slot(0).Position, {20, 1, 8}, "off the wall");
+        ExpectNearRounds(t.Slot(0).Position, {20, 1, 8}, "off the wall");
         const std::vector<std::string> sounds = t.TakeSounds();
         ASSERT_FALSE(sounds.empty()) << kind;
         EXPECT_EQ(sounds[0].substr(0, 4), "RICO") << kind;
@@ -445,7 +445,7 @@ TEST(SniperRounds, ObjectsOutOfPlayAreNotHitAndATieGoesToTheEarlierObject) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->Object, &second);
     EXPECT_EQ(hit->Part, 0);
-    ExpectNear(hit->Point, {29, 20, 2}, "entry");
+    ExpectNearRounds(hit->Point, {29, 20, 2}, "entry");
     // The nearer one wins whatever the order.
     first.Position = {26, 20, 0};
     EXPECT_EQ(r.Rounds.TestObjects({20, 20, 2}, {50, 20, 2})->Object, &first);
@@ -522,7 +522,7 @@ TEST(SniperRounds, AHomingRoundAimsAtAShownHeadAndFliesStraightOnWhenItsTargetDi
         EXPECT_EQ(round.Yaw, yaw);
         EXPECT_EQ(round.Pitch, pitch);
         EXPECT_EQ(round.Speed, speed);
-        ExpectNear(round.Position, from + Scope::Direction(yaw, pitch) * (speed / 30), "straight on");
+        ExpectNearRounds(round.Position, from + Scope::Direction(yaw, pitch) * (speed / 30), "straight on");
     }
 }
 
@@ -543,14 +543,14 @@ TEST(SniperRounds, CamerasAndDrawnTransformsBlendTheYawTheShorterWay) {
     ASSERT_TRUE(crossed);
     const float middle = round.Previous.Yaw + (round.Yaw + 360 - round.Previous.Yaw) * 0.5f;
     const SniperRounds::RoundCamera c = t.s().Camera(0, 0.5f);
-    ExpectNear(c.Forward, Scope::Direction(middle, (round.Pitch + round.Previous.Pitch) * 0.5f), "camera",
+    ExpectNearRounds(c.Forward, Scope::Direction(middle, (round.Pitch + round.Previous.Pitch) * 0.5f), "camera",
                1e-4f);
 
     const std::span<QelObject* const> visuals = r.Rounds.Visuals();
     ASSERT_EQ(visuals.size(), 1u);
     const Matrix4x4 m = r.Rounds.TransformOf(*visuals[0], 0.5f);
     const Vector3 nose = Engine::TransformNormal({0, 0, 1}, m);
-    ExpectNear(nose, Scope::Direction(middle, (round.Pitch + round.Previous.Pitch) * 0.5f), "nose", 1e-4f);
+    ExpectNearRounds(nose, Scope::Direction(middle, (round.Pitch + round.Previous.Pitch) * 0.5f), "nose", 1e-4f);
 }
 
 // The mortar
@@ -673,15 +673,15 @@ TEST(SniperRounds, SegmentFaceCrossesEitherSideWithinTheSegmentAndTheTriangle) {
     const Case cases[] = {
         {"crossing from above", {0.25f, 0.25f, 1}, {0.25f, 0.25f, -1}, 0.5f},
         {"crossing from below", {0.25f, 0.25f, -1}, {0.25f, 0.25f, 3}, 0.25f},
-        {"parallel", {0.25f, 0.25f, 1}, {1, 1, 1}, Inf},
-        {"ending short", {0.25f, 0.25f, 2}, {0.25f, 0.25f, 1}, Inf},
-        {"beside the triangle", {0.75f, 0.75f, 1}, {0.75f, 0.75f, -1}, Inf},
+        {"parallel", {0.25f, 0.25f, 1}, {1, 1, 1}, Infinite},
+        {"ending short", {0.25f, 0.25f, 2}, {0.25f, 0.25f, 1}, Infinite},
+        {"beside the triangle", {0.75f, 0.75f, 1}, {0.75f, 0.75f, -1}, Infinite},
         {"on an edge", {0.5f, 0, 1}, {0.5f, 0, -1}, 0.5f},
         {"ending on the face", {0.25f, 0.25f, 1}, {0.25f, 0.25f, 0}, 1},
     };
     for (const Case& k : cases)
         EXPECT_EQ(SniperRounds::SegmentFace(k.p0, k.p1, a, b, c), k.t) << k.name;
-    EXPECT_EQ(SniperRounds::SegmentFace({0.25f, 0.25f, 1}, {0.25f, 0.25f, -1}, a, a, c), Inf) << "degenerate";
+    EXPECT_EQ(SniperRounds::SegmentFace({0.25f, 0.25f, 1}, {0.25f, 0.25f, -1}, a, a, c), Infinite) << "degenerate";
 }
 
 TEST(SniperRounds, HitPartTestsTheShownPartsOfTheTurnedAndScaledModel) {
@@ -704,13 +704,13 @@ TEST(SniperRounds, HitPartTestsTheShownPartsOfTheTurnedAndScaledModel) {
     auto [point, part] = SniperRounds::HitPart(o, from, to);
     ASSERT_TRUE(point);
     EXPECT_EQ(part, 2);
-    ExpectNear(*point, {100, 6, 0}, "part C");
+    ExpectNearRounds(*point, {100, 6, 0}, "part C");
 
     o.HiddenParts = 4;
     std::tie(point, part) = SniperRounds::HitPart(o, from, to);
     ASSERT_TRUE(point);
     EXPECT_EQ(part, 1);
-    ExpectNear(*point, {100, 2, 0}, "part B");
+    ExpectNearRounds(*point, {100, 2, 0}, "part B");
 
     // Across the row at x 100 + 4 (model y 2, outside the parts' width of 2 x 1) nothing.
     std::tie(point, part) = SniperRounds::HitPart(o, {104, 20, 0}, {104, -20, 0});
@@ -764,15 +764,15 @@ TEST(SniperRounds, VisualsListTheFlyingRoundsWithAModelAndTransformOfBlendsTheir
     EXPECT_EQ(visual.Flags, QelObject::FlagRolling);
     EXPECT_EQ(t.Slot(1).Visual, nullptr);
     // Drawn at the muzzle before the first tick.
-    ExpectNear(Translation(r.Rounds.TransformOf(visual, 0.5f)), {20, 20, 100}, "muzzle");
+    ExpectNearRounds(Translation(r.Rounds.TransformOf(visual, 0.5f)), {20, 20, 100}, "muzzle");
 
     t.s().Update(1);
     t.s().Update(1);
     const SniperRounds::Round& round = t.Slot(0);
-    ExpectNear(Translation(visual.Transform()), round.Position, "now");
-    ExpectNear(Engine::TransformNormal({0, 0, 1}, visual.Transform()), Scope::Direction(30, -10), "nose",
+    ExpectNearRounds(Translation(visual.Transform()), round.Position, "now");
+    ExpectNearRounds(Engine::TransformNormal({0, 0, 1}, visual.Transform()), Scope::Direction(30, -10), "nose",
                1e-4f);
-    ExpectNear(Translation(r.Rounds.TransformOf(visual, 0.5f)),
+    ExpectNearRounds(Translation(r.Rounds.TransformOf(visual, 0.5f)),
                (round.Position + round.Previous.Position) * 0.5f, "between");
     EXPECT_EQ(r.Rounds.TransformOf(visual, 1), visual.Transform());
     QelObject other;
@@ -792,14 +792,14 @@ TEST(SniperRounds, TheOrientationTurnsTheNoseOntoTheFlightAndSpinsAboutIt) {
     for (const Case& c : cases) {
         const Matrix4x4 m = SniperRounds::Orientation(c.yaw, c.pitch, c.spin);
         const Vector3 axis = Scope::Direction(c.yaw, c.pitch);
-        ExpectNear(Engine::TransformNormal({0, 0, 1}, m), axis, "nose", 1e-5f);
+        ExpectNearRounds(Engine::TransformNormal({0, 0, 1}, m), axis, "nose", 1e-5f);
         // The spin turns the model's x about the axis, keeping it square to it.
         const Vector3 side = Engine::TransformNormal({1, 0, 0}, m);
         const Vector3 spun =
             Engine::TransformNormal({1, 0, 0}, SniperRounds::Orientation(c.yaw, c.pitch, c.spin + 90));
         EXPECT_NEAR(Vector3::Dot(side, axis), 0, 1e-5f);
         EXPECT_NEAR(Vector3::Dot(side, spun), 0, 1e-5f);
-        ExpectNear(Vector3::Cross(side, spun), axis, "spin", 1e-5f);
+        ExpectNearRounds(Vector3::Cross(side, spun), axis, "spin", 1e-5f);
     }
 }
 

@@ -41,7 +41,7 @@ TEST(SniperTest, SetupRefusesAPartThatIsNotADecimal) {
     }
 }
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float SniperStep = 1.0f / 60.0f;
 
 TEST(SniperTest, EntersSniperModeOnGroundFromHalfASecondAndHoldsItsKeys) {
     Tests::PlayRuntime level;
@@ -60,7 +60,7 @@ TEST(SniperTest, EntersSniperModeOnGroundFromHalfASecondAndHoldsItsKeys) {
     EXPECT_FALSE(test.SniperSince);
     vuzo.OnGround = true;
     float t = 0;
-    for (; t < 0.5f; t += Step) {
+    for (; t < 0.5f; t += SniperStep) {
         test.Step(vuzo, r, input, t);
         ASSERT_FALSE(test.SniperSince) << t;
     }
@@ -73,7 +73,7 @@ TEST(SniperTest, EntersSniperModeOnGroundFromHalfASecondAndHoldsItsKeys) {
 
     // ZoomIn while the zoom time has not run out; Fire in the window from 1 s to 1.1 s.
     for (int i = 0; i < 100; ++i) {
-        t += Step;
+        t += SniperStep;
         test.Step(vuzo, r, input, t);
         const float s = t - since;
         EXPECT_EQ(input.TestHeld.contains(Engine::Key::ZoomIn), o.Zoom > s) << s;

@@ -23,7 +23,7 @@ namespace {
 using Player::Vuzo;
 using Tests::PlayRuntime;
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float SoakStep = 1.0f / 60.0f;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // What the calls print on the standard output.
@@ -72,8 +72,8 @@ TEST(SoakTest, TravelSpreadsTheStopsOverTheLength) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {60, Step, 0}, {60, 14.99f, 0}, {60, 15, 1}, {60, 30, 2}, {60, 45, 3}, {60, 1000, 3},
-        {0, Step, 3},  {0, 0, 0},       {60, NaN, 0}, {60, inf, 3}, {-60, 30, 0}, {60, -5, 0},
+        {60, SoakStep, 0}, {60, 14.99f, 0}, {60, 15, 1}, {60, 30, 2}, {60, 45, 3}, {60, 1000, 3},
+        {0, SoakStep, 3},  {0, 0, 0},       {60, NaN, 0}, {60, inf, 3}, {-60, 30, 0}, {60, -5, 0},
     };
     for (const auto& c : cases) {
         PlayRuntime level;
@@ -143,7 +143,7 @@ protected:
     // Runs the checks for the number of steps; returns what they printed.
     std::string Run(int steps) {
         for (int i = 0; i < steps; ++i) {
-            t += Step;
+            t += SoakStep;
             soak.Check(vuzo, r, space, t);
         }
         return out.Take();

@@ -27,7 +27,7 @@ using Qel::Tests::PlayFixture;
 using Qel::Tests::SyntheticGame;
 using Qel::Tests::SyntheticGameSize;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float FollowDt = 1.0f / 60;
 
 void ExpectNear(Vector3 got, Vector3 expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(got.X, expected.X, tolerance);
@@ -42,7 +42,7 @@ struct Follow {
         vuzo.OnGround = true;
     }
     void Steps(int n, float goal = 4) {
-        for (int i = 0; i < n; ++i) camera.Update(vuzo, goal, play.Input, Dt);
+        for (int i = 0; i < n; ++i) camera.Update(vuzo, goal, play.Input, FollowDt);
     }
     // The orbit point for the camera's last pitch and look offset.
     Vector3 Orbit() const {
@@ -310,7 +310,7 @@ TEST(FollowCamera, BackingIntoACornerWalksHimOutSlowly) {
         const Vector3 before = f.vuzo.Position;
         f.Steps(1);
         const Vector3 moved = f.vuzo.Position - before;
-        EXPECT_LE(moved.Length(), 40 * Dt + 1e-4f) << "step " << i;
+        EXPECT_LE(moved.Length(), 40 * FollowDt + 1e-4f) << "step " << i;
         shoved = shoved || moved.Length() > 0;
         // The camera stays on its orbit around where he now stands.
         ExpectNear(f.camera.CameraPosition, f.Orbit(), 1e-3f);
@@ -343,7 +343,7 @@ TEST(FollowCamera, InTheAirTheWallPushesStraightOut) {
     const Vector3 before = f.vuzo.Position;
     f.Steps(1);
     const Vector3 moved = f.vuzo.Position - before;
-    EXPECT_NEAR(moved.Length(), 40 * Dt, 1e-4f);
+    EXPECT_NEAR(moved.Length(), 40 * FollowDt, 1e-4f);
     EXPECT_EQ(moved.Z, 0);
 }
 
@@ -357,7 +357,7 @@ TEST(FollowCamera, ClipViewShovesHimAsWell) {
     const Vector3 before = f.vuzo.Position;
     f.Steps(1);
     ExpectNear(from, before + Vector3(0, 0, 5.5f));
-    ExpectNear(f.vuzo.Position - before, {0, 40 * Dt, 0});
+    ExpectNear(f.vuzo.Position - before, {0, 40 * FollowDt, 0});
     ExpectNear(f.camera.CameraPosition, f.Orbit());
 
     // A camera point that nothing blocks moves nobody.

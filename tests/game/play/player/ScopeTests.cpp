@@ -17,7 +17,7 @@ using Qel::Game::Player::Scope;
 using Clip = Scope::Clip;
 
 // 1/32 s is exact in binary: the quarter-second timer runs out after exactly 8 calls.
-constexpr float Dt = 1.0f / 32;
+constexpr float ScopeDt = 1.0f / 32;
 
 Inventory WithAmmo(std::array<std::int32_t, 5> ammo, std::int32_t selectedAmmo) {
     Inventory inv;
@@ -66,7 +66,7 @@ TEST(Scope, NormalRoundsFireOncePerQuarterSecondWithTheClipStayingFull) {
                 kinds.push_back(kind);
                 return true;
             },
-            Dt);
+            ScopeDt);
         if (Has(clip, Clip::Fired)) shots.push_back(call);
         if (call >= 2 && call <= 4) {
             EXPECT_TRUE(Has(clip, Clip::Loaded)) << call;
@@ -88,12 +88,12 @@ TEST(Scope, FireRefusedKeepsTheRound) {
     Inventory inv = WithAmmo({0, 0, 4, 0, 0}, 3);
     for (int call = 0; call < 40; ++call)
         scope.UpdateClip(
-            inv, Scope::Trigger::Held, [](std::int32_t) { return false; }, Dt);
+            inv, Scope::Trigger::Held, [](std::int32_t) { return false; }, ScopeDt);
     EXPECT_EQ(scope.Rounds, 3);
     EXPECT_EQ(inv.AmmoOf(3), 4);
     for (int call = 0; call < 40; ++call)
         scope.UpdateClip(
-            inv, Scope::Trigger::Released, [](std::int32_t) { return true; }, Dt);
+            inv, Scope::Trigger::Released, [](std::int32_t) { return true; }, ScopeDt);
     EXPECT_EQ(scope.Rounds, 3);
     EXPECT_EQ(inv.AmmoOf(3), 4);
 }
@@ -111,7 +111,7 @@ TEST(Scope, ASpecialKindRunningOutFallsBackToNormalRoundsAtTheNextReload) {
                 kinds.push_back(kind);
                 return true;
             },
-            Dt);
+            ScopeDt);
         if (call == 4) {
             EXPECT_EQ(scope.Rounds, 2);
         } // the clip holds what is left
@@ -140,7 +140,7 @@ TEST(Scope, AKindOutsideTheFiveCountsAsEmpty) {
                 kinds.push_back(kind);
                 return true;
             },
-            Dt);
+            ScopeDt);
     EXPECT_EQ(inv.SelectedAmmo, 0);
     // Normal rounds from the first reload: shots at calls 24, 32 and 40.
     EXPECT_EQ(kinds, std::vector<std::int32_t>(3, 0));

@@ -30,7 +30,7 @@ using Qel::Tests::SyntheticGameSize;
 using State = Vuzo::State;
 using Item = Inventory::Item;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float CombatDt = 1.0f / 60;
 
 // 10 frames for the knock-down and getting up, 12 for the throw, 20 for the rest.
 std::int32_t Frames(State s) {
@@ -62,7 +62,7 @@ struct Fight {
         vuzo.Died.Connect([this] { ++died; });
     }
     void Steps(int n) {
-        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, Dt);
+        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, CombatDt);
     }
     // A press: held for one step and seen let go in the next.
     void Press(Key key) {
@@ -218,7 +218,7 @@ TEST(Vuzo, FivePointsAtOnceKnockHimDownButSpreadOutTheyDecay) {
     held.vuzo.Frame = 0;
     held.vuzo.KnockDamage = 9;
     held.Steps(1);
-    EXPECT_FLOAT_EQ(held.vuzo.KnockDamage, 5 - 2 * Dt);
+    EXPECT_FLOAT_EQ(held.vuzo.KnockDamage, 5 - 2 * CombatDt);
 }
 
 TEST(Vuzo, InTheAirAKnockDownNeedsAFloorWithin13) {
@@ -238,7 +238,7 @@ TEST(Vuzo, InTheAirAKnockDownNeedsAFloorWithin13) {
         f.Aloft(c.vertical, c.at);
         f.vuzo.ChuteOpen = true;
         f.vuzo.KnockDamage = 5;
-        f.vuzo.UpdateKnockDamage(Dt);
+        f.vuzo.UpdateKnockDamage(CombatDt);
         EXPECT_EQ(f.vuzo.CurrentState == State::Knocked, c.knocked) << c.name;
         EXPECT_EQ(f.vuzo.ChuteOpen, !c.knocked) << c.name;
         if (c.knocked) {
@@ -246,7 +246,7 @@ TEST(Vuzo, InTheAirAKnockDownNeedsAFloorWithin13) {
             EXPECT_EQ(f.vuzo.Invulnerable, 3) << c.name;
         } else {
             EXPECT_EQ(f.vuzo.VerticalSpeed, c.vertical) << c.name;
-            EXPECT_FLOAT_EQ(f.vuzo.KnockDamage, 5 - 2 * Dt) << c.name;
+            EXPECT_FLOAT_EQ(f.vuzo.KnockDamage, 5 - 2 * CombatDt) << c.name;
         }
     }
 }
@@ -298,7 +298,7 @@ TEST(Vuzo, DiedIsRaisedOnceAfterTheFadeWhileTheLevelKeepsStepping) {
     EXPECT_EQ(f.died, 0);
     EXPECT_EQ(f.vuzo.CurrentState, State::Dead);
     EXPECT_EQ(f.vuzo.Frame, 19); // the last frame, held
-    EXPECT_NEAR(f.vuzo.StateTime, 250 * Dt, 1e-3f);
+    EXPECT_NEAR(f.vuzo.StateTime, 250 * CombatDt, 1e-3f);
     f.Steps(10);
     EXPECT_EQ(f.died, 1);
     const float time = f.vuzo.StateTime;
@@ -560,7 +560,7 @@ TEST(Vuzo, AFlashInAPoseWithAnOffsetIsPlacedFromIt) {
     f.vuzo.CurrentState = State::Fall;
     f.vuzo.Firing = true;
     f.vuzo.MuzzleClock = 0.5f;
-    f.vuzo.UpdateMuzzle(Dt); // clock frame 1
+    f.vuzo.UpdateMuzzle(CombatDt); // clock frame 1
     ASSERT_TRUE(f.vuzo.Muzzle.Shown);
     EXPECT_GE(f.vuzo.Muzzle.X, 40);
     EXPECT_LE(f.vuzo.Muzzle.X, 44);
@@ -569,7 +569,7 @@ TEST(Vuzo, AFlashInAPoseWithAnOffsetIsPlacedFromIt) {
     // A new flash never repeats the previous frame.
     const std::int32_t frame = f.vuzo.Muzzle.Frame;
     f.vuzo.MuzzleClock = 2.5f;
-    f.vuzo.UpdateMuzzle(Dt); // clock frame 3
+    f.vuzo.UpdateMuzzle(CombatDt); // clock frame 3
     EXPECT_NE(f.vuzo.Muzzle.Frame, frame);
     // StopFiring hides it.
     f.vuzo.StopFiring();
@@ -814,7 +814,7 @@ TEST(Vuzo, TheItemKeysChangeTheAmmunitionKindWithAFullReload) {
     f.Steps(1);
     EXPECT_EQ(f.vuzo.Inventory.SelectedAmmo, 0);
     EXPECT_EQ(f.vuzo.Scope.Rounds, 1); // emptied, and the first round of the reload in
-    EXPECT_NEAR(f.vuzo.Scope.ClipTime, 3 - 4 * Dt, 1e-5f);
+    EXPECT_NEAR(f.vuzo.Scope.ClipTime, 3 - 4 * CombatDt, 1e-5f);
     f.play.Keys.Release(Key::ItemNext);
     f.Steps(2);
     EXPECT_EQ(f.vuzo.Scope.Rounds, 3);

@@ -32,16 +32,16 @@ using Qel::Tests::SyntheticGame;
 using Qel::Tests::SyntheticGameSize;
 using State = Vuzo::State;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float SlidesDt = 1.0f / 60;
 constexpr float RampSlope = 1e-4f; // the test sound's rise per frame
 
-std::int32_t Frames(State s) { return s == State::Slip ? 2 : 20; }
+std::int32_t SlidesFrames(State s) { return s == State::Slip ? 2 : 20; }
 
 // Vuzo standing on ROOM1's floor, with the ledge hall added to the level's arenas, a mixer whose
 // every sound is a ramp (so that a voice's playback rate can be read back), and every launch
 // recorded.
 struct Moves {
-    explicit Moves(Vuzo::FrameCounter frames = Frames)
+    explicit Moves(Vuzo::FrameCounter frames = SlidesFrames)
         : play(game),
           mixer(play.Device,
                 [](const std::string&) {
@@ -55,7 +55,7 @@ struct Moves {
             [this](const std::string& name, auto, auto, int, std::int32_t) { sounds.push_back(name); });
     }
     void Steps(int n) {
-        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, Dt);
+        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, SlidesDt);
     }
     int Count(const std::string& name) const {
         return static_cast<int>(std::count(sounds.begin(), sounds.end(), name));
@@ -211,13 +211,13 @@ TEST(Vuzo, SlideSpeedFollowsTheForwardAxisWithinItsCap) {
         float speed, cap, forward;
         float expectSpeed, expectCap;
     };
-    const float up = 10 * Dt, down = 25 * Dt, back = 20 * Dt;
+    const float up = 10 * SlidesDt, down = 25 * SlidesDt, back = 20 * SlidesDt;
     const Case cases[] = {
-        {"forward speeds up and raises the cap", 30, 50, 1, 30 + 35 * Dt, 50 + up},
+        {"forward speeds up and raises the cap", 30, 50, 1, 30 + 35 * SlidesDt, 50 + up},
         {"forward below 15 gains nothing", 10, 50, 1, 10, 50 + up},
-        {"the cap stops at 80", 78, 79.95f, 1, 78 + 35 * Dt, 80},
+        {"the cap stops at 80", 78, 79.95f, 1, 78 + 35 * SlidesDt, 80},
         {"and speed at the cap", 80, 80, 1, 80, 80},
-        {"back brakes", 30, 50, -1, 30 - 15 * Dt, 50 - down},
+        {"back brakes", 30, 50, -1, 30 - 15 * SlidesDt, 50 - down},
         {"but not below 15", 15.1f, 50, -1, 15, 50 - down},
         {"at 15 or less it keeps its speed", 14, 50, -1, 14, 50 - down},
         {"the cap never drops below 15", 15, 15.2f, -1, 15, 15},
@@ -230,7 +230,7 @@ TEST(Vuzo, SlideSpeedFollowsTheForwardAxisWithinItsCap) {
         Moves m;
         m.vuzo.SlideVelocity = {c.speed, 0};
         m.vuzo.SlideTopSpeed = c.cap;
-        EXPECT_NEAR(m.vuzo.SlideSpeed(c.forward, Dt), c.expectSpeed, 1e-4f) << c.name;
+        EXPECT_NEAR(m.vuzo.SlideSpeed(c.forward, SlidesDt), c.expectSpeed, 1e-4f) << c.name;
         EXPECT_NEAR(m.vuzo.SlideTopSpeed, c.expectCap, 1e-4f) << c.name;
     }
 }
@@ -243,8 +243,8 @@ TEST(Vuzo, ABlockedSlideHalvesItsVelocity) {
     const Vector3 before = m.vuzo.Position;
     m.Steps(1);
     const Vector3 made = m.vuzo.Position - before;
-    const float speed = 40 - 2 * Dt; // after the drift of level ground
-    EXPECT_NEAR(m.vuzo.SlideVelocity.Length(), std::hypot(made.X, made.Y) / Dt * 0.5f + speed * 0.5f, 1e-3f);
+    const float speed = 40 - 2 * SlidesDt; // after the drift of level ground
+    EXPECT_NEAR(m.vuzo.SlideVelocity.Length(), std::hypot(made.X, made.Y) / SlidesDt * 0.5f + speed * 0.5f, 1e-3f);
     EXPECT_LT(m.vuzo.SlideVelocity.Length(), 25);
     EXPECT_LT(m.vuzo.SlideVelocity.Y, 0);
 
@@ -253,7 +253,7 @@ TEST(Vuzo, ABlockedSlideHalvesItsVelocity) {
     free.Slide({5, 15, 0}, 0, {40, 0});
     free.Steps(1);
     EXPECT_NEAR(free.vuzo.SlideVelocity.Length(), speed, 1e-3f);
-    EXPECT_NEAR(free.vuzo.Position.X, 5 + speed * Dt, 1e-3f);
+    EXPECT_NEAR(free.vuzo.Position.X, 5 + speed * SlidesDt, 1e-3f);
 }
 
 TEST(Vuzo, TheSlideLoopsItsSoundByState) {
@@ -419,11 +419,11 @@ TEST(Vuzo, OnADemoLevelARollTurnsAQuarterAndMovesSideways) {
 
     const Vector3 before = m.vuzo.Position;
     m.Steps(1);
-    EXPECT_NEAR(m.vuzo.Yaw, -90.0f / 20 * 30 * Dt, 1e-4f);
+    EXPECT_NEAR(m.vuzo.Yaw, -90.0f / 20 * 30 * SlidesDt, 1e-4f);
     const Vector3 right = m.vuzo.Right(); // turned first, then moved
     const Vector3 moved = m.vuzo.Position - before;
-    EXPECT_NEAR(moved.X, -right.X * 12 * Dt, 1e-3f);
-    EXPECT_NEAR(moved.Y, -right.Y * 12 * Dt, 1e-3f);
+    EXPECT_NEAR(moved.X, -right.X * 12 * SlidesDt, 1e-3f);
+    EXPECT_NEAR(moved.Y, -right.Y * 12 * SlidesDt, 1e-3f);
     // It ends once the frame reaches the last one: 19 frames of the 20 at 30 a second.
     m.Steps(36);
     EXPECT_EQ(m.vuzo.CurrentState, State::RollLeft);
@@ -444,7 +444,7 @@ TEST(Vuzo, OnADemoLevelARollTurnsAQuarterAndMovesSideways) {
         Vuzo::FrameCounter frames;
     };
     const Case cases[] = {
-        {"not on a demo level", false, Frames},
+        {"not on a demo level", false, SlidesFrames},
         {"an animation without frames", true, [](State s) { return s == State::RollLeft ? 0 : 20; }},
     };
     for (const Case& c : cases) {
@@ -539,16 +539,16 @@ TEST(Vuzo, GlidingKeepsHimOnTheSlopeAndFallsInTheAir) {
     const float run = SyntheticGame::RoomSize - foot;
     m.vuzo.Position = {25, 39, 9 * rise / run};
     m.vuzo.GroundNormal = Vector3::Normalize({0, -rise, run});
-    for (int i = 0; i < 15; ++i) m.vuzo.Glide({0, -30, 0}, Dt);
+    for (int i = 0; i < 15; ++i) m.vuzo.Glide({0, -30, 0}, SlidesDt);
     EXPECT_NEAR(m.vuzo.Position.Y, 39 - 7.5f, 0.05f);
     EXPECT_NEAR(m.vuzo.Position.Z, (m.vuzo.Position.Y - foot) * rise / run, 0.25f);
 
     Moves air;
     air.vuzo.Position = {25, 15, 8};
     air.vuzo.OnGround = false;
-    air.vuzo.Glide({10, 0, 0}, Dt);
-    EXPECT_NEAR(air.vuzo.VerticalSpeed, -64 * Dt, 1e-4f);
-    EXPECT_NEAR(air.vuzo.Position.X, 25 + 10 * Dt, 1e-4f);
+    air.vuzo.Glide({10, 0, 0}, SlidesDt);
+    EXPECT_NEAR(air.vuzo.VerticalSpeed, -64 * SlidesDt, 1e-4f);
+    EXPECT_NEAR(air.vuzo.Position.X, 25 + 10 * SlidesDt, 1e-4f);
     EXPECT_LT(air.vuzo.Position.Z, 8);
 }
 

@@ -29,11 +29,11 @@ using Qel::Tests::SyntheticGameSize;
 using Json = nlohmann::ordered_json;
 using State = Vuzo::State;
 
-constexpr float Dt = 1.0f / 60;
+constexpr float VuzoDt = 1.0f / 60;
 
 // Frame counts of a sprite that has every animation: 26 frames for running, 8 for turning,
 // 20 for the rest.
-std::int32_t Frames(State s) {
+std::int32_t VuzoFrames(State s) {
     switch (s) {
     case State::Run:
     case State::RunFire:
@@ -48,7 +48,7 @@ std::int32_t Frames(State s) {
 // Vuzo standing on ROOM1's floor, away from the step and the slope, with every sound launch
 // recorded as (name, whole frame at the launch).
 struct Walk {
-    explicit Walk(Vuzo::FrameCounter frames = Frames)
+    explicit Walk(Vuzo::FrameCounter frames = VuzoFrames)
         : play(game), vuzo(play.Space, play.Mixer, std::move(frames)) {
         vuzo.Position = {25, 15, 0};
         vuzo.OnGround = true;
@@ -58,7 +58,7 @@ struct Walk {
         });
     }
     void Steps(int n) {
-        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, Dt);
+        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, VuzoDt);
     }
     const Qel::Formats::Arena& Room() const { return *play.Level.ArenaNamed("ROOM1"); }
 
@@ -166,21 +166,21 @@ TEST(Vuzo, AccelerateFollowsTheSpeedTable) {
         float gain, brake, expected;
     };
     const Case cases[] = {
-        {"walk acceleration", 0, 1, false, 1, 1, 39.996f * Dt},
-        {"turbo acceleration", 0, -1, true, 1, 1, -80.00101f * Dt},
-        {"air gain", 0, 1, false, 0.75f, 0.75f, 39.996f * 0.75f * Dt},
+        {"walk acceleration", 0, 1, false, 1, 1, 39.996f * VuzoDt},
+        {"turbo acceleration", 0, -1, true, 1, 1, -80.00101f * VuzoDt},
+        {"air gain", 0, 1, false, 0.75f, 0.75f, 39.996f * 0.75f * VuzoDt},
         {"walk limit", 20, 1, false, 1, 1, 20.001f},
         {"turbo limit", 39.9f, 1, true, 1, 1, 39.999f},
         {"over the walk limit without turbo", 39.999f, 1, false, 1, 1, 20.001f},
-        {"against the axis drops to 0 first", 10, -1, false, 1, 1, -39.996f * Dt},
-        {"braking", 10, 0, false, 1, 1, 10 - 80.00101f * Dt},
-        {"fast braking", -30, 0, false, 1, 1, -30 + 160.00201f * Dt},
-        {"air braking", 10, 0, true, 0.75f, 0.75f, 10 - 80.00101f * 0.75f * Dt},
+        {"against the axis drops to 0 first", 10, -1, false, 1, 1, -39.996f * VuzoDt},
+        {"braking", 10, 0, false, 1, 1, 10 - 80.00101f * VuzoDt},
+        {"fast braking", -30, 0, false, 1, 1, -30 + 160.00201f * VuzoDt},
+        {"air braking", 10, 0, true, 0.75f, 0.75f, 10 - 80.00101f * 0.75f * VuzoDt},
         {"braking stops at 0", 0.5f, 0, false, 1, 1, 0},
         {"braking stops at 0 from below", -0.5f, 0, false, 1, 1, 0},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(Vuzo::Accelerate(c.speed, c.axis, c.turbo, c.gain, c.brake, Dt), c.expected) << c.name;
+        EXPECT_FLOAT_EQ(Vuzo::Accelerate(c.speed, c.axis, c.turbo, c.gain, c.brake, VuzoDt), c.expected) << c.name;
 }
 
 TEST(Vuzo, WalkingReachesItsLimitsAndStrafesSlowerInTheAir) {
@@ -195,7 +195,7 @@ TEST(Vuzo, WalkingReachesItsLimitsAndStrafesSlowerInTheAir) {
         EXPECT_GT(w.vuzo.Position.X, 39); // at the east wall
         w.play.Keys.ReleaseAll();
         w.Steps(1);
-        EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 39.999f - 160.00201f * Dt);
+        EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 39.999f - 160.00201f * VuzoDt);
     }
     {
         Walk w;
@@ -204,13 +204,13 @@ TEST(Vuzo, WalkingReachesItsLimitsAndStrafesSlowerInTheAir) {
         w.play.Keys.Hold(Key::Forward);
         w.play.Keys.Hold(Key::StrafeLeft);
         w.Steps(1);
-        EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 39.996f * Dt);
-        EXPECT_FLOAT_EQ(w.vuzo.StrafeSpeed, -39.996f * 0.75f * Dt);
+        EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 39.996f * VuzoDt);
+        EXPECT_FLOAT_EQ(w.vuzo.StrafeSpeed, -39.996f * 0.75f * VuzoDt);
         w.play.Keys.ReleaseAll();
         w.vuzo.ForwardSpeed = w.vuzo.StrafeSpeed = 10;
         w.Steps(1);
-        EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 10 - 80.00101f * 0.75f * Dt);
-        EXPECT_FLOAT_EQ(w.vuzo.StrafeSpeed, 10 - 80.00101f * 0.75f * Dt);
+        EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 10 - 80.00101f * 0.75f * VuzoDt);
+        EXPECT_FLOAT_EQ(w.vuzo.StrafeSpeed, 10 - 80.00101f * 0.75f * VuzoDt);
     }
 }
 
@@ -246,15 +246,15 @@ TEST(Vuzo, TurningFollowsTheTurnTable) {
         float expected;
     };
     const Case cases[] = {
-        {"acceleration", 0, {Key::TurnLeft}, 1, 810 * Dt},
-        {"turbo acceleration", 0, {Key::TurnRight, Key::Turbo}, 1, -1170 * Dt},
+        {"acceleration", 0, {Key::TurnLeft}, 1, 810 * VuzoDt},
+        {"turbo acceleration", 0, {Key::TurnRight, Key::Turbo}, 1, -1170 * VuzoDt},
         {"limit", 0, {Key::TurnLeft}, 60, 120},
         {"turbo limit", 0, {Key::TurnRight, Key::Turbo}, 60, -180},
         {"turbo let go above the limit", 180, {Key::TurnLeft}, 1, 120},
-        {"braking", 100, {}, 1, 100 - 495 * Dt},
-        {"fast braking", -150, {}, 1, -150 + 1440 * Dt},
+        {"braking", 100, {}, 1, 100 - 495 * VuzoDt},
+        {"fast braking", -150, {}, 1, -150 + 1440 * VuzoDt},
         {"braking stops at 0", 3, {}, 1, 0},
-        {"both keys brake", 60, {Key::TurnLeft, Key::TurnRight}, 1, 60 - 495 * Dt},
+        {"both keys brake", 60, {Key::TurnLeft, Key::TurnRight}, 1, 60 - 495 * VuzoDt},
     };
     for (const Case& c : cases) {
         Walk w;
@@ -263,7 +263,7 @@ TEST(Vuzo, TurningFollowsTheTurnTable) {
         float yaw = 0;
         for (int i = 0; i < c.steps; ++i) {
             w.Steps(1);
-            yaw += Dt * w.vuzo.TurnRate;
+            yaw += VuzoDt * w.vuzo.TurnRate;
         }
         EXPECT_FLOAT_EQ(w.vuzo.TurnRate, c.expected) << c.name;
         EXPECT_NEAR(w.vuzo.Yaw, yaw, 1e-3f) << c.name;
@@ -407,7 +407,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
         w.vuzo.Frame = 0;
         w.vuzo.VerticalSpeed = c.vertical;
         w.vuzo.ForwardSpeed = c.forward;
-        w.vuzo.AirTime = c.airTime - Dt;
+        w.vuzo.AirTime = c.airTime - VuzoDt;
         w.vuzo.ChuteOpen = c.chute;
         w.play.Keys.Hold(c.forward != 0 ? Key::Forward : Key::Turbo);
         if (c.chute) w.play.Keys.Hold(Key::Jump); // the chute stays open while Jump is held
@@ -427,7 +427,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
     EXPECT_EQ(w.vuzo.StateTime, 0);
     EXPECT_EQ(w.vuzo.Frame, 0);
     EXPECT_TRUE(w.vuzo.ChuteJustClosed);
-    EXPECT_FLOAT_EQ(w.vuzo.AirTime, Dt);
+    EXPECT_FLOAT_EQ(w.vuzo.AirTime, VuzoDt);
     w.Steps(1);
     EXPECT_FALSE(w.vuzo.ChuteJustClosed);
     EXPECT_FLOAT_EQ(w.vuzo.Frame, 0.5f);
@@ -524,7 +524,7 @@ TEST(Vuzo, TheJumpAnimationHoldsByTheVerticalSpeedAndEndsInFall) {
             // speed set here.
             for (int i = 0; i < p.steps; ++i) {
                 v.VerticalSpeed = p.vertical;
-                v.UpdateState(forward, 0, Dt);
+                v.UpdateState(forward, 0, VuzoDt);
             }
             const std::string where = std::string(Vuzo::StateName(c.jump)) + " phase " + std::to_string(phase++);
             EXPECT_EQ(Vuzo::StateName(v.CurrentState), Vuzo::StateName(p.state)) << where;
@@ -653,7 +653,7 @@ TEST(Vuzo, ARideDriverTakesTheStepAndMayEndItself) {
     int calls = 0;
     w.vuzo.RideDriver = [&](Qel::Engine::Input& input, float dt) {
         EXPECT_EQ(&input, &w.play.Input);
-        EXPECT_EQ(dt, Dt);
+        EXPECT_EQ(dt, VuzoDt);
         if (++calls == 2) w.vuzo.RideDriver = nullptr;
     };
     w.vuzo.KnockDamage = 3;
@@ -688,7 +688,7 @@ TEST(Vuzo, FrozenStandsStillAndFadesTheFlashes) {
     EXPECT_EQ(w.vuzo.VerticalSpeed, 0);
     EXPECT_FLOAT_EQ(w.vuzo.HurtFlash, 98);
     EXPECT_EQ(w.vuzo.WhiteFlash, 0);
-    EXPECT_FLOAT_EQ(w.vuzo.Invulnerable, 1 - Dt);
+    EXPECT_FLOAT_EQ(w.vuzo.Invulnerable, 1 - VuzoDt);
     EXPECT_EQ(w.vuzo.Position, before);
     EXPECT_EQ(w.vuzo.Yaw, 0);
     EXPECT_EQ(w.vuzo.LookMode, 0);
@@ -698,8 +698,8 @@ TEST(Vuzo, PushIsAddedToTheStepAndDrains) {
     Walk w;
     w.vuzo.Push = {30, -1};
     w.Steps(1);
-    EXPECT_NEAR(w.vuzo.Position.X, 25 + 30 * Dt, 1e-4f);
-    EXPECT_FLOAT_EQ(w.vuzo.Push.X, 30 - 90 * Dt);
+    EXPECT_NEAR(w.vuzo.Position.X, 25 + 30 * VuzoDt, 1e-4f);
+    EXPECT_FLOAT_EQ(w.vuzo.Push.X, 30 - 90 * VuzoDt);
     EXPECT_EQ(w.vuzo.Push.Y, 0);
 }
 
@@ -832,6 +832,29 @@ TEST(Vuzo, RestoreIntoARunningLevelKeepsTheStateAndFiringAndCountsATeleport) {
     EXPECT_EQ(v.VerticalSpeed, 0);
     EXPECT_FALSE(v.ChuteOpen);
     EXPECT_EQ(v.Keeper, nullptr);
+}
+
+TEST(Vuzo, RestoreKeepsHealthAndTheClipWithinThePlayersRanges) {
+    Walk source;
+    const Json good = Saved(source.vuzo); // stock: kind 1 one round, 2 none, 3 two, 5 five
+    struct Case {
+        std::int64_t Health, Rounds;
+        std::int32_t Kind;
+        std::int32_t KeptHealth, KeptRounds;
+    };
+    for (const Case& c : {Case{80, 2, 3, 80, 2}, Case{-5, 2, 3, 0, 2}, Case{0, 2, 3, 0, 2}, Case{100, 2, 3, 100, 2},
+                          Case{101, 2, 3, 100, 2}, Case{2147483647, 2, 3, 100, 2}, Case{80, -1, 3, 80, 0},
+                          Case{80, 7, 3, 80, 2}, Case{80, 3, 3, 80, 2}, Case{80, 9, 0, 80, 3}, Case{80, 4, 5, 80, 3},
+                          Case{80, 1, 2, 80, 0}, Case{80, 3, 1, 80, 1}}) {
+        Json saved = good;
+        saved["health"] = c.Health;
+        saved["clip_rounds"] = c.Rounds;
+        saved["inventory"]["selected_ammo"] = c.Kind;
+        Walk w;
+        w.vuzo.Restore(saved);
+        EXPECT_EQ(w.vuzo.Health, c.KeptHealth) << c.Health;
+        EXPECT_EQ(w.vuzo.Scope.Rounds, c.KeptRounds) << c.Rounds << " of kind " << c.Kind;
+    }
 }
 
 TEST(Vuzo, ABadSnapshotIsRefusedWholeAndChangesNothing) {

@@ -31,7 +31,7 @@ namespace {
 
 using Named = std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>>;
 
-struct Campaign {
+struct CanvasCampaign {
     Tests::SyntheticGame Game{Tests::SyntheticGameSize::Campaign()};
     Formats::QelData Data{Game.Root().string()};
 
@@ -44,14 +44,14 @@ struct Campaign {
     }
 };
 
-std::vector<std::string> NamesOf(const std::vector<HdSource>& sources) {
+std::vector<std::string> CanvasNamesOf(const std::vector<HdSource>& sources) {
     std::vector<std::string> names;
     for (const HdSource& s : sources)
         names.push_back(s.Name);
     return names;
 }
 
-std::vector<std::string> NamesOf(const Named& images) {
+std::vector<std::string> CanvasNamesOf(const Named& images) {
     std::vector<std::string> names;
     for (const auto& [name, texture] : images)
         names.push_back(name);
@@ -80,18 +80,18 @@ std::vector<std::uint8_t> Rgb(int (*colour)(int i, int channel)) {
 } // namespace
 
 TEST(CanvasExport, LevelGivesTheHudAndOverlayImagesInTheLevelsPalette) {
-    const Campaign game;
+    const CanvasCampaign game;
     Game::Level::LevelData level(game.Data, 4);
     Formats::Bni sprites = game.Sprites();
     const std::vector<HdSource> sources = CanvasExport::Level(level, sprites);
 
     // An image two displays share (the digits, the cross) is listed once.
-    std::vector<std::string> expected = NamesOf(Game::Hud::HudView::Images(sprites));
+    std::vector<std::string> expected = CanvasNamesOf(Game::Hud::HudView::Images(sprites));
     for (const Named& more :
          {Game::Hud::SniperOverlay::Images(sprites), Game::Hud::BomberOverlay::Images(sprites)})
-        for (const std::string& name : NamesOf(more))
+        for (const std::string& name : CanvasNamesOf(more))
             if (std::find(expected.begin(), expected.end(), name) == expected.end()) expected.push_back(name);
-    EXPECT_EQ(NamesOf(sources), expected);
+    EXPECT_EQ(CanvasNamesOf(sources), expected);
     EXPECT_EQ(std::count(expected.begin(), expected.end(), "CROSS_0"), 1);
     for (const char* name : {"SC_STAT", "SKULL", "SNIP_TXT", "PICKUPS_0"})
         EXPECT_NE(std::find(expected.begin(), expected.end(), name), expected.end()) << name;
@@ -101,17 +101,17 @@ TEST(CanvasExport, LevelGivesTheHudAndOverlayImagesInTheLevelsPalette) {
 }
 
 TEST(CanvasExport, MenusGiveTheOptionsLoadingFallAndFontImagesInOrder) {
-    const Campaign game;
+    const CanvasCampaign game;
     const std::vector<HdSource> sources = CanvasExport::Menus(game.Data, CanvasExport::Fonts::Include);
     ExpectCanvasSources(sources, 0);
 
     Formats::Bni fall(Tests::FallFiles::Bni());
-    const std::vector<std::string> hud = NamesOf(Game::Hud::HudView::Images(fall));
+    const std::vector<std::string> hud = CanvasNamesOf(Game::Hud::HudView::Images(fall));
     std::vector<std::string> expected{"QELOPT", "LOAD_3", "LOAD_4", "LOAD_5", "LOAD_6", "LOAD_7", "LOAD_8"};
     for (int k = 1; k <= 5; ++k)
         expected.insert(expected.end(), hud.begin(), hud.end());
     expected.insert(expected.end(), {"FONTBIG", "FONTSML"});
-    ASSERT_EQ(NamesOf(sources), expected);
+    ASSERT_EQ(CanvasNamesOf(sources), expected);
 
     // The options background: its palette, then its picture.
     const HdSource& options = sources[0];
@@ -143,12 +143,12 @@ TEST(CanvasExport, MenusGiveTheOptionsLoadingFallAndFontImagesInOrder) {
     EXPECT_EQ(big.Texture->Pixels, atlas.Pixels);
 
     expected.resize(expected.size() - 2);
-    EXPECT_EQ(NamesOf(CanvasExport::Menus(game.Data, CanvasExport::Fonts::Skip)), expected)
+    EXPECT_EQ(CanvasNamesOf(CanvasExport::Menus(game.Data, CanvasExport::Fonts::Skip)), expected)
         << "without the fonts";
 }
 
 TEST(CanvasExport, MenusLeaveOutWhatIsNotThere) {
-    const Campaign game;
+    const CanvasCampaign game;
     // No QELOPT; LOAD_5 missing, LOAD_6 no longer than its palette, LOAD_7 one byte longer.
     game.Write("MISC/OPTIONS.BNI", Tests::WriteArchive({{"INTRO1A", std::vector<std::uint8_t>(800)}}, 12));
     fs::remove(game.Game.Root() / "MISC/LOAD_5.LBB");
@@ -157,7 +157,7 @@ TEST(CanvasExport, MenusLeaveOutWhatIsNotThere) {
     tiny.insert(tiny.end(), {1, 0, 1, 0, 9});
     game.Write("MISC/LOAD_7.LBB", tiny);
 
-    const std::vector<std::string> names = NamesOf(CanvasExport::Menus(game.Data, CanvasExport::Fonts::Skip));
+    const std::vector<std::string> names = CanvasNamesOf(CanvasExport::Menus(game.Data, CanvasExport::Fonts::Skip));
     ASSERT_GE(names.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
               (std::vector<std::string>{"LOAD_3", "LOAD_4", "LOAD_7", "LOAD_8"}));

@@ -25,7 +25,7 @@ using Game::Mods::ModImages;
 using Tests::MemoryMod;
 using Tests::NullRenderer;
 using Tests::PngOf;
-using Bytes = std::vector<std::uint8_t>;
+using CanvasBytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -42,7 +42,7 @@ Texture Picture(std::string name, std::int32_t width, std::int32_t height, std::
 struct CanvasRun {
     NullRenderer Engine;
     Engine::Render::Renderer& Renderer = *Engine.Renderer;
-    int PaletteTexture = Renderer.CreatePaletteTexture(Bytes(1024, 9));
+    int PaletteTexture = Renderer.CreatePaletteTexture(CanvasBytes(1024, 9));
     std::shared_ptr<MemoryMod> Mod = MemoryMod::Make("a");
     Palette Colours;
 
@@ -103,10 +103,10 @@ TEST(CanvasImages, AStackedImageShowsItsFirstFrame) {
     auto mods = ModImages::Open({run.Mod}, std::nullopt);
     const Texture head = Picture("HEAD", 2, 3, 2);
     const int texture = CanvasImages::Create(run.Renderer, mods.get(), "HEAD", head, run.Colours, run.PaletteTexture);
-    EXPECT_EQ(*run.Renderer.Colours().IndexPixels.at(texture).Data, Bytes(head.Pixels.begin(), head.Pixels.begin() + 6));
+    EXPECT_EQ(*run.Renderer.Colours().IndexPixels.at(texture).Data, CanvasBytes(head.Pixels.begin(), head.Pixels.begin() + 6));
     const Engine::Render::Pixels* replaced = run.ReplacementOf(texture);
     ASSERT_NE(replaced, nullptr);
-    const Bytes all = Png::Decode(PngOf(4, 6, 3)).Rgba;
+    const CanvasBytes all = Png::Decode(PngOf(4, 6, 3)).Rgba;
     EXPECT_EQ((std::pair{replaced->Width, replaced->Height}), (std::pair{4, 3}));
-    EXPECT_EQ(*replaced->Data, Bytes(all.begin(), all.begin() + 4 * 3 * 4));
+    EXPECT_EQ(*replaced->Data, CanvasBytes(all.begin(), all.begin() + 4 * 3 * 4));
 }

@@ -16,7 +16,7 @@ using Tests::TempDir;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) {
+std::vector<std::uint8_t> BytesOf(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
@@ -43,8 +43,8 @@ TEST(FolderFiles, FindsListsAndReadsFilesIgnoringCase) {
     EXPECT_TRUE(files.Has("textures/level3/sky.PNG"));
     EXPECT_FALSE(files.Has("textures/level3"));
     EXPECT_FALSE(files.Has("textures/missing.png"));
-    EXPECT_EQ(files.Read("mod.txt"), Bytes("name=Sky\n"));
-    EXPECT_EQ(files.Read("TEXTURES/wall.png"), Bytes("wall"));
+    EXPECT_EQ(files.Read("mod.txt"), BytesOf("name=Sky\n"));
+    EXPECT_EQ(files.Read("TEXTURES/wall.png"), BytesOf("wall"));
     EXPECT_EQ(Sorted(files.List("textures")),
               (std::vector<std::string>{"Textures/Level3/SKY.png", "Textures/WALL.png"}));
     EXPECT_EQ(files.List("textures/LEVEL3"), (std::vector<std::string>{"Textures/Level3/SKY.png"}));

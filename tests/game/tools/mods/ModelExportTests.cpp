@@ -22,7 +22,7 @@ using Game::Mods::ModelExport;
 namespace {
 
 // A palette whose colour i is (i, 2i, 255 - i).
-Formats::Palette Colours() {
+Formats::Palette ModelColours() {
     std::vector<std::uint8_t> rgb;
     for (int i = 0; i < 256; ++i)
         rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(2 * i),
@@ -47,7 +47,7 @@ Formats::TextureArchive Archive() {
     return archive;
 }
 
-// The linear colour of palette entry i of Colours().
+// The linear colour of palette entry i of ModelColours().
 Vector4 LinearOf(int i) {
     const auto f = [](int v) { return std::pow(static_cast<float>(v) * 0.003921569f, 2.2f); };
     return {f(i), f(2 * i % 256), f(255 - i), 1};
@@ -67,7 +67,7 @@ void ExpectColour(Vector4 actual, Vector4 expected, const std::string& what) {
 //   meets vertex 0 with other coordinates;
 // - part "ghost": only triangles that are not drawn;
 // - a part without a name: one PAINT triangle.
-Formats::Model Box() {
+Formats::Model BoxModel() {
     Formats::Model model;
     model.Name = "BOX";
     model.Materials = {"TEX", "NOPE", "PAINT"};
@@ -105,8 +105,8 @@ Formats::Model Box() {
 
 TEST(ModelExport, SceneHasAMeshPerPartAndAPrimitivePerDrawnMaterial) {
     const Formats::TextureArchive archive = Archive();
-    const Formats::Palette palette = Colours();
-    const Glb::Scene scene = ModelExport::Scene(Box(), palette, {&archive});
+    const Formats::Palette palette = ModelColours();
+    const Glb::Scene scene = ModelExport::Scene(BoxModel(), palette, {&archive});
 
     ASSERT_EQ(scene.Materials.size(), 4u);
     EXPECT_EQ(scene.Materials[0].Name, "TEX");
@@ -144,8 +144,8 @@ TEST(ModelExport, SceneHasAMeshPerPartAndAPrimitivePerDrawnMaterial) {
 
 TEST(ModelExport, TheWrittenFileReadsBackAsAModInTheGamesCoordinates) {
     const Formats::TextureArchive archive = Archive();
-    const Formats::Model model = Box();
-    const Glb::Scene written = ModelExport::Scene(model, Colours(), {&archive});
+    const Formats::Model model = BoxModel();
+    const Glb::Scene written = ModelExport::Scene(model, ModelColours(), {&archive});
     const Glb::Scene read = Glb::Read(Glb::Write(written));
     EXPECT_EQ(read.Materials, written.Materials);
 
@@ -160,7 +160,7 @@ TEST(ModelExport, TheWrittenFileReadsBackAsAModInTheGamesCoordinates) {
 
 TEST(ModelExport, MaterialsEmbedTexturesOrCarryColours) {
     const Formats::TextureArchive archive = Archive();
-    const Formats::Palette palette = Colours();
+    const Formats::Palette palette = ModelColours();
 
     const Glb::Material tex = ModelExport::Material("TEX", palette, {&archive});
     EXPECT_EQ(tex.Name, "TEX");

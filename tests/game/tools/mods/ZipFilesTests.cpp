@@ -28,7 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::ptrdiff_t Lines(const std::string& text) {
+std::ptrdiff_t ErrorLines(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n');
 }
 
@@ -335,7 +335,7 @@ TEST(ZipFiles, OpenRefusesUnreadableArchivesWithOneLine) {
     CaptureErrors errors;
     EXPECT_EQ(ZipFiles::Open(dir.Path() / "missing.zip"), nullptr);
     EXPECT_TRUE(errors.Text().starts_with("Mod missing.zip: ")) << errors.Text();
-    EXPECT_EQ(Lines(errors.Text()), 1);
+    EXPECT_EQ(ErrorLines(errors.Text()), 1);
 }
 
 TEST(ZipFiles, EveryPrefixOfAnArchiveIsRefusedWithOneLineOrIndexed) {
@@ -351,7 +351,7 @@ TEST(ZipFiles, EveryPrefixOfAnArchiveIsRefusedWithOneLineOrIndexed) {
         CaptureErrors errors;
         const auto zip = OpenBytes(cut, "cut.zip");
         if (!zip) {
-            EXPECT_EQ(Lines(errors.Text()), 1) << n << " bytes";
+            EXPECT_EQ(ErrorLines(errors.Text()), 1) << n << " bytes";
             EXPECT_TRUE(errors.Text().starts_with("Mod cut.zip: ")) << errors.Text();
             continue;
         }

@@ -26,7 +26,7 @@ using Tests::SoundEntry;
 using Tests::WavBytes;
 
 // An 8-bit mono WAV whose rate tells where it came from.
-std::vector<std::uint8_t> Marked(int rate) {
+std::vector<std::uint8_t> MarkedSound(int rate) {
     return WavBytes(1, rate, 8, {128, 192});
 }
 // A RIFF file without a data chunk, and one whose format chunk is too short to read.
@@ -62,17 +62,17 @@ struct Level3 {
     Level3() {
         data.Root = dir.Path().string();
         Write("traverse/TRAVERSE.SNI", Tests::WriteSoundTable({
-                                           {"BOTH", 0, 100, Marked(1000)},
-                                           {"SHADOWED", 0, 101, Marked(1001)},
-                                           {"GENERAL", 1, 300, Marked(1002)},
-                                           {"SHARED", 0, 7, Marked(1003)},
-                                           {"SHORTFMT", 0, 104, Marked(1004)},
-                                           {"STEP", 0, 105, Marked(1005)},
+                                           {"BOTH", 0, 100, MarkedSound(1000)},
+                                           {"SHADOWED", 0, 101, MarkedSound(1001)},
+                                           {"GENERAL", 1, 300, MarkedSound(1002)},
+                                           {"SHARED", 0, 7, MarkedSound(1003)},
+                                           {"SHORTFMT", 0, 104, MarkedSound(1004)},
+                                           {"STEP", 0, 105, MarkedSound(1005)},
                                            {"BOARD", 0, 0, Sprite(3)},
                                        }));
         Write("traverse/level3/Level3S.sni", Tests::WriteSoundTable({
-                                                 {"ANIMSND", 0, 400, Marked(2000)},
-                                                 {"SHADOWED", 0, 401, Marked(2001)},
+                                                 {"ANIMSND", 0, 400, MarkedSound(2000)},
+                                                 {"SHADOWED", 0, 401, MarkedSound(2001)},
                                                  {"BOARD", 0, 0, Sprite(2)},
                                                  {"SPRITE", 0, 0, Sprite(4)},
                                              }));
@@ -82,14 +82,14 @@ struct Level3 {
                   {"ANIMSND", 0, 0, Sprite(1)},
                   {"SHADOWED", 0, 0, NoData()},
                   {"SHORTFMT", 0, 0, ShortFormat()},
-                  {"DUPE", 0, 1, Marked(3001)},
-                  {"DUPE", 1, 2, Marked(3002)},
-                  {"FLAG2", 2, 3, Marked(3003)},
-                  {"SPRITE", 0, 5, Marked(3004)},
+                  {"DUPE", 0, 1, MarkedSound(3001)},
+                  {"DUPE", 1, 2, MarkedSound(3002)},
+                  {"FLAG2", 2, 3, MarkedSound(3003)},
+                  {"SPRITE", 0, 5, MarkedSound(3004)},
               }));
         arenas.push_back(
-            ArenaWith({{"EMBED", Marked(4000)}, {"SHARED", Marked(4001)}, {"BADEMBED", {1, 2, 3}}}));
-        arenas.push_back(ArenaWith({{"EMBED", Marked(4002)}, {"EMBED2", Marked(4003)}}));
+            ArenaWith({{"EMBED", MarkedSound(4000)}, {"SHARED", MarkedSound(4001)}, {"BADEMBED", {1, 2, 3}}}));
+        arenas.push_back(ArenaWith({{"EMBED", MarkedSound(4002)}, {"EMBED2", MarkedSound(4003)}}));
     }
     void Write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
         dir.Write(relative, bytes.data(), bytes.size());
@@ -199,14 +199,14 @@ TEST(SoundBank, ArenaSoundsKeepTheFirstArenaThatEmbedsAName) {
     for (const auto& [name, bytes] : sounds)
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"EMBED", "SHARED", "BADEMBED", "EMBED2"}));
-    EXPECT_EQ(*sounds.find("EMBED"), Marked(4000));
+    EXPECT_EQ(*sounds.find("EMBED"), MarkedSound(4000));
     EXPECT_TRUE(SoundBank::ArenaSounds({}).empty());
 
     // A bank without arenas, and one built from the tables directly.
     const SoundBank plain = SoundBank::ForLevel(level.data, 3);
     EXPECT_TRUE(plain.ArenaSounds().empty());
     EXPECT_FALSE(plain.Load("EMBED"));
-    SoundBank direct({Formats::Sni(Tests::WriteSoundTable({{"ONE", 0, 9, Marked(500)}}), 20)});
+    SoundBank direct({Formats::Sni(Tests::WriteSoundTable({{"ONE", 0, 9, MarkedSound(500)}}), 20)});
     EXPECT_EQ(direct.Get("ONE")->Volume, 9);
     EXPECT_FALSE(direct.Get("EMBED"));
 }
@@ -233,10 +233,10 @@ TEST(SoundBank, ForLevelFailsOnATableItCannotRead) {
 TEST(SoundBank, ForLevelTakesTheSoundsEmbeddedInALoadedLevelsArenas) {
     Tests::TempDir dir;
     Tests::LevelTreeSpec spec = Tests::SmallLevelTree();
-    spec.Arenas[1].second.Blobs.push_back({"DRIP", Marked(6000)});
-    spec.Objects.push_back({"GROWL", 1, 1234, Marked(6001)});
+    spec.Arenas[1].second.Blobs.push_back({"DRIP", MarkedSound(6000)});
+    spec.Objects.push_back({"GROWL", 1, 1234, MarkedSound(6001)});
     Tests::WriteLevelTree(dir.Path(), spec);
-    const auto common = Tests::WriteSoundTable({{"DRIP", 0, 5, Marked(6002)}, {"GROWL", 0, 6, Marked(6003)}});
+    const auto common = Tests::WriteSoundTable({{"DRIP", 0, 5, MarkedSound(6002)}, {"GROWL", 0, 6, MarkedSound(6003)}});
     dir.Write("TRAVERSE/TRAVERSE.SNI", common.data(), common.size());
     const auto s = Tests::WriteSoundTable({});
     dir.Write("TRAVERSE/LEVEL3/LEVEL3S.SNI", s.data(), s.size());
@@ -251,7 +251,7 @@ TEST(SoundBank, ForLevelTakesTheSoundsEmbeddedInALoadedLevelsArenas) {
     EXPECT_EQ(growl->Volume, 1234);
     EXPECT_TRUE(growl->Sound->Loop);
     EXPECT_EQ(bank.Get("DRIP")->Sound->Rate, 6002); // any table before the arenas
-    EXPECT_EQ(*bank.ArenaSounds().find("DRIP"), Marked(6000));
+    EXPECT_EQ(*bank.ArenaSounds().find("DRIP"), MarkedSound(6000));
     EXPECT_TRUE(bank.Get("HOWL"));
 }
 

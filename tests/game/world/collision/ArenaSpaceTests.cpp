@@ -26,7 +26,7 @@ namespace {
 
 constexpr float Eps = 1e-4f;
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
+void ExpectNearSpace(Vector3 actual, Vector3 expected) {
     EXPECT_NEAR(actual.X, expected.X, Eps) << "x";
     EXPECT_NEAR(actual.Y, expected.Y, Eps) << "y";
     EXPECT_NEAR(actual.Z, expected.Z, Eps) << "z";
@@ -39,9 +39,12 @@ std::vector<const Arena*> ArenasOf(const std::vector<Bsp*>& list) {
     return out;
 }
 
+} // namespace
+
 // Three arenas: ROOM, a room from (0, 0, 0) to (10, 10, 10) whose north wall is an opening
 // (passable); TWIN, a room of the same volume from (5, 0, 0) to (15, 10, 10); and YARD, a
 // floor at z = -1 over (0, 0) to (30, 30) with one wall at x = 9 facing west, up to z = 10.
+// Outside the anonymous namespace: the tests derive from it.
 class ArenaSpace : public ::testing::Test {
 protected:
     static constexpr int YardFloor = 0;
@@ -67,8 +70,6 @@ protected:
 
     Arena room_, twin_, yard_;
 };
-
-} // namespace
 
 TEST_F(ArenaSpace, MoveOutsideEveryArenaIsFree) {
     Space space;
@@ -99,12 +100,12 @@ TEST_F(ArenaSpace, ArenasAreKeptInVolumeOrderAndEqualVolumesInTheOrderAdded) {
     // The first of them takes the move: ROOM's east wall at 10, or TWIN's at 15.
     auto r = first.Move({7, 5, 0}, {10, 0, 0}, Motion::Ground, 0.75f);
     EXPECT_EQ(&r.Bsp->Arena(), &room_);
-    ExpectNear(r.End, {9.4f, 5, 0});
+    ExpectNearSpace(r.End, {9.4f, 5, 0});
     EXPECT_EQ(r.Normal(), (Vector3{-1, 0, 0}));
     r = second.Move({7, 5, 0}, {10, 0, 0}, Motion::Ground, 0.75f);
     EXPECT_EQ(&r.Bsp->Arena(), &twin_);
     EXPECT_EQ(r.Node, RoomWall::East);
-    ExpectNear(r.End, {14.4f, 5, 0});
+    ExpectNearSpace(r.End, {14.4f, 5, 0});
 
     EXPECT_EQ(&first.First({7, 5, 1})->Arena(), &room_);
     EXPECT_EQ(&second.First({7, 5, 1})->Arena(), &twin_);
@@ -137,7 +138,7 @@ TEST_F(ArenaSpace, ASlideThatEndsFreeIsSweptStraightThroughTheNextArena) {
     EXPECT_EQ(&r.Bsp->Arena(), &yard_);
     EXPECT_EQ(r.Node, YardWall);
     EXPECT_EQ(r.Triangle / 2, 1);
-    ExpectNear(r.End, {8.4f, 5 + 4.5f * (1.4f / 2.39f), 0});
+    ExpectNearSpace(r.End, {8.4f, 5 + 4.5f * (1.4f / 2.39f), 0});
     EXPECT_EQ(r.Normal(), (Vector3{-1, 0, 0}));
 }
 
@@ -174,15 +175,15 @@ TEST_F(ArenaSpace, ObjectBoxesStopTheWalkShortAndTheArenaMoveGivesTheHeight) {
         // sideways part of the move.
         auto r = space.Move({2, 5, 0}, {6, 1, 0}, Motion::Ground, 0.75f, solids);
         EXPECT_EQ(r.Bsp, nullptr);
-        ExpectNear(r.End, {4.39f, 6, 0});
+        ExpectNearSpace(r.End, {4.39f, 6, 0});
         // Falling at the same time: the floor stops the fall at 0.01 above the lift, and that
         // height stays although the second move is level.
         r = space.Move({2, 5, 1}, {6, 1, -2}, Motion::Ground, 0.75f, solids);
-        ExpectNear(r.End, {4.39f, 6, -0.49f});
+        ExpectNearSpace(r.End, {4.39f, 6, -0.49f});
     }
     // A floor footing never blocks the walk.
     std::vector<Solid> floors{{Box{{5, 3, 0}, {6, 7, 2}}, &crate, Footing::Floor, 0}};
-    ExpectNear(space.Move({2, 5, 0}, {6, 1, 0}, Motion::Ground, 0.75f, floors).End, {8, 6, 0});
+    ExpectNearSpace(space.Move({2, 5, 0}, {6, 1, 0}, Motion::Ground, 0.75f, floors).End, {8, 6, 0});
 }
 
 TEST_F(ArenaSpace, FootingOnAPlatformInTheRoom) {
@@ -214,7 +215,7 @@ TEST_F(ArenaSpace, SunkIsTheRiseOntoAFloorPlaneAndZeroOnSteepPlanes) {
     // An Air box falling onto ROOM's floor ends with its bottom 0.01 above the feet.
     auto fall = space.Move({5, 5, 1}, {0, 0, -3}, Motion::Air, 0.5f);
     ASSERT_EQ(fall.Node, RoomWall::Floor);
-    ExpectNear(fall.End, {5, 5, -0.01f});
+    ExpectNearSpace(fall.End, {5, 5, -0.01f});
     EXPECT_NEAR(Space::Sunk(fall, fall.End), 0, Eps);
     EXPECT_NEAR(Space::Sunk(fall, {5, 5, -0.5f}), 0.49f, Eps);
     EXPECT_EQ(Space::Sunk(fall, {5, 5, 3}), 0);
@@ -276,18 +277,18 @@ TEST_F(ArenaSpace, FloorTakesTheNearestCrossingOfTheArenasAroundBothEnds) {
     // Downward: ROOM's and TWIN's floors at 0 come before YARD's at -1.
     auto f = space.Floor({6, 5, 5}, {6, 5, -5});
     ASSERT_TRUE(f.has_value());
-    ExpectNear(*f, {6, 5, 0});
+    ExpectNearSpace(*f, {6, 5, 0});
     // Upward from below every arena: the start lies in none, the end in all three, and YARD's
     // floor, last in order, is nearest.
     f = space.Floor({6, 5, -5}, {6, 5, 5});
     ASSERT_TRUE(f.has_value());
-    ExpectNear(*f, {6, 5, -1});
+    ExpectNearSpace(*f, {6, 5, -1});
     // Floor ignores the override.
     const std::string yard[] = {"YARD"};
     space.SetSolid(yard);
     f = space.Floor({6, 5, 5}, {6, 5, -5});
     ASSERT_TRUE(f.has_value());
-    ExpectNear(*f, {6, 5, 0});
+    ExpectNearSpace(*f, {6, 5, 0});
     space.SetSolid({});
     EXPECT_EQ(space.Floor({6, 5, 5}, {6, 5, 4}), std::nullopt);
     EXPECT_EQ(space.Floor({100, 5, 5}, {100, 5, -5}), std::nullopt);
@@ -300,7 +301,7 @@ TEST_F(ArenaSpace, FloorCrossingTakesTheFirstArenaAroundTheStart) {
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(&s->Bsp->Arena(), &room_);
     EXPECT_EQ(s->Triangle / 2, RoomWall::Floor);
-    ExpectNear(s->Point, {6, 5, 0});
+    ExpectNearSpace(s->Point, {6, 5, 0});
     // Only the start's arenas count.
     EXPECT_FALSE(space.FloorCrossing({6, 5, -5}, {6, 5, 5}).has_value());
     const std::string yard[] = {"YARD"};
@@ -309,7 +310,7 @@ TEST_F(ArenaSpace, FloorCrossingTakesTheFirstArenaAroundTheStart) {
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(&s->Bsp->Arena(), &yard_);
     EXPECT_EQ(s->Triangle / 2, YardFloor);
-    ExpectNear(s->Point, {6, 5, -1});
+    ExpectNearSpace(s->Point, {6, 5, -1});
 }
 
 TEST_F(ArenaSpace, SightStopsAtTheFirstArenaThatStopsTheBox) {
@@ -317,7 +318,7 @@ TEST_F(ArenaSpace, SightStopsAtTheFirstArenaThatStopsTheBox) {
     AddAll(space, {&room_, &twin_, &yard_});
     auto s = space.Sight({5, 5, 5}, {20, 5, 5}, {0.1f, 0.1f, 0.1f});
     ASSERT_TRUE(s.has_value());
-    ExpectNear(s->Point, {9.9f, 5, 5});
+    ExpectNearSpace(s->Point, {9.9f, 5, 5});
     EXPECT_EQ(s->Node, room_.Nodes[RoomWall::East]);
     EXPECT_FALSE(space.Sight({5, 5, 5}, {6, 6, 6}, {0.1f, 0.1f, 0.1f}).has_value());
     EXPECT_FALSE(space.Sight({100, 5, 5}, {-100, 5, 5}, {0.1f, 0.1f, 0.1f}).has_value());

@@ -24,11 +24,11 @@ using Qel::Tests::WorldBuilder;
 
 namespace {
 
-constexpr float Eps = 1e-4f;
+constexpr float BspEps = 1e-4f;
 // The walking box of the player.
 constexpr Vector3 Half{0.6f, 0.6f, 2.5f};
 
-void ExpectNear(Vector3 actual, Vector3 expected, float eps = Eps) {
+void ExpectNearBsp(Vector3 actual, Vector3 expected, float eps = BspEps) {
     EXPECT_NEAR(actual.X, expected.X, eps) << "x";
     EXPECT_NEAR(actual.Y, expected.Y, eps) << "y";
     EXPECT_NEAR(actual.Z, expected.Z, eps) << "z";
@@ -72,11 +72,11 @@ TEST(Bsp, HeadOnMoveStopsAtTheWallFace) {
     auto r = bsp.SweepBox({10, 10, 5}, {30, 10, 5}, Half, 4, 0.75f, seen);
     EXPECT_EQ(r.Triangle, WallTriangle(RoomWall::East));
     EXPECT_EQ(r.Node, RoomWall::East);
-    ExpectNear(r.End, {19.4f, 10, 5});
+    ExpectNearBsp(r.End, {19.4f, 10, 5});
     ASSERT_EQ(seen.Contacts.size(), 1u);
     EXPECT_TRUE(seen.Contacts[0].Final);
     EXPECT_EQ(seen.Contacts[0].Node, RoomWall::East);
-    ExpectNear(seen.Contacts[0].Point, {19.4f, 10, 5});
+    ExpectNearBsp(seen.Contacts[0].Point, {19.4f, 10, 5});
 }
 
 TEST(Bsp, FortyFiveDegreeMoveSlidesAlongTheWallAndReportsAContactThatIsNotFinal) {
@@ -88,12 +88,12 @@ TEST(Bsp, FortyFiveDegreeMoveSlidesAlongTheWallAndReportsAContactThatIsNotFinal)
     EXPECT_EQ(r.Triangle, -1);
     EXPECT_EQ(r.Node, -1);
     // The end of the last pass: the rest of the step along the wall, 0.01 clear of its face.
-    ExpectNear(r.End, {19.39f, 16, 5});
+    ExpectNearBsp(r.End, {19.39f, 16, 5});
     ASSERT_EQ(seen.Contacts.size(), 1u);
     EXPECT_FALSE(seen.Contacts[0].Final);
     EXPECT_EQ(seen.Contacts[0].Node, RoomWall::East);
     EXPECT_EQ(seen.Contacts[0].Triangle / 2, RoomWall::East);
-    ExpectNear(seen.Contacts[0].Point, {19.4f, 11.4f, 5});
+    ExpectNearBsp(seen.Contacts[0].Point, {19.4f, 11.4f, 5});
 }
 
 TEST(Bsp, SlideThresholdDecidesBetweenStoppingAndSliding) {
@@ -119,11 +119,11 @@ TEST(Bsp, SlideThresholdDecidesBetweenStoppingAndSliding) {
         ASSERT_FALSE(seen.Contacts.empty());
         EXPECT_EQ(seen.Contacts[0].Final, !c.Slides);
         if (c.Slides) {
-            EXPECT_NEAR(r.End.X, 19.39f, Eps);
-            EXPECT_NEAR(r.End.Y, start.Y + c.Delta.Y, Eps);
+            EXPECT_NEAR(r.End.X, 19.39f, BspEps);
+            EXPECT_NEAR(r.End.Y, start.Y + c.Delta.Y, BspEps);
         } else {
             EXPECT_EQ(r.Node, RoomWall::East);
-            EXPECT_NEAR(r.End.X, 19.4f, Eps);
+            EXPECT_NEAR(r.End.X, 19.4f, BspEps);
         }
     }
 }
@@ -135,7 +135,7 @@ TEST(Bsp, ZeroPassesStopAtTheFirstHitWithOneFinalContact) {
     auto r = bsp.SweepBox({12, 4, 5}, {24, 16, 5}, Half, 0, 0.75f, seen);
     EXPECT_EQ(r.Node, RoomWall::East);
     EXPECT_EQ(r.Triangle / 2, RoomWall::East);
-    ExpectNear(r.End, {19.4f, 11.4f, 5});
+    ExpectNearBsp(r.End, {19.4f, 11.4f, 5});
     ASSERT_EQ(seen.Contacts.size(), 1u);
     EXPECT_TRUE(seen.Contacts[0].Final);
     EXPECT_EQ(seen.Contacts[0], (Contact{r.Node, r.Triangle, r.End, true}));
@@ -149,13 +149,13 @@ TEST(Bsp, SlidingIntoACornerEndsClearOfBothWalls) {
     // that, and the last pass, clear of both, hits nothing.
     auto r = bsp.SweepBox({14, 14, 5}, {26, 26, 5}, Half, 4, 0.75f, seen);
     EXPECT_EQ(r.Triangle, -1);
-    ExpectNear(r.End, {19.39f, 19.39f, 5});
+    ExpectNearBsp(r.End, {19.39f, 19.39f, 5});
     ASSERT_EQ(seen.Contacts.size(), 2u);
     EXPECT_EQ(seen.Contacts[0].Node, RoomWall::East);
     EXPECT_EQ(seen.Contacts[1].Node, RoomWall::North);
     for (const Contact& c : seen.Contacts) {
         EXPECT_FALSE(c.Final);
-        ExpectNear(c.Point, {19.4f, 19.4f, 5});
+        ExpectNearBsp(c.Point, {19.4f, 19.4f, 5});
     }
 }
 
@@ -166,7 +166,7 @@ TEST(Bsp, MoveParallelToAPlaneIgnoresIt) {
     auto r = bsp.SweepBox({19.5f, 10, 5}, {19.5f, 15, 5}, Half, 4, 0.75f);
     EXPECT_EQ(r.Triangle, -1);
     EXPECT_EQ(r.Node, -1);
-    ExpectNear(r.End, {19.5f, 15, 5});
+    ExpectNearBsp(r.End, {19.5f, 15, 5});
 }
 
 TEST(Bsp, StartOverlappingAWallStopsAtOnce) {
@@ -195,7 +195,7 @@ TEST(Bsp, FallOntoTheFloorStopsTheBoxOnIt) {
     Bsp bsp(room);
     auto r = bsp.SweepBox({5, 5, 6}, {5, 5, 1}, Half, 4, 0.5f);
     EXPECT_EQ(r.Node, RoomWall::Floor);
-    ExpectNear(r.End, {5, 5, 2.5f});
+    ExpectNearBsp(r.End, {5, 5, 2.5f});
 }
 
 TEST(Bsp, PassableTrianglesStopNothingAndHiddenOnesOnlyHiddenSkippingSegments) {
@@ -209,17 +209,17 @@ TEST(Bsp, PassableTrianglesStopNothingAndHiddenOnesOnlyHiddenSkippingSegments) {
     // Through the passable east wall, out of the room.
     auto r = bsp.SweepBox({10, 10, 5}, {30, 10, 5}, Half, 4, 0.75f);
     EXPECT_EQ(r.Triangle, -1);
-    ExpectNear(r.End, {30, 10, 5});
+    ExpectNearBsp(r.End, {30, 10, 5});
     for (Clip clip : {Clip::Default, Clip::SkipHidden})
         EXPECT_EQ(bsp.Segment({10, 10, 5}, {30, 10, 5}, SegmentMode::Any, clip).Triangle, -1);
 
     // The hidden north wall still stops a box and a plain segment.
     r = bsp.SweepBox({10, 10, 5}, {10, 30, 5}, Half, 4, 0.75f);
     EXPECT_EQ(r.Node, RoomWall::North);
-    ExpectNear(r.End, {10, 19.4f, 5});
+    ExpectNearBsp(r.End, {10, 19.4f, 5});
     auto s = bsp.Segment({10, 10, 5}, {10, 30, 5}, SegmentMode::Any, Clip::Default);
     EXPECT_EQ(s.Triangle / 2, RoomWall::North);
-    ExpectNear(s.Point, {10, 20, 5});
+    ExpectNearBsp(s.Point, {10, 20, 5});
     s = bsp.Segment({10, 10, 5}, {10, 30, 5}, SegmentMode::Any, Clip::SkipHidden);
     EXPECT_EQ(s.Triangle, -1);
     EXPECT_EQ(s.Point, (Vector3{10, 30, 5}));
@@ -262,7 +262,7 @@ TEST(Bsp, SegmentModesInTheRoom) {
             EXPECT_EQ(s.Triangle, -1);
         else
             EXPECT_EQ(s.Triangle / 2, c.Wall);
-        ExpectNear(s.Point, c.Point);
+        ExpectNearBsp(s.Point, c.Point);
     }
 }
 
@@ -282,7 +282,7 @@ TEST(Bsp, FloorsModeSkipsPlanesSteeperThanSixtyDegrees) {
         EXPECT_EQ(bsp.Segment({0, 0, 10}, {0, 0, -10}, SegmentMode::Floors).Triangle, floor ? 0 : -1);
         auto any = bsp.Segment({0, 0, 10}, {0, 0, -10}, SegmentMode::Any);
         EXPECT_EQ(any.Triangle, 0);
-        ExpectNear(any.Point, {0, 0, 0});
+        ExpectNearBsp(any.Point, {0, 0, 0});
     }
 }
 
@@ -306,14 +306,14 @@ TEST(Bsp, SegmentWalksFrontToBack) {
     // From above: the platform first, then, beside it, the floor.
     auto s = bsp.Segment({2, 2, 10}, {2, 2, -1});
     EXPECT_EQ(s.Triangle / 2, 0);
-    ExpectNear(s.Point, {2, 2, 5});
+    ExpectNearBsp(s.Point, {2, 2, 5});
     s = bsp.Segment({8, 2, 10}, {8, 2, -1});
     EXPECT_EQ(s.Triangle / 2, 1);
-    ExpectNear(s.Point, {8, 2, 0});
+    ExpectNearBsp(s.Point, {8, 2, 0});
     // From below: the floor comes first.
     s = bsp.Segment({2, 2, -1}, {2, 2, 10});
     EXPECT_EQ(s.Triangle / 2, 1);
-    ExpectNear(s.Point, {2, 2, 0});
+    ExpectNearBsp(s.Point, {2, 2, 0});
 }
 
 TEST(Bsp, SegmentStartingExactlyOnAPlaneSearchesOnlyThePositiveChild) {
@@ -336,13 +336,13 @@ TEST(Bsp, EdgeFindsTheEdgeCrossedFarthestAlongTheLine) {
     // Crosses the diagonal at (5, 5) and the edge x = 10 at (10, 5): the farther one wins.
     auto e = bsp.Edge(0, {5, 5, 0}, {15, 5, 0});
     ASSERT_TRUE(e.has_value());
-    ExpectNear(e->Point, {10, 5, 2});
-    ExpectNear(e->Vector, {0, 10, 0});
+    ExpectNearBsp(e->Point, {10, 5, 2});
+    ExpectNearBsp(e->Vector, {0, 10, 0});
     // The other triangle of the node is searched too: its edge x = 0.
     e = bsp.Edge(0, {5, 5, 0}, {-5, 5, 0});
     ASSERT_TRUE(e.has_value());
-    ExpectNear(e->Point, {0, 5, 2});
-    ExpectNear(e->Vector, {0, -10, 0});
+    ExpectNearBsp(e->Point, {0, 5, 2});
+    ExpectNearBsp(e->Vector, {0, -10, 0});
     // Along the diagonal, crossing no edge line within both segments.
     EXPECT_FALSE(bsp.Edge(0, {2, 2, 0}, {3, 3, 0}).has_value());
 }
@@ -397,12 +397,12 @@ TEST(Bsp, ChainAsDeepAsTheNodeIndicesAllowIsWalkedWithoutRecursion) {
         auto r = bsp.SweepBox({5, 5, 10}, {5, 5, -10}, Half, 4, 0.75f, seen);
         EXPECT_EQ(r.Node, floor);
         EXPECT_EQ(r.Triangle / 2, 0);
-        ExpectNear(r.End, {5, 5, Half.Z});
+        ExpectNearBsp(r.End, {5, 5, Half.Z});
         ASSERT_FALSE(seen.Contacts.empty());
         EXPECT_EQ(seen.Contacts.back().Node, floor);
         auto s = bsp.Segment({5, 5, 10}, {5, 5, -10});
         EXPECT_EQ(s.Triangle / 2, 0);
-        ExpectNear(s.Point, {5, 5, 0});
+        ExpectNearBsp(s.Point, {5, 5, 0});
         EXPECT_EQ(bsp.Segment({20, 20, 10}, {20, 20, -10}).Triangle, -1) << "beside the floor";
     });
 }
@@ -472,6 +472,6 @@ TEST(Bsp, FloorProbesThroughAPillarHallFindTheTopUnderThem) {
         }
         auto s = bsp.Segment(p, {p.X, p.Y, -1}, SegmentMode::Floors);
         ASSERT_GE(s.Triangle, 0) << Qel::Formats::VectorText(p);
-        EXPECT_NEAR(s.Point.Z, expected, Eps) << Qel::Formats::VectorText(p);
+        EXPECT_NEAR(s.Point.Z, expected, BspEps) << Qel::Formats::VectorText(p);
     }
 }

@@ -18,7 +18,6 @@
 using Qel::Engine::Vector3;
 using Qel::Formats::Arena;
 using Qel::Formats::Box;
-using Qel::Game::Collision::ArenaSpace;
 using Qel::Game::Collision::Bsp;
 using Qel::Game::Collision::Contact;
 using Qel::Game::Collision::SegmentMode;
@@ -31,7 +30,7 @@ TEST(CollisionAllocations, QueriesAllocateNothing) {
     const int n = 6;
     Arena hall = Qel::Tests::AutoWorld("HALL", Qel::Tests::PillarHall(n, n));
     Arena room = Qel::Tests::BoxRoom("ROOM", {0, 0, 0}, {12, 12, 10});
-    ArenaSpace space;
+    Qel::Game::Collision::ArenaSpace space;
     space.Add(hall);
     space.Add(room);
     Bsp bsp(hall);
@@ -82,11 +81,11 @@ TEST(CollisionAllocations, QueriesAllocateNothing) {
             }
 
             space.SetSolid(i % 3 == 0 ? std::span<const std::string>(names) : std::span<const std::string>());
-            auto r = space.Move(p, d, i % 2 ? ArenaSpace::Motion::Air : ArenaSpace::Motion::Ground, 0.75f);
+            auto r = space.Move(p, d, i % 2 ? Qel::Game::Collision::ArenaSpace::Motion::Air : Qel::Game::Collision::ArenaSpace::Motion::Ground, 0.75f);
             hits += r.Bsp != nullptr;
-            hits += ArenaSpace::Sunk(r, r.End) > 0;
+            hits += Qel::Game::Collision::ArenaSpace::Sunk(r, r.End) > 0;
             hits += r.Normal().Z > 0.5f;
-            hits += space.Move(p, d, ArenaSpace::Motion::Ground, 0.5f, solids).Bsp != nullptr;
+            hits += space.Move(p, d, Qel::Game::Collision::ArenaSpace::Motion::Ground, 0.5f, solids).Bsp != nullptr;
             hits += space.Floor(p + Vector3{0, 0, 5}, p - Vector3{0, 0, 20}).has_value();
             hits += space.FloorCrossing(p + Vector3{0, 0, 5}, p - Vector3{0, 0, 20}).has_value();
             hits += space.Sight(p, p + d * 3, {0.1f, 0.1f, 0.1f}).has_value();
@@ -98,7 +97,7 @@ TEST(CollisionAllocations, QueriesAllocateNothing) {
             hits += Solids::Walk(p, p + d, {0.6f, 0.6f, 2.5f}, solids).has_value();
             hits += Solids::Platform({20 + d.X * 0.05f, 20 + d.Y * 0.05f, 1}, 0, solids).has_value();
             owners.clear();
-            ArenaSpace::Touching(p, solids, owners);
+            Qel::Game::Collision::ArenaSpace::Touching(p, solids, owners);
             Solids::Touching(p, {1, 1, 1}, solids, owners);
         }
         count = c.Count();

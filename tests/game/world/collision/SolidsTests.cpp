@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -19,12 +20,12 @@ namespace Solids = Qel::Game::Collision::Solids;
 
 namespace {
 
-constexpr float Eps = 1e-4f;
+constexpr float SolidsEps = 1e-4f;
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(actual.X, expected.X, Eps) << "x";
-    EXPECT_NEAR(actual.Y, expected.Y, Eps) << "y";
-    EXPECT_NEAR(actual.Z, expected.Z, Eps) << "z";
+void ExpectNearSolids(Vector3 actual, Vector3 expected) {
+    EXPECT_NEAR(actual.X, expected.X, SolidsEps) << "x";
+    EXPECT_NEAR(actual.Y, expected.Y, SolidsEps) << "y";
+    EXPECT_NEAR(actual.Z, expected.Z, SolidsEps) << "z";
 }
 
 // A one-part model whose part is a flat square of side 4 at height z, centred on the origin.
@@ -65,7 +66,7 @@ TEST(Solids, EntryFindsTheFractionAndAxisOfTheFaceEntered) {
         auto e = Solids::Entry(c.A, c.B, lo, hi);
         ASSERT_EQ(e.has_value(), c.Expected.has_value());
         if (!e) continue;
-        EXPECT_NEAR(e->Fraction, c.Expected->Fraction, Eps);
+        EXPECT_NEAR(e->Fraction, c.Expected->Fraction, SolidsEps);
         EXPECT_EQ(e->Axis, c.Expected->Axis);
     }
 }
@@ -76,13 +77,13 @@ TEST(Solids, WalkStopsShortOfTheGrownFaceAndKeepsTheSidewaysMove) {
         std::vector<Solid> solids{{Box{{6, -1, 0}, {8, 1, 2}}, nullptr, footing, 0}};
         auto v = Solids::Walk({0, 0, 1}, {10, 0.5f, 1.5f}, half, solids);
         ASSERT_TRUE(v.has_value());
-        ExpectNear(*v, {5.49f, 0.5f, 1.5f});
+        ExpectNearSolids(*v, {5.49f, 0.5f, 1.5f});
     }
     // Moving west into the east face.
     std::vector<Solid> solids{{Box{{-8, -1, 0}, {-6, 1, 2}}, nullptr, Footing::Wall, 0}};
     auto v = Solids::Walk({0, 0, 1}, {-10, 0, 1}, half, solids);
     ASSERT_TRUE(v.has_value());
-    ExpectNear(*v, {-5.49f, 0, 1});
+    ExpectNearSolids(*v, {-5.49f, 0, 1});
 }
 
 TEST(Solids, WalkSkipsFloorsBoxesOutOfHeightAndBoxesItStartsIn) {
@@ -122,7 +123,7 @@ TEST(Solids, LaterSolidsAreWalkedTowardThePointFoundSoFar) {
     ASSERT_TRUE(v.has_value());
     // The first box gives (5.49, 2, 1); the nearer second one is met on the way there, and
     // there the point keeps its own coordinates along that way.
-    ExpectNear(*v, {2.49f, 2 * 2.5f / 5.49f, 1});
+    ExpectNearSolids(*v, {2.49f, 2 * 2.5f / 5.49f, 1});
 }
 
 TEST(Solids, PlatformTakesTheHighestSurfaceUnderThePoint) {
@@ -166,7 +167,7 @@ TEST(Solids, PlatformTakesTheHighestSurfaceUnderThePoint) {
         ASSERT_EQ(s.has_value(), c.Expected.has_value());
         if (!s) continue;
         EXPECT_EQ(s->Owner, c.Expected->Owner);
-        EXPECT_NEAR(s->Height, c.Expected->Height, Eps);
+        EXPECT_NEAR(s->Height, c.Expected->Height, SolidsEps);
     }
     // A lower limit below 3 under the point reaches further down.
     std::vector<Solid> deep{{Box{{8, 8, -5}, {12, 12, -1.6f}}, &crate, Footing::Platform, 0}};
@@ -193,6 +194,39 @@ TEST(Solids, TouchingAddsEachOwnerOnceWhateverItsFooting) {
     owners.clear();
     Solids::Touching({std::nextafter(edge, 10.0f), 0.5f, 2}, half, solids, owners);
     EXPECT_TRUE(owners.empty());
+}
+
+TEST(Solids, TouchingACrowdKeepsTheFirstSeenOrderOnceEach) {
+    // Far more owners than a short list holds, each with several solids on one spot, some
+    // already listed, a null owner among them, and solids out of reach that never count.
+    std::vector<QelObject> crowd(64);
+    std::vector<Solid> solids;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            const std::size_t k = (i * 37 + static_cast<std::size_t>(round) * 11) % crowd.size();
+            const bool far = k % 5 == 4;
+            const float x = far ? 50.0f : 0.0f;
+            solids.push_back({Box{{x, 0, 0}, {x + 1, 1, 1}}, &crowd[k], Footing::Floor, round});
+        }
+        solids.push_back({Box{{0, 0, 0}, {1, 1, 1}}, nullptr, Footing::Wall, 0});
+    }
+    const auto firstSeen = [&](std::vector<QelObject*> list) {
+        for (const Solid& solid : solids)
+            if (solid.Box.Min.X == 0 && std::find(list.begin(), list.end(), solid.Owner) == list.end())
+                list.push_back(solid.Owner);
+        return list;
+    };
+    const std::vector<QelObject*> listed{&crowd[3], &crowd[20]};
+    const std::vector<QelObject*> expected = firstSeen(listed);
+    ASSERT_GT(expected.size(), 40u);
+
+    std::vector<QelObject*> owners = listed;
+    Solids::Touching({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 2.5f}, solids, owners);
+    EXPECT_EQ(owners, expected);
+    // The table left from the long list holds nothing over into the next call.
+    owners.clear();
+    Solids::Touching({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 2.5f}, solids, owners);
+    EXPECT_EQ(owners, firstSeen({}));
 }
 
 TEST(Solids, SolidPrintsAsARecord) {

@@ -21,10 +21,10 @@ void Add(Formats::Arena& a, Vector3 p0, Vector3 p1, Vector3 p2, std::uint32_t fl
 }
 
 // A right triangle of legs s facing up (+z) at height z, and one facing down.
-void Floor(Formats::Arena& a, float s, float z = 0, std::uint32_t flags = 0) {
+void AddFloor(Formats::Arena& a, float s, float z = 0, std::uint32_t flags = 0) {
     Add(a, {0, 0, z}, {0, s, z}, {s, s, z}, flags);
 }
-void Ceiling(Formats::Arena& a, float s, float z = 10) {
+void AddCeiling(Formats::Arena& a, float s, float z = 10) {
     Add(a, {0, 0, z}, {s, s, z}, {0, s, z});
 }
 // Facing +x.
@@ -36,8 +36,8 @@ void Wall(Formats::Arena& a, float s) {
 
 TEST(ArenaShape, FaceGivesHalfTheCrossProductAndTheNegatedNormal) {
     Formats::Arena a;
-    Floor(a, 4);
-    Ceiling(a, 2);
+    AddFloor(a, 4);
+    AddCeiling(a, 2);
     Wall(a, 3);
     Add(a, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}); // no area
 
@@ -49,8 +49,8 @@ TEST(ArenaShape, FaceGivesHalfTheCrossProductAndTheNegatedNormal) {
 
 TEST(ArenaShape, HiddenTrianglesCountOnlyWithoutAMask) {
     Formats::Arena a;
-    Floor(a, 2, 0, 0x2);
-    Floor(a, 2, 0, 0x4);
+    AddFloor(a, 2, 0, 0x2);
+    AddFloor(a, 2, 0, 0x4);
     EXPECT_TRUE(Shape::Face(a, 0).has_value()) << "mask 0 counts every triangle";
     a.HiddenMask = 0x2;
     EXPECT_EQ(Shape::Face(a, 0), std::nullopt);
@@ -68,9 +68,9 @@ TEST(ArenaShape, CoveredWhenTheDownwardAreaIsAtLeastHalfTheUpward) {
     for (const Case& c : cases) {
         Formats::Arena a;
         for (int i = 0; i < c.Floors; ++i)
-            Floor(a, 4);
+            AddFloor(a, 4);
         for (int i = 0; i < c.Ceilings; ++i)
-            Ceiling(a, 2);
+            AddCeiling(a, 2);
         Wall(a, 10); // sideways faces take no part
         EXPECT_EQ(Shape::CoverOf(a), c.Covered) << c.Floors << " floors, " << c.Ceilings << " ceilings";
     }
@@ -82,8 +82,8 @@ TEST(ArenaShape, MeansAreWeightedByArea) {
     EXPECT_EQ(Shape::MeanFacing(empty, {0, 0, -1}), 0.0f);
 
     Formats::Arena a;
-    Floor(a, 4);   // area 8, up
-    Ceiling(a, 2); // area 2, down
+    AddFloor(a, 4);   // area 8, up
+    AddCeiling(a, 2); // area 2, down
     Wall(a, 4);    // area 8, +x
     EXPECT_FLOAT_EQ(Shape::MeanUp(a), (8.0f - 2.0f) / 18.0f);
 

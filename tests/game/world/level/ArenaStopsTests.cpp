@@ -31,7 +31,7 @@ T::DtiRecordSpec Record(std::uint32_t type, Vector3 position) {
     return r;
 }
 
-T::DtiRecordSpec Box(Vector3 from, Vector3 to, std::uint32_t direction) {
+T::DtiRecordSpec StopBox(Vector3 from, Vector3 to, std::uint32_t direction) {
     T::DtiRecordSpec r = Record(6, from);
     r.BoxEnd = to;
     r.Angle = Direction(direction);
@@ -102,13 +102,13 @@ TEST(ArenaStops, FindsTheFirstUncoveredStopInKindOrder) {
          {Record(5, nowhere), Record(8, {25, 25, 0})},
          Vector3{25, 25, 4}},
         {"kinds 5, 8, 2, 6 in that order",
-         {Box({30, 0, 0}, {36, 6, 5}, 0), Record(2, {30, 30, 0}), Record(8, {25, 25, 0})},
+         {StopBox({30, 0, 0}, {36, 6, 5}, 0), Record(2, {30, 30, 0}), Record(8, {25, 25, 0})},
          Vector3{25, 25, 4}},
         {"kind 2 before kind 6",
-         {Box({30, 0, 0}, {36, 6, 5}, 0), Record(2, {30, 30, 0})},
+         {StopBox({30, 0, 0}, {36, 6, 5}, 0), Record(2, {30, 30, 0})},
          Vector3{30, 30, 4}},
-        {"a box, four out of its middle", {Box({10, 10, 0}, {20, 20, 5}, 1)}, Vector3{11, 15, 4}},
-        {"a box without a direction: its middle", {Box({10, 10, 0}, {20, 30, 5}, 7)}, Vector3{15, 20, 4}},
+        {"a box, four out of its middle", {StopBox({10, 10, 0}, {20, 20, 5}, 1)}, Vector3{11, 15, 4}},
+        {"a box without a direction: its middle", {StopBox({10, 10, 0}, {20, 30, 5}, 7)}, Vector3{15, 20, 4}},
         {"the floor under a stop above it", {Record(5, {20, 20, 3})}, Vector3{20, 20, 4}},
         {"other kinds never count", {Record(1, open), Record(7, open)}, std::nullopt},
         {"no stop above a floor", {Record(5, nowhere)}, std::nullopt},

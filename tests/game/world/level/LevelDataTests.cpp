@@ -34,7 +34,7 @@ std::array<std::uint8_t, 4> ColourAt(const Formats::Palette& p, int i) {
     return {p.Rgba[at], p.Rgba[at + 1], p.Rgba[at + 2], p.Rgba[at + 3]};
 }
 
-std::vector<std::string> NamesOf(const LevelData& level) {
+std::vector<std::string> LevelNamesOf(const LevelData& level) {
     std::vector<std::string> names;
     for (const auto& a : level.Arenas)
         names.push_back(a->Name);
@@ -50,7 +50,7 @@ TEST(LevelData, LoadsTheArenaFileThenTheExtraWorldsOfTheSoundTable) {
     EXPECT_EQ(level.Level, 3);
     // The sound "HOWL" is never parsed; the world with the single material "NONE" is left out,
     // the one that also has "ROCK" is kept.
-    EXPECT_EQ(NamesOf(level),
+    EXPECT_EQ(LevelNamesOf(level),
               (std::vector<std::string>{"ROOM", "HALL", "VAULT", "XHALL", "ZORK", "TWOWORLD"}));
     ASSERT_EQ(level.Mto.ArenaNames(), (std::vector<std::string>{"ROOM", "HALL", "VAULT"}));
     EXPECT_EQ(level.Arenas[0], level.Mto.GetArena("ROOM")) << "the arena file's own object";

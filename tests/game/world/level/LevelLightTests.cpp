@@ -31,7 +31,7 @@ namespace Sources = Game::Level::LightSources;
 
 namespace {
 
-void ExpectNear(Vector3 got, Vector3 want, float tolerance = 1e-5f) {
+void ExpectNearLight(Vector3 got, Vector3 want, float tolerance = 1e-5f) {
     EXPECT_NEAR(got.X, want.X, tolerance);
     EXPECT_NEAR(got.Y, want.Y, tolerance);
     EXPECT_NEAR(got.Z, want.Z, tolerance);
@@ -91,14 +91,14 @@ std::shared_ptr<Formats::Arena> ArenaOf(std::string name, int floors, int ceilin
 
 TEST(SkyLight, MeansAboveAndBelowTheHorizonWithoutTheRepeatedColumns) {
     const Formats::Dti dti = SkyDti();
-    ExpectNear(Sky::Linear(dti.Palette, 20), {std::pow(0.2f, 2.2f), std::pow(0.4f, 2.2f), std::pow(0.8f, 2.2f)});
+    ExpectNearLight(Sky::Linear(dti.Palette, 20), {std::pow(0.2f, 2.2f), std::pow(0.4f, 2.2f), std::pow(0.8f, 2.2f)});
     EXPECT_FLOAT_EQ(Sky::Luminance({1, 2, 3}), 0.2126f + 2 * 0.7152f + 3 * 0.0722f);
 
     const auto [sky, ground] = Sky::Of(dti);
-    ExpectNear(sky, {1, 0, 0});
-    ExpectNear(ground, {0.25f, 0.75f, 0});
-    ExpectNear(Sky::Mean(dti, 0, 3), {0.5f, 0.5f, 0});
-    ExpectNear(Sky::Mean(dti, 1, 1), {0, 0, 0}); // no rows: nothing divided by zero
+    ExpectNearLight(sky, {1, 0, 0});
+    ExpectNearLight(ground, {0.25f, 0.75f, 0});
+    ExpectNearLight(Sky::Mean(dti, 0, 3), {0.5f, 0.5f, 0});
+    ExpectNearLight(Sky::Mean(dti, 1, 1), {0, 0, 0}); // no rows: nothing divided by zero
 }
 
 TEST(SkyLight, HorizonAtEitherEndFallsBackToThePaletteColours) {
@@ -115,21 +115,21 @@ TEST(SkyLight, HorizonAtEitherEndFallsBackToThePaletteColours) {
         dti.HorizonRow = c.horizon;
         const auto [sky, ground] = Sky::Of(dti);
         SCOPED_TRACE(c.horizon);
-        ExpectNear(sky, c.sky);
-        ExpectNear(ground, c.ground);
+        ExpectNearLight(sky, c.sky);
+        ExpectNearLight(ground, c.ground);
     }
     // An empty panorama (no rows) takes both from the palette.
     Formats::Dti empty;
     SetColour(empty.Palette, 3, 255, 255, 255);
     empty.TopColour = 3;
     const auto [sky, ground] = Sky::Of(empty);
-    ExpectNear(sky, {1, 1, 1});
-    ExpectNear(ground, {0, 0, 0});
+    ExpectNearLight(sky, {1, 1, 1});
+    ExpectNearLight(ground, {0, 0, 0});
 }
 
 TEST(EnhancedLook, SunDirectionAndTintOfABlackSky) {
-    ExpectNear(Look::SunDirection(), {-0.3289899f, 0.4698463f, -0.8191520f}, 1e-6f);
-    ExpectNear(Look::Sun(90, 0), {0, 0, 1}, 1e-6f);
+    ExpectNearLight(Look::SunDirection(), {-0.3289899f, 0.4698463f, -0.8191520f}, 1e-6f);
+    ExpectNearLight(Look::Sun(90, 0), {0, 0, 1}, 1e-6f);
     EXPECT_EQ(Look::Tint({0, 0, 0}, 0.3f), Vector3(1, 1, 1));
     EXPECT_EQ(Look::Tint({0.00001f, 0.00001f, 0.00001f}, 0.3f), Vector3(1, 1, 1));
     // The hue at luminance 1, pulled towards white.
@@ -142,10 +142,10 @@ TEST(EnhancedLook, CoveredArenaHasNoSunAndNoShadows) {
     const Lighting l = Look::Lighting(dti, *ArenaOf("A", 2, 1));
     EXPECT_EQ(l.Shadows, Shadows::Off);
     EXPECT_EQ(l.Sun, Vector3(0, 0, 0));
-    ExpectNear(l.Sky, {0.9136078f, 1.0408235f, 0.85f});
-    ExpectNear(l.Ground, {0.6395255f, 0.7285765f, 0.595f});
+    ExpectNearLight(l.Sky, {0.9136078f, 1.0408235f, 0.85f});
+    ExpectNearLight(l.Ground, {0.6395255f, 0.7285765f, 0.595f});
     EXPECT_NEAR(l.Exposure, 1.2777778f, 1e-5f); // 1.15 / (1/3 x 0.7 + 2/3 x 1)
-    ExpectNear(l.SunDirection, Look::SunDirection(), 0);
+    ExpectNearLight(l.SunDirection, Look::SunDirection(), 0);
     EXPECT_EQ(l.ShadowDistance, 300.0f);
     EXPECT_EQ(l.Glow, 0.0f);
     EXPECT_EQ(l.HazeColour, Engine::Vector4(0, 0, 1, 1)); // the bottom colour, not linearised
@@ -160,9 +160,9 @@ TEST(EnhancedLook, OpenArenaGetsASunTintedByTheSky) {
     const Formats::Dti dti = SkyDti();
     const Lighting l = Look::Lighting(dti, *ArenaOf("A", 1, 0));
     EXPECT_EQ(l.Shadows, Shadows::On);
-    ExpectNear(l.Sun, {1.5892669f, 0.6189f, 0.6189f});
-    ExpectNear(l.Sky, {1.2666604f, 0.42f, 0.42f});
-    ExpectNear(l.Ground, {0.2895255f, 0.3785765f, 0.245f});
+    ExpectNearLight(l.Sun, {1.5892669f, 0.6189f, 0.6189f});
+    ExpectNearLight(l.Sky, {1.2666604f, 0.42f, 0.42f});
+    ExpectNearLight(l.Ground, {0.2895255f, 0.3785765f, 0.245f});
     EXPECT_NEAR(l.Exposure, 1.0715867f, 1e-5f);
 
     // Nothing that counts: open, f = 0.5 and facing 0, so the mix is half sky, half ground.
@@ -289,7 +289,7 @@ TEST(LightSources, GathersFlashRoundsCountdownsAndFiresInOrder) {
     EXPECT_EQ(lights.Items[1], (PointLight{{1, 1, 1}, {3.0f, 2.7f, 1.8f}, 15}));
     EXPECT_EQ(lights.Items[2], (PointLight{{2, 2, 2}, {3.0f, 2.7f, 1.8f}, 15}));
     EXPECT_EQ(lights.Items[3], (PointLight{{10, 0, 0}, {20, 11, 4}, 60}));
-    ExpectNear(lights.Items[4].Colour, Vector3{20, 11, 4} * 0.25f);
+    ExpectNearLight(lights.Items[4].Colour, Vector3{20, 11, 4} * 0.25f);
     EXPECT_EQ(lights.Items[4].Radius, 120.0f);
     // The fires keep their index in the box list for their flicker.
     EXPECT_EQ(lights.Items[5], (PointLight{{24, 0, 0}, Vector3{3.0f, 1.5f, 0.45f} * Sources::Flicker(17, 4), 24}));

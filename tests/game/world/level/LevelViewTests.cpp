@@ -36,7 +36,7 @@ constexpr int Front = 0, Back = 1;
 // vertices at its own height (so no two are layered):
 // 0 group 0 "ROCK"; 1 group 3 "GRASS" (two frames); 2 group 5 flat colour 5 with its edge 0-1
 // outlined; 3 group 5 a mirror with outline bits; 4 group 3 never drawn (flag 0x02).
-struct Scene : T::NullRenderer {
+struct ViewScene : T::NullRenderer {
     T::TempDir Dir;
     Formats::QelData Data;
     std::unique_ptr<Game::Level::LevelData> Level;
@@ -45,7 +45,7 @@ struct Scene : T::NullRenderer {
     std::unique_ptr<LevelView> View;
     Game::Scripts::AnimatedTextures Animated;
 
-    explicit Scene(Shading look = Shading::Original) {
+    explicit ViewScene(Shading look = Shading::Original) {
         T::WriteLevelTree(Dir.Path(), T::SmallLevelTree());
         Data.Root = Dir.Path().string();
         Level = std::make_unique<Game::Level::LevelData>(Data, 3);
@@ -86,7 +86,7 @@ struct Scene : T::NullRenderer {
 } // namespace
 
 TEST(LevelView, BuildsOneMeshPerGroupWithBatchesAndOutlines) {
-    Scene s;
+    ViewScene s;
     auto& room = s.View->Views.at("ROOM");
     ASSERT_EQ(room.Meshes.size(), 3u);
     const auto& g0 = room.Meshes.at(0);
@@ -115,7 +115,7 @@ TEST(LevelView, BuildsOneMeshPerGroupWithBatchesAndOutlines) {
 }
 
 TEST(LevelView, DrawsAnimatedFramesAndBands) {
-    Scene s;
+    ViewScene s;
     const auto& room = s.View->Views.at("ROOM");
     const int g3 = room.Meshes.at(3)->Mesh;
     s.Animated.Frames.set({"ROOM", "GRASS"}, 2.9f);
@@ -149,7 +149,7 @@ TEST(LevelView, DrawsAnimatedFramesAndBands) {
 }
 
 TEST(LevelView, HidingNeedsNoRebuildAndARetexturedGroupKeepsItsMesh) {
-    Scene s;
+    ViewScene s;
     const int meshes = s.Renderer->MeshCount();
     const int g3 = s.View->Views.at("ROOM").Meshes.at(3)->Mesh;
     s.Groups.SetState("ROOM", 3, 2);
@@ -175,7 +175,7 @@ TEST(LevelView, HidingNeedsNoRebuildAndARetexturedGroupKeepsItsMesh) {
 }
 
 TEST(LevelView, TearingTwiceIsTearingOnce) {
-    Scene s;
+    ViewScene s;
     Game::Scripts::EndLevel end(10);
     end.TornArena = s.Level->Arenas.at(0).get();
     end.Torn = {1, 4};

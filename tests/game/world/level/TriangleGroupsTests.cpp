@@ -19,7 +19,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // An arena of one triangle per flag word, all on the same three vertices.
-Formats::Arena ArenaOf(std::string name, std::vector<std::uint32_t> flags, std::uint32_t hiddenMask = 0) {
+Formats::Arena GroupArenaOf(std::string name, std::vector<std::uint32_t> flags, std::uint32_t hiddenMask = 0) {
     Formats::Arena a;
     a.Name = std::move(name);
     a.MaterialNames = {"ROCK", "PAINT", "GRASS", "SKY"};
@@ -45,8 +45,8 @@ struct Recorder {
 
 TEST(TriangleGroups, AddGroupsByTopByteAndAppliesTheStartState) {
     // Triangles 0 and 2 in group 5 (2 with the never-drawn bit), 1 in group 0, 3 in group 255.
-    auto game = ArenaOf("A", {0x05000000u | 0x40, 0x00000001u, 0x05000000u | 0x02 | 0x100, 0xFF000000u});
-    auto beta = ArenaOf("B", {0x05000002u}, 2);
+    auto game = GroupArenaOf("A", {0x05000000u | 0x40, 0x00000001u, 0x05000000u | 0x02 | 0x100, 0xFF000000u});
+    auto beta = GroupArenaOf("B", {0x05000002u}, 2);
     TriangleGroups groups;
     groups.Add(game);
     groups.Add(beta);
@@ -75,7 +75,7 @@ TEST(TriangleGroups, SetStateKinds) {
         {{4}, 0x20},       {{0, 1}, 0},    {{0, 9}, 0},       {{2, -1}, 0},   {{3}, 0},
     };
     for (const auto& c : cases) {
-        auto arena = ArenaOf("A", {0x05000000u | 0x401, 0x05000002u, 0x07000000u});
+        auto arena = GroupArenaOf("A", {0x05000000u | 0x401, 0x05000002u, 0x07000000u});
         TriangleGroups groups;
         groups.Add(arena);
         Recorder rec;
@@ -94,7 +94,7 @@ TEST(TriangleGroups, SetStateKinds) {
 }
 
 TEST(TriangleGroups, UnknownArenaGroupAndGroupZeroAreIgnored) {
-    auto arena = ArenaOf("A", {0x00000002u, 0x05000000u});
+    auto arena = GroupArenaOf("A", {0x00000002u, 0x05000000u});
     TriangleGroups groups;
     groups.Add(arena);
     Recorder rec;
@@ -111,9 +111,9 @@ TEST(TriangleGroups, UnknownArenaGroupAndGroupZeroAreIgnored) {
 }
 
 TEST(TriangleGroups, SnapshotOfChangedGroupsAndItsRoundTrip) {
-    auto a = ArenaOf("A", {0x07000000u, 0x03000000u, 0x07000000u});
-    auto b = ArenaOf("B", {0x02000000u});
-    auto c = ArenaOf("C", {0x04000000u, 0x09000000u});
+    auto a = GroupArenaOf("A", {0x07000000u, 0x03000000u, 0x07000000u});
+    auto b = GroupArenaOf("B", {0x02000000u});
+    auto c = GroupArenaOf("C", {0x04000000u, 0x09000000u});
     TriangleGroups groups;
     for (auto* arena : {&a, &b, &c}) groups.Add(*arena);
     EXPECT_EQ(groups.Snapshot().dump(), "{}");
@@ -129,9 +129,9 @@ TEST(TriangleGroups, SnapshotOfChangedGroupsAndItsRoundTrip) {
     // Arenas in the order added, groups in the order of their first triangle.
     EXPECT_EQ(snap.dump(), R"({"A":{"7":[16,3],"3":[48,null]},"C":{"4":[32,null],"9":[0,1]}})");
 
-    auto a2 = ArenaOf("A", {0x07000000u, 0x03000000u, 0x07000000u});
-    auto b2 = ArenaOf("B", {0x02000000u});
-    auto c2 = ArenaOf("C", {0x04000000u, 0x09000000u});
+    auto a2 = GroupArenaOf("A", {0x07000000u, 0x03000000u, 0x07000000u});
+    auto b2 = GroupArenaOf("B", {0x02000000u});
+    auto c2 = GroupArenaOf("C", {0x04000000u, 0x09000000u});
     TriangleGroups restored;
     for (auto* arena : {&a2, &b2, &c2}) restored.Add(*arena);
     Recorder rec;
@@ -154,7 +154,7 @@ TEST(TriangleGroups, SnapshotOfChangedGroupsAndItsRoundTrip) {
 }
 
 TEST(TriangleGroups, MalformedSnapshotsFail) {
-    auto arena = ArenaOf("A", {0x07000000u});
+    auto arena = GroupArenaOf("A", {0x07000000u});
     TriangleGroups groups;
     groups.Add(arena);
     EXPECT_THROW(groups.Restore(Json::parse(R"({"A":{"seven":[16,null]}})")), Engine::FormatError);

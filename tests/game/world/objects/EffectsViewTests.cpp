@@ -37,8 +37,8 @@ using Game::Scripts::Twister;
 
 namespace {
 
-constexpr int Front = static_cast<int>(DepthBand::Front);
-constexpr int Back = static_cast<int>(DepthBand::Back);
+constexpr int FrontBand = static_cast<int>(DepthBand::Front);
+constexpr int BackBand = static_cast<int>(DepthBand::Back);
 
 void ExpectNear(Vector3 actual, Vector3 expected) {
     EXPECT_NEAR(actual.X, expected.X, 1e-3f) << "x";
@@ -125,7 +125,7 @@ TEST_F(EffectsViewTest, ASize256SpriteIsAQuadOfItsTextureSizeFacingTheCamera) {
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].Mesh, view.Mesh);
     EXPECT_EQ(queue[0].Count, 6);
-    EXPECT_EQ(queue[0].Band, Front);
+    EXPECT_EQ(queue[0].Band, FrontBand);
     EXPECT_EQ(queue[0].Material.Shading, Shading::Sprite);
     EXPECT_EQ(queue[0].Material.FrameCount, 3);
 }
@@ -166,10 +166,10 @@ TEST_F(EffectsViewTest, OtherArenasGoToTheBackBandAndTheBandIsFrontAfterwards) {
     view.Draw(scene, view_, 1.0f, "ROOM");
     const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 2u) << "the sprite that does not resolve is left out";
-    EXPECT_EQ(queue[0].Band, Back);
-    EXPECT_EQ(queue[1].Band, Front);
+    EXPECT_EQ(queue[0].Band, BackBand);
+    EXPECT_EQ(queue[1].Band, FrontBand);
     EXPECT_EQ(queue[1].First, 6);
-    EXPECT_EQ(renderer_.Band, Front);
+    EXPECT_EQ(renderer_.Band, FrontBand);
     EXPECT_EQ(view.Sprites.size(), 3u) << "misses are cached too";
 }
 
@@ -178,10 +178,10 @@ TEST_F(EffectsViewTest, A65530VertexMeshTakesOneMoreQuadAndNoMore) {
     const auto& sprite = view.SpriteOf("ROOM", "FLASH");
     ASSERT_TRUE(sprite.Found);
     view.Vertices.assign(65530, Vertex{});
-    view.AddQuad(sprite, {}, {1, 0, 0}, {0, 0, 1}, 0, Front);
+    view.AddQuad(sprite, {}, {1, 0, 0}, {0, 0, 1}, 0, FrontBand);
     EXPECT_EQ(view.Vertices.size(), 65536u);
     EXPECT_EQ(view.Ranges.size(), 1u);
-    view.AddQuad(sprite, {}, {1, 0, 0}, {0, 0, 1}, 0, Front);
+    view.AddQuad(sprite, {}, {1, 0, 0}, {0, 0, 1}, 0, FrontBand);
     EXPECT_EQ(view.Vertices.size(), 65536u);
     EXPECT_EQ(view.Ranges.size(), 1u);
 }
@@ -210,7 +210,7 @@ TEST_F(EffectsViewTest, BoxObjectsAreSpritesOfTheirBoxSize) {
     const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].Frame, 1) << "tick 7 of three frames";
-    EXPECT_EQ(queue[0].Band, Back);
+    EXPECT_EQ(queue[0].Band, BackBand);
 }
 
 TEST_F(EffectsViewTest, SparksAreShadedByHowSquarelyTheyFaceTheCamera) {
@@ -261,7 +261,7 @@ TEST_F(EffectsViewTest, DebrisIsRotatedInterpolatedAndGroupedByMaterial) {
     // The first faces the camera squarely, the turned one at 45 degrees: two materials.
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].Count, 3);
-    EXPECT_EQ(queue[0].Band, Back);
+    EXPECT_EQ(queue[0].Band, BackBand);
     EXPECT_EQ(queue[1].First, 3);
     EXPECT_NE(queue[0].Material, queue[1].Material);
 
@@ -298,15 +298,15 @@ TEST_F(EffectsViewTest, TwistersDrawTheirRibbonsInTheRibbonTextureBandedByArena)
     ASSERT_EQ(queue.size(), 3u);
     EXPECT_EQ(queue[1].First, 6) << "ribbons come after the sprites";
     EXPECT_EQ(queue[1].Count, 24);
-    EXPECT_EQ(queue[1].Band, Front);
+    EXPECT_EQ(queue[1].Band, FrontBand);
     EXPECT_EQ(queue[1].Frame, 0);
     EXPECT_EQ(queue[1].Material, ribbon.Material);
     EXPECT_NE(queue[1].Material, queue[0].Material);
     EXPECT_EQ(queue[1].Material.Shading, Shading::Sprite);
     EXPECT_EQ(queue[2].First, 30);
     EXPECT_EQ(queue[2].Count, 12);
-    EXPECT_EQ(queue[2].Band, Back) << "the twister in another arena is drawn behind";
-    EXPECT_EQ(renderer_.Band, Front);
+    EXPECT_EQ(queue[2].Band, BackBand) << "the twister in another arena is drawn behind";
+    EXPECT_EQ(renderer_.Band, FrontBand);
 
     // The first segment's triangle bottom0, top0, top1 from the oldest point, texels over 16 x 48.
     const Vertex* v = &view.Vertices[6];
@@ -324,11 +324,11 @@ TEST_F(EffectsViewTest, ARibbonThatDoesNotFitIsLeftOutWhole) {
     EffectsView view = MakeView();
     const Twister& twister = AddTwister("ROOM", 5); // 24 vertices
     view.Vertices.assign(65536 - 23, Vertex{});
-    view.AddRibbon(twister, Front);
+    view.AddRibbon(twister, FrontBand);
     EXPECT_EQ(view.Vertices.size(), 65536u - 23u);
     EXPECT_TRUE(view.Ranges.empty());
     view.Vertices.assign(65536 - 24, Vertex{});
-    view.AddRibbon(twister, Front);
+    view.AddRibbon(twister, FrontBand);
     EXPECT_EQ(view.Vertices.size(), 65536u);
     ASSERT_EQ(view.Ranges.size(), 1u);
     EXPECT_EQ(view.Ranges[0].Count, 24);

@@ -17,7 +17,7 @@ using Qel::Game::Objects::QelObject;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
+void ExpectNearPull(Vector3 actual, Vector3 expected) {
     EXPECT_NEAR(actual.X, expected.X, 1e-3f) << "x";
     EXPECT_NEAR(actual.Y, expected.Y, 1e-3f) << "y";
     EXPECT_NEAR(actual.Z, expected.Z, 1e-3f) << "z";
@@ -48,7 +48,7 @@ TEST_F(FloorPullTest, ProbesFourTimesAsDeepAsTheFloorScaleAboutTheEye) {
     const float f = 0.245f;
     for (Vector3 p : {Vector3{-20, -20, -30}, Vector3{20, 0, 0}, Vector3{0, 0, -15}}) {
         const Vector3 placed = Qel::Engine::Transform(p, t);
-        ExpectNear(Qel::Engine::Transform(p, pulled), eye_ + (placed - eye_) * f);
+        ExpectNearPull(Qel::Engine::Transform(p, pulled), eye_ + (placed - eye_) * f);
     }
 }
 

@@ -67,19 +67,20 @@ std::shared_ptr<ModelAnimation> Rising(const std::string& part, const std::vecto
     return a;
 }
 
-const std::vector<Vector3> Flat = {{-5, -5, 2}, {5, -5, 2}, {0, 5, 2}};
+const std::vector<Vector3> FlatTriangle = {{-5, -5, 2}, {5, -5, 2}, {0, 5, 2}};
 
 void Step(QelObject& o, int steps = 1) {
     for (int i = 0; i < steps; ++i) o.AdvanceAnimation(1.0f / 30.0f);
 }
 
+} // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
 class QelObjectAnimation : public ::testing::Test {
 protected:
     void SetUp() override { QelObject::ForgetPoses(); }
     void TearDown() override { QelObject::ForgetPoses(); }
 };
-
-} // namespace
 
 TEST_F(QelObjectAnimation, OneShotEndsOnItsLastFrameAfterNineSteps) {
     QelObject o;
@@ -174,7 +175,7 @@ TEST_F(QelObjectAnimation, PlayAnimationRestartsAnEndedOneAndNoneEnds) {
 
 TEST_F(QelObjectAnimation, AnimationWithoutFramesCountsAsNone) {
     QelObject o;
-    o.Model = MakeModel({Flat});
+    o.Model = MakeModel({FlatTriangle});
     auto empty = Plain(0);
     o.PlayAnimation(empty, QelObject::Looping::Loop);
     EXPECT_EQ(o.Animation, empty);
@@ -237,8 +238,8 @@ TEST_F(QelObjectAnimation, RootMotionAcrossTheWrapCountsTheFramesCrossed) {
 TEST_F(QelObjectAnimation, FramesAtBlendsTheBakedFramesAroundTheTime) {
     QelObject o;
     o.Arena = "A";
-    o.Model = MakeModel({Flat});
-    o.PlayAnimation(Rising("P0", Flat, 10), QelObject::Looping::Loop);
+    o.Model = MakeModel({FlatTriangle});
+    o.PlayAnimation(Rising("P0", FlatTriangle, 10), QelObject::Looping::Loop);
     Step(o, 2);
     o.Remember();
     Step(o);
@@ -263,7 +264,7 @@ TEST_F(QelObjectAnimation, FramesAtBlendsTheBakedFramesAroundTheTime) {
 TEST_F(QelObjectAnimation, FramesAtGivesNoneAfterARestartOrAChangeOfAnimation) {
     QelObject o;
     o.Arena = "A";
-    o.Model = MakeModel({Flat});
+    o.Model = MakeModel({FlatTriangle});
     auto a = Plain(10);
     o.PlayAnimation(a, QelObject::Looping::Once);
     Step(o, 5);
@@ -289,7 +290,7 @@ TEST_F(QelObjectAnimation, FramesAtGivesNoneAfterARestartOrAChangeOfAnimation) {
 
 TEST_F(QelObjectAnimation, PoseHidesPartsAndSharesTheRest) {
     QelObject o;
-    o.Model = MakeModel({Flat, {{0, 0, 10}, {1, 0, 10}, {0, 1, 12}}, {}});
+    o.Model = MakeModel({FlatTriangle, {{0, 0, 10}, {1, 0, 10}, {0, 1, 12}}, {}});
     auto rest = QelObject::Rest(o.Model);
     ASSERT_EQ(rest->size(), 3u);
     EXPECT_EQ((*rest)[1], o.Model->Parts[1].Vertices); // the model's own arrays
@@ -318,7 +319,7 @@ TEST_F(QelObjectAnimation, PoseHidesPartsAndSharesTheRest) {
 
     // Bit i mod 32 hides part i: bit 1 hides parts 1 and 33.
     QelObject many;
-    many.Model = MakeModel(std::vector<std::vector<Vector3>>(34, Flat));
+    many.Model = MakeModel(std::vector<std::vector<Vector3>>(34, FlatTriangle));
     many.HiddenParts = 2;
     auto manyPose = many.Pose();
     for (std::size_t i = 0; i < 34; ++i) EXPECT_EQ((*manyPose)[i]->empty(), i == 1 || i == 33) << "part " << i;
@@ -326,9 +327,9 @@ TEST_F(QelObjectAnimation, PoseHidesPartsAndSharesTheRest) {
 
 TEST_F(QelObjectAnimation, PosesFollowTheAnimationFrame) {
     QelObject o;
-    auto model = MakeModel({Flat, {{7, 7, 7}}});
+    auto model = MakeModel({FlatTriangle, {{7, 7, 7}}});
     o.Model = model;
-    o.PlayAnimation(Rising("p0", Flat, 5), QelObject::Looping::Once);
+    o.PlayAnimation(Rising("p0", FlatTriangle, 5), QelObject::Looping::Once);
     Step(o, 3);
     auto pose = o.PoseParts();
     EXPECT_FLOAT_EQ((*pose)[0]->at(2).Z, 5.0f);
@@ -356,7 +357,7 @@ TEST_F(QelObjectAnimation, NoModelGivesEmptyPosesAndZeroBounds) {
 
 TEST_F(QelObjectAnimation, FindPartIgnoresCase) {
     QelObject o;
-    o.Model = MakeModel({Flat, Flat, Flat});
+    o.Model = MakeModel({FlatTriangle, FlatTriangle, FlatTriangle});
     EXPECT_EQ(o.FindPart("p1"), 1);
     EXPECT_EQ(o.FindPart("P2"), 2);
     EXPECT_EQ(o.FindPart("P3"), -1);
@@ -364,7 +365,7 @@ TEST_F(QelObjectAnimation, FindPartIgnoresCase) {
 }
 
 TEST_F(QelObjectAnimation, ReferencePointsFollowPathsScaleAndYaw) {
-    auto model = MakeModel({Flat});
+    auto model = MakeModel({FlatTriangle});
     model->ExtraPoints = {{1, 0, 0}, {0, 0, 2}};
     QelObject o;
     o.Model = model;
@@ -387,7 +388,7 @@ TEST_F(QelObjectAnimation, ReferencePointsFollowPathsScaleAndYaw) {
 }
 
 TEST_F(QelObjectAnimation, PartCentreGoesThroughTheTransform) {
-    auto model = MakeModel({Flat, {}});
+    auto model = MakeModel({FlatTriangle, {}});
     model->Parts[1].Bounds = {{0, 0, 0}, {2, 4, 6}};
     QelObject o;
     o.Model = model;
@@ -405,7 +406,7 @@ TEST_F(QelObjectAnimation, PartCentreGoesThroughTheTransform) {
 
 TEST_F(QelObjectAnimation, FloorFindsThePosedPartsHeight) {
     QelObject o;
-    o.Model = MakeModel({Flat});
+    o.Model = MakeModel({FlatTriangle});
     o.Position = {10, 0, 1};
     o.Scale = 2;
     const Qel::Game::Collision::ISurface& surface = o;
@@ -434,7 +435,7 @@ TEST_F(QelObjectAnimation, FloorFindsThePosedPartsHeight) {
     EXPECT_FALSE(o.Floor(-1, {10, 0, 20}, {10, 0, -20}).has_value());
 
     // Posed: three frames up the part is 3 units higher in model space.
-    o.PlayAnimation(Rising("P0", Flat, 5), QelObject::Looping::Once);
+    o.PlayAnimation(Rising("P0", FlatTriangle, 5), QelObject::Looping::Once);
     Step(o, 3);
     std::optional<float> posed = o.Floor(0, {10, 0, 20}, {10, 0, -20});
     ASSERT_TRUE(posed.has_value());
