@@ -73,7 +73,7 @@ void DrawScene(benchmark::State& state) {
         objects.push_back(o.get());
         owned.push_back(std::move(o));
     }
-    const std::vector<Game::Objects::QelObject*> saved = viewer->Runtime->Objects;
+    const Engine::FrontList<Game::Objects::QelObject*> saved = viewer->Runtime->Objects;
     viewer->Runtime->Objects = objects;
     viewer->StepRemainder = 1.0f / 120;
 

@@ -3,13 +3,14 @@
 // The copy's storage returns to a per-thread pool when the copy ends, so steady loops
 // allocate nothing.
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace Qel::Engine {
 
 template <class T> class ListCopy {
 public:
-    explicit ListCopy(const std::vector<T>& source) : items_(Take()) { items_.assign(source.begin(), source.end()); }
+    explicit ListCopy(std::span<const T> source) : items_(Take()) { items_.assign(source.begin(), source.end()); }
     // The projection of each element of any range (a list of owning pointers copied as raw
     // ones, say).
     template <class Range, class Projection>

@@ -407,7 +407,7 @@ QelObject& ScriptRuntime::Adopt(std::unique_ptr<QelObject> object) {
     if (!object) throw std::invalid_argument("ScriptRuntime.Adopt: no object.");
     QelObject& adopted = *object;
     storage_.push_back(std::move(object));
-    Objects.insert(Objects.begin(), &adopted);
+    Objects.push_front(&adopted);
     return adopted;
 }
 

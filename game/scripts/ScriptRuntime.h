@@ -26,6 +26,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/FieldTable.h"
+#include "engine/core/FrontList.h"
 #include "engine/core/ListCopy.h"
 #include "engine/core/Math.h"
 #include "engine/core/OrderedMap.h"
@@ -297,6 +298,13 @@ public:
     // than this (a set-up script that spawns its own type) still makes its object but runs no
     // set-up script.
     static constexpr std::int32_t SetUpDepth = 16;
+    // The most objects a level lists at once: a program that keeps spawning (every object
+    // spawning again, say) stops growing there, as no spawn makes an object while the level
+    // is full.
+    static constexpr std::size_t ObjectLimit = 4096;
+    // Whether the level is full, so that a spawn of the type in the arena makes nothing; the
+    // first refused spawn of the level says so on one line.
+    bool Full(const std::string& type, const std::string& arena);
     // A new object of the type from the source's arena; none when the type has no model.
     QelObject* Spawn(const QelObject& source, const std::string& type, Engine::Vector3 position,
                               float yaw, std::int32_t instance, std::int32_t restart, Spawning spawning);
@@ -315,7 +323,8 @@ public:
     void PreparePoses();
 
     // Spawning, removal and explosions (SpawnDtiAliens, Spawn and Remove above).
-    // A plain box of the size, its model shared by every box of that name and size.
+    // A plain box of the size, its model shared by every box of that name and size; made even
+    // in a full level (a restore makes its boxes here), so a script's spawn asks Full first.
     QelObject& SpawnBox(const QelObject& source, Engine::Vector3 position, Engine::Vector3 size,
                         const std::string& name, std::int32_t restart);
     // One part of 8 corners at +-size/2 and 12 triangles of material -256.
@@ -595,7 +604,7 @@ public:
     std::unique_ptr<StrikeScene> CurrentStrikeScene;
 
     // Level state, saved in the level snapshot.
-    std::vector<QelObject*> Objects;
+    Engine::FrontList<QelObject*> Objects;
     Engine::OrderedMap<std::string, std::unique_ptr<ArenaState>> ArenaStates;
     QelObject::Floats4 GlobalVariables{};
     std::int32_t GlobalFlags = 0;
@@ -739,6 +748,7 @@ private:
     // The same for nested set-up runs of spawns.
     std::int32_t setUpDepth_ = 0;
     bool setUpDepthReported_ = false;
+    bool fullReported_ = false;
 
     // Keeps the depth of nested runs, however a run ends.
     class DepthScope {

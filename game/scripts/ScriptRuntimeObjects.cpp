@@ -56,9 +56,20 @@ std::int32_t LabelOf(const Formats::Cmi::Table& table, const std::string& key) {
 
 } // namespace
 
+bool ScriptRuntime::Full(const std::string& type, const std::string& arena) {
+    if (Objects.size() < ObjectLimit) return false;
+    if (!fullReported_) {
+        fullReported_ = true;
+        std::cerr << "The level holds " << ObjectLimit << " objects: no " << type << " of " << arena
+                  << " is made, nor any other while it is full\n";
+    }
+    return true;
+}
+
 QelObject* ScriptRuntime::Spawn(const QelObject& source, const std::string& type, Vector3 position, float yaw,
                                 std::int32_t instance, std::int32_t restart, Spawning spawning) {
     const std::string arena = source.Arena;
+    if (Full(type, arena)) return nullptr;
     std::shared_ptr<const Formats::Model> model = FindModel(arena, type);
     if (!model) return nullptr;
     auto object = std::make_unique<QelObject>();

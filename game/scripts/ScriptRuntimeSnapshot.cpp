@@ -252,7 +252,7 @@ QelObject* ScriptRuntime::Recreate(const Json& entry) {
     const ObjectEntry e = ReadEntry(entry, plain);
     if (e.Box) {
         QelObject& box = SpawnBox(GetArenaState(e.Arena).Controller, {}, *e.Box, e.Type, 0);
-        std::erase(Objects, &box);
+        Objects.erase(std::find(Objects.begin(), Objects.end(), &box));
         return &box;
     }
     auto model = FindModel(e.Arena, e.Type);
@@ -262,7 +262,7 @@ QelObject* ScriptRuntime::Recreate(const Json& entry) {
     object->TypeName = e.Type;
     object->Model = std::move(model);
     QelObject& made = Adopt(std::move(object));
-    std::erase(Objects, &made);
+    Objects.erase(std::find(Objects.begin(), Objects.end(), &made));
     return &made;
 }
 
@@ -299,7 +299,7 @@ void ScriptRuntime::Restore(const Json& level) {
     std::vector<QelObject*> made;
     made.reserve(entries.size());
     for (const Json& entry : entries) made.push_back(Recreate(entry));
-    const std::vector<QelObject*> old = std::move(Objects);
+    const std::vector<QelObject*> old(Objects.begin(), Objects.end());
     Objects.clear();
     for (QelObject* obj : old)
         if (!obj->Dead) Remove(*obj);

@@ -117,7 +117,8 @@ std::int32_t SpawnBoxRow(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     case 2: position = M::V(where, 1); break;
     default: break;
     }
-    Rt(vm).SpawnBox(obj, position, M::V(ops, 1), ScriptVm::Text(ops, 4), M::I(ops, 5));
+    const std::string& type = ScriptVm::Text(ops, 4);
+    if (!Rt(vm).Full(type, obj.Arena)) Rt(vm).SpawnBox(obj, position, M::V(ops, 1), type, M::I(ops, 5));
     return ins.Next;
 }
 
@@ -129,7 +130,7 @@ std::int32_t SpawnFlagged(ScriptVm& vm, QelObject& obj, const Instruction& ins) 
     const std::int32_t label = M::I(ops, 4);
     for (const auto& [name, size] : ScriptRuntime::BoxPickups) {
         if (!Engine::EqualsIgnoreCase(type, name)) continue;
-        Rt(vm).SpawnBox(obj, position, size, type, label).Flags = PickupFlags;
+        if (!Rt(vm).Full(type, obj.Arena)) Rt(vm).SpawnBox(obj, position, size, type, label).Flags = PickupFlags;
         return ins.Next;
     }
     Rt(vm).Spawn(obj, type, position, 0, -1, label, Spawning::Pickup);

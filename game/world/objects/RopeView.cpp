@@ -16,7 +16,7 @@ const Play::FrameBlend RopeView::Unblended{false};
 RopeView::RopeView(Engine::Render::Renderer& renderer, Level::LevelData& level)
     : Renderer(renderer), Level(level), Mesh(renderer.CreateDynamicMesh(Capacity)) {}
 
-void RopeView::Draw(const std::vector<QelObject*>& objects, const Play::FrameBlend& blend,
+void RopeView::Draw(std::span<QelObject* const> objects, const Play::FrameBlend& blend,
                     const std::string& currentArena) {
     Vertices.clear();
     Ranges.clear();

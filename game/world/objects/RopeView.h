@@ -1,6 +1,7 @@
 #pragma once
 // Draws the ropes and chains that script objects hang between their reference points and fixed
 // points: one dynamic line mesh rebuilt every frame, one draw per object.
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,7 +52,7 @@ public:
 
     // Rebuilds the mesh from the objects that are visible, alive and have a rope mask, and queues
     // one line draw per object: Front for the current arena, Back for the others.
-    void Draw(const std::vector<QelObject*>& objects, const Play::FrameBlend& blend, const std::string& currentArena);
+    void Draw(std::span<QelObject* const> objects, const Play::FrameBlend& blend, const std::string& currentArena);
     // Appends the object's rope segments as point pairs. Mask 255: from reference point i + 1 to
     // RopePoints[i] for every point that is not zero. Otherwise, for bits 0 and 1 of the mask:
     // from RopePoints[2k] as carried, raised by 5, to RopePoints[2k + 1].

@@ -1,11 +1,17 @@
 #include "engine/core/FieldTable.h"
+#include "engine/core/FrontList.h"
 #include "engine/core/ListCopy.h"
 #include "engine/core/OrderedMap.h"
+#include "engine/core/Random.h"
 #include "engine/core/Records.h"
 #include "engine/core/Signal.h"
 #include "engine/core/Text.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -63,6 +69,46 @@ TEST(Signal, AHandlerMayDestroyTheSignalsOwnerWhileItIsRaised) {
     owner->Changed(7);
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(after, (std::vector<int>{7}));
+}
+
+TEST(FrontList, KeepsTheOrderOfADequeThroughGrowthAndErasesAtEitherSide) {
+    // A repeatable mix of adds at both ends and erases anywhere, checked against a deque after
+    // every change: the elements, their order, and that they lie side by side.
+    FrontList<int> list;
+    std::deque<int> model;
+    Random random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const std::int32_t what = random.Next(10);
+        if (what < 5) {
+            list.push_front(i);
+            model.push_front(i);
+        } else if (what < 7) {
+            list.push_back(i);
+            model.push_back(i);
+        } else if (!model.empty()) {
+            const auto at = static_cast<std::size_t>(random.Next(static_cast<std::int32_t>(model.size())));
+            const int next = at + 1 < model.size() ? model[at + 1] : -1;
+            const int* after = list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            ASSERT_EQ(after == list.end() ? -1 : *after, next) << "erase at " << at << ", step " << i;
+        }
+        ASSERT_EQ(list.size(), model.size()) << i;
+        ASSERT_TRUE(std::equal(list.begin(), list.end(), model.begin(), model.end())) << i;
+        ASSERT_EQ(list.end() - list.begin(), static_cast<std::ptrdiff_t>(list.size())) << i;
+    }
+    ASSERT_FALSE(model.empty());
+    EXPECT_EQ(list.front(), model.front());
+    EXPECT_EQ(list.back(), model.back());
+
+    // Whole lists in and out, and a clear list grows again at its front.
+    const std::vector<int> plain{3, 1, 2};
+    list = plain;
+    EXPECT_EQ(list, plain);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    list.push_front(5);
+    list.push_front(6);
+    EXPECT_EQ(list, (std::vector<int>{6, 5}));
 }
 
 TEST(ListCopy, IsASnapshotTheLoopMayOutlive) {

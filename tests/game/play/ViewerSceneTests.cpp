@@ -79,15 +79,15 @@ class ObjectsIn {
 public:
     ObjectsIn(Viewer& viewer, std::vector<QelObject*> objects)
         : objects_(viewer.Runtime->Objects), saved_(objects_) {
-        objects_ = std::move(objects);
+        objects_ = objects;
     }
     ~ObjectsIn() { objects_ = saved_; }
     ObjectsIn(const ObjectsIn&) = delete;
     ObjectsIn& operator=(const ObjectsIn&) = delete;
 
 private:
-    std::vector<QelObject*>& objects_;
-    std::vector<QelObject*> saved_;
+    Engine::FrontList<QelObject*>& objects_;
+    Engine::FrontList<QelObject*> saved_;
 };
 
 // A visible object of the play layout's three-part "TOTEM" model.

@@ -123,6 +123,63 @@ TEST(ScriptRuntime, SpawnPutsTheNewestFirstAndRunsItsSetUpAtOnce) {
     EXPECT_EQ(ranObjects, (std::vector<const QelObject*>{second, first}));
 }
 
+TEST(ScriptRuntime, ManySpawnsKeepTheNewestFirstThroughRemovalsTicksAndSnapshots) {
+    SpawnLevel s;
+    ScriptRuntime& r = s.Start();
+    QelObject& spawner = s.level->Add("ROOM1", Tests::SyntheticGame::RoomCentre(1));
+    std::vector<QelObject*> made;
+    for (int i = 0; i < 100; ++i) {
+        made.push_back(r.Spawn(spawner, "XB", spawner.Position + Vector3{0, 0, static_cast<float>(i)}, 0, -1,
+                               s.runner, ScriptRuntime::Spawning::Plain));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    // Removals at both ends and amid the list leave the others where they were.
+    for (std::size_t at : {0u, 1u, 37u, 70u, 99u}) r.Remove(*made[at]);
+    std::vector<QelObject*> expected;
+    for (auto o = made.rbegin(); o != made.rend(); ++o)
+        if (!(*o)->Dead) expected.push_back(*o);
+    expected.push_back(&spawner);
+    EXPECT_EQ(r.Objects, expected);
+
+    // A tick runs them in that order, the newest first.
+    ranObjects.clear();
+    ObjectsTick(r);
+    EXPECT_EQ(ranObjects, std::vector<const QelObject*>(expected.begin(), expected.end() - 1));
+
+    // A snapshot writes them so, and a load lists them so again (the spawner has no model to
+    // be made of).
+    std::vector<std::int32_t> ids;
+    for (const QelObject* o : expected)
+        if (o != &spawner) ids.push_back(o->InstanceId);
+    r.Load(r.Capture());
+    std::vector<std::int32_t> loaded;
+    for (const QelObject* o : r.Objects) loaded.push_back(o->InstanceId);
+    EXPECT_EQ(loaded, ids);
+}
+
+TEST(ScriptRuntime, AFullLevelMakesNoMoreObjectsAndSaysSoOnce) {
+    SpawnLevel s;
+    ScriptRuntime& r = s.Start();
+    QelObject& spawner = s.level->Add("ROOM1", Tests::SyntheticGame::RoomCentre(1));
+    const auto spawn = [&] { return r.Spawn(spawner, "XB", spawner.Position, 0, -1, 0, ScriptRuntime::Spawning::Plain); };
+    while (r.Objects.size() < ScriptRuntime::ObjectLimit) ASSERT_NE(spawn(), nullptr);
+    QelObject* newest = r.Objects.front();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(spawn(), nullptr);
+    EXPECT_EQ(spawn(), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("holds 4096 objects: no XB of ROOM1 is made"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+    EXPECT_EQ(r.Objects.size(), ScriptRuntime::ObjectLimit);
+    EXPECT_EQ(r.Objects.front(), newest);
+
+    // Room again once one is gone.
+    r.Remove(*newest);
+    QelObject* again = spawn();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(r.Objects.front(), again);
+}
+
 TEST(ScriptRuntime, SetUpScriptsSpawningTheirOwnTypeStopNestingAtTheCap) {
     SpawnLevel s;
     // The set-up of XB spawns another XB: every spawn would run it again without end.

@@ -88,7 +88,7 @@ TEST_F(RopeViewTest, DrawQueuesOneLineDrawPerObjectAndRestoresTheBand) {
     QelObject none = Roped("ROOM", 0, {Vector3{1, 1, 1}, Vector3{2, 2, 2}, Vector3{}, Vector3{}});
     here.RopeColor = 70;
     renderer_.Queue().clear();
-    view.Draw({&here, &hidden, &dead, &none, &there}, RopeView::Unblended, "ROOM");
+    view.Draw(std::vector<QelObject*>{&here, &hidden, &dead, &none, &there}, RopeView::Unblended, "ROOM");
 
     ASSERT_EQ(view.Vertices.size(), 4u);
     EXPECT_EQ(view.Vertices[0].Position, (Vector3{1, 1, 6}));
@@ -109,7 +109,7 @@ TEST_F(RopeViewTest, DrawQueuesOneLineDrawPerObjectAndRestoresTheBand) {
 
     // Nothing to draw queues nothing.
     renderer_.Queue().clear();
-    view.Draw({&none}, RopeView::Unblended, "ROOM");
+    view.Draw(std::vector<QelObject*>{&none}, RopeView::Unblended, "ROOM");
     EXPECT_TRUE(view.Vertices.empty());
     EXPECT_TRUE(renderer_.Queue().empty());
 }
