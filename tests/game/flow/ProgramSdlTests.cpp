@@ -186,7 +186,8 @@ TEST_F(ProgramSdl, EveryLevelPlaysInBothLooks) {
 
 TEST_F(ProgramSdl, TheScreensBetweenLevelsShow) {
     const std::vector<ProgramRun> runs = {
-        {"fall", {"--fall=3"}, Area::Frame, 3, 1, 3},
+        // The fall past its intro (dark, then a white-out that clears a second after 5 s).
+        {"fall", {"--fall=3"}, Area::Frame, 3, 30, 7},
         {"stream", {"--stream=3"}, Area::Frame, 3, 1, 2},
         {"stats", {"--stats=3"}, Area::Picture},
         {"briefing", {"--briefing=3"}, Area::Picture, 3, 1, 1},
