@@ -100,8 +100,8 @@ std::map<std::string, double> Shares(Tests::LevelRun& run, Engine::Render::Rende
     return times;
 }
 
-// The hidden window and its Vulkan renderer, made once for every case of the program (SDL does
-// not start a second time in one process); the reason when they cannot be made.
+// The hidden window and its Vulkan renderer, made once for every case of the program; the reason
+// when they cannot be made.
 struct Device {
     std::unique_ptr<Engine::Window> Window;
     std::unique_ptr<Engine::Render::Renderer> Renderer;

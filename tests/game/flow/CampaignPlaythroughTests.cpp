@@ -23,9 +23,10 @@
 #include "game/flow/LevelFlow.h"
 #include "game/flow/SaveGame.h"
 #include "game/tools/FrameDump.h"
+#include "tests/fixtures/DriverLeaks.h"
 #include "tests/fixtures/GpuScene.h"
+#include "tests/fixtures/KeepLibraries.h"
 #include "tests/fixtures/SdlWindow.h"
-#include "tests/fixtures/SystemLeaks.h"
 #include "tests/game/flow/CampaignRun.h"
 
 namespace {
@@ -286,13 +287,18 @@ TEST(CampaignPlaythrough, TheDemosLevelsPlayToTheirEndsFromTheBetaLevelsPage) {
 // of play, each holding more than one colour (the clear colour and what its screen drew)
 // unless a fade covers it or its page has nothing on it yet. Skipped where SDL3, a display or a GPU device is missing.
 TEST(CampaignPlaythroughSdl, TheSameRunOnTheRealDeviceWithAFrameDumpedEveryFewSeconds) {
-    Tests::IgnoreSystemLeaks ignore;
+    // The whole run is leak-checked: the driver's and the system libraries' own blocks are kept
+    // reachable or left out of the report, ours are not.
+    Tests::IgnoreDriverLeaks();
     {
         std::string whyNot;
         std::unique_ptr<Engine::Window> window = Tests::TryOpenWindow(320, 240, Engine::Visibility::Hidden, whyNot);
         if (!window) GTEST_SKIP() << whyNot;
         try {
-            Game::Flow::SdlHost().MakeRenderer(*window, Engine::Render::GpuBackend::Vulkan)->Dispose();
+            std::unique_ptr<Engine::Render::Renderer> renderer =
+                Game::Flow::SdlHost().MakeRenderer(*window, Engine::Render::GpuBackend::Vulkan);
+            Tests::KeepLibrariesLoaded(); // what the driver keeps stays reachable
+            renderer->Dispose();
         } catch (const Engine::InvalidOperationError& e) {
             GTEST_SKIP() << "no GPU device: " << e.what();
         }

@@ -112,12 +112,15 @@ TEST(Game, ALevelTheDataCannotBuildEndsARunStartedAtItWithOneLineAndCodeOne) {
     }
 }
 
-TEST(Game, DISABLED_AScreenWithoutItsFilesEndsARunStartedAtItWithOneLineAndCodeOne) {
-    // The small folder without its fall and stream files.
+TEST(Game, AScreenWithoutItsFilesEndsARunStartedAtItWithOneLineAndCodeOne) {
+    // A screenshot ends the run after its first frame, so a screen that is built after all
+    // ends the run with code 0 instead of playing on.
     for (const char* option : {"--fall=3", "--stream=3"}) {
         GameRun run;
+        const std::string shot = "--screenshot=" + (run.Work.Path() / "shot.bmp").string();
+        EXPECT_EQ(RunProgram(run, {option, shot}).Code, 0) << option << " with its files";
         for (const char* folder : {"FALL3D", "STREAM"}) fs::remove_all(run.Data.Root() / folder);
-        const Ran ran = RunProgram(run, {option});
+        const Ran ran = RunProgram(run, {option, shot});
         EXPECT_EQ(ran.Code, 1) << option;
         const std::vector<std::string> errors = Lines(ran.Err);
         ASSERT_EQ(errors.size(), 1u) << option << ": " << ran.Err;
@@ -180,15 +183,16 @@ void WriteDemo(const GameRun& run, const std::optional<std::vector<std::uint8_t>
     fs::copy(written.Path(), run.Data.Root() / "BETA96", fs::copy_options::recursive);
 }
 
-TEST(Game, DISABLED_ADemoLevelWithoutOrWithADamagedProgramEndsWithOneLineNamingIt) {
+TEST(Game, ADemoLevelWithoutOrWithADamagedProgramEndsWithOneLineNamingIt) {
     struct Case {
         const char* Name;
         std::optional<std::vector<std::uint8_t>> Program;
-        std::string Reason;
+        // A missing file is named as the game looks for it, a damaged one as it lies.
+        std::string File, Reason;
     };
     const std::vector<Case> cases = {
-        {"missing", std::nullopt, ": no such file"},
-        {"cut", std::vector<std::uint8_t>{1, 2, 3}, ": Read of "},
+        {"missing", std::nullopt, "LEVEL1.CMI", ": no such file"},
+        {"cut", std::vector<std::uint8_t>{1, 2, 3}, "level1.cmi", ": Read of "},
     };
     for (const Case& c : cases) {
         GameRun run;
@@ -197,8 +201,9 @@ TEST(Game, DISABLED_ADemoLevelWithoutOrWithADamagedProgramEndsWithOneLineNamingI
         EXPECT_EQ(ran.Code, 1) << c.Name;
         const std::vector<std::string> errors = Lines(ran.Err);
         ASSERT_EQ(errors.size(), 1u) << c.Name << ": " << ran.Err;
-        const std::string path = (run.Data.Root() / "BETA96" / "traverse" / "level1" / "level1.cmi").string();
+        const std::string path = (run.Data.Root() / "BETA96" / "traverse" / "level1" / c.File).string();
         EXPECT_EQ(errors[0].rfind(path + c.Reason, 0), 0u) << errors[0];
+        EXPECT_EQ(ran.Err.find("Unhandled exception"), std::string::npos) << ran.Err;
     }
 }
 

@@ -30,6 +30,9 @@ namespace {
 using namespace Qel;
 namespace fs = std::filesystem;
 
+// The fixed step of every run: few frames for the seconds a run must reach.
+constexpr int FramesASecond = 10;
+
 // Where a screen draws: the 600 x 360 picture of a 2-D screen, placed whole and centred, or
 // the whole frame of a 3-D one.
 enum class Area { Picture, Frame };
@@ -39,7 +42,7 @@ struct ProgramRun {
     std::vector<std::string> Arguments;
     Area Where = Area::Picture;
     int Frames = 3;  // frames dumped
-    int Every = 1;   // one frame dumped every that many
+    int Every = 1;   // one frame dumped every that many steps of 1 / FramesASecond s
     int Wait = 0;    // seconds before the first dump, past a fade in from black or white
 };
 
@@ -108,6 +111,7 @@ protected:
             const fs::path frames = user.Path() / "frames" / run.Name;
             std::vector<std::string> arguments = run.Arguments;
             arguments.push_back("--mute");
+            arguments.push_back("--fps=" + std::to_string(FramesASecond));
             arguments.push_back("--frames=" + frames.string() + "," + std::to_string(run.Frames) + "," +
                                 std::to_string(run.Every));
             if (run.Wait) arguments.push_back("--wait=" + std::to_string(run.Wait));
@@ -168,7 +172,7 @@ const Engine::Resolution Sizes[] = {{640, 480}, {640, 360}};
 TEST_F(ProgramSdl, TheMenusShowFromTheirFirstFrame) {
     const std::vector<ProgramRun> runs = {
         // The splash from the end of its fade in, then the title (from 10 s on).
-        {"start", {}, Area::Picture, 7, 120, 1},
+        {"start", {}, Area::Picture, 7, 2 * FramesASecond, 1},
         {"menu", {"--menu"}, Area::Picture},
         {"options", {"--menu", "--options"}, Area::Picture},
     };
@@ -186,7 +190,8 @@ TEST_F(ProgramSdl, EveryLevelPlaysInBothLooks) {
 
 TEST_F(ProgramSdl, TheScreensBetweenLevelsShow) {
     const std::vector<ProgramRun> runs = {
-        {"fall", {"--fall=3"}, Area::Frame, 3, 1, 3},
+        // The fall past its intro (dark, then a white-out that clears a second after 5 s).
+        {"fall", {"--fall=3"}, Area::Frame, 3, FramesASecond / 2, 7},
         {"stream", {"--stream=3"}, Area::Frame, 3, 1, 2},
         {"stats", {"--stats=3"}, Area::Picture},
         {"briefing", {"--briefing=3"}, Area::Picture, 3, 1, 1},

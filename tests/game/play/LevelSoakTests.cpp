@@ -17,8 +17,10 @@
 #include "game/flow/SaveGames.h"
 #include "game/play/Viewer.h"
 #include "game/play/player/Vuzo.h"
+#include "game/scripts/ObjectBehaviors.h"
 #include "game/scripts/ScriptRuntime.h"
 #include "game/world/level/LevelData.h"
+#include "game/world/objects/QelObject.h"
 #include "tests/fixtures/LevelRun.h"
 #include "tests/game/play/PlayScreen.h"
 
@@ -55,6 +57,43 @@ TEST(LevelSoak, TheLargeLevelOnTheWaypointRouteRunsWithoutAProblem) {
     std::cerr << "After " << run.Steps << " steps: " << runtime.Objects.size() << " objects in play, "
               << run.DeadObjects() << " dead objects kept (" << run.DeadObjectBytes() << " bytes), heals "
               << run.Screen->Soak->Heals << "\n";
+}
+
+TEST(LevelSoak, AnOpenDoorShowsTheArenaBehindItFromEitherSide) {
+    LevelRun run;
+    CaptureOutput out;
+    // Every step: whether a door in play stands open (not shut) and whether one of them shows
+    // an arena that is not drawn, and the longest run of such steps. A door opens after its
+    // tick has taken the live arenas, so the arena it shows is drawn from the next tick on.
+    int open = 0, undrawn = 0, longest = 0;
+    std::string first;
+    run.Observer = [&](LevelRun& r) {
+        const auto& runtime = *r.Screen->Runtime;
+        const auto& live = runtime.LiveArenas;
+        bool shows = false;
+        for (const auto* door : runtime.Objects) {
+            if (door->Dead || !door->Visible || (door->Flags & Game::Objects::QelObject::FlagDoor) == 0) continue;
+            if ((door->DoorState & Game::Scripts::ObjectBehaviors::DoorClosed) != 0) continue;
+            ++open;
+            if (std::find(live.begin(), live.end(), door->Connects) != live.end()) continue;
+            shows = true;
+            if (first.empty())
+                first = "step " + std::to_string(r.Steps) + ": in " + runtime.CurrentArena + " at x " +
+                        std::to_string(r.Position().X) + ", " + door->Arena + " to " + door->Connects;
+        }
+        undrawn = shows ? undrawn + 1 : 0;
+        longest = std::max(longest, undrawn);
+    };
+    run.Start();
+    run.Run(30);
+    // Up to the door and a second before it, into the corridor, back to the door and away.
+    for (const Vector3 stop : {Vector3{38, 20, 0}, Vector3{50, 20, 0}, Vector3{38, 20, 0}, Vector3{16, 20, 0}}) {
+        EXPECT_TRUE(run.WalkTo(stop, 1)) << stop.X;
+        run.Run(60);
+    }
+    EXPECT_GT(open, 100) << "the door opened on both ways";
+    EXPECT_LE(longest, 2) << "one tick of two steps at most; the first " << first;
+    EXPECT_FALSE(out.Has("Soak problem")) << out.Text().substr(0, 3000);
 }
 
 TEST(LevelSoak, ACutShortLevelProgramOrArenaFileFailsTheScreenWithTheReadersErrorNamingIt) {
