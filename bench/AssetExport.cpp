@@ -28,7 +28,7 @@ using Game::HdTextures::HdSource;
 using Game::HdTextures::TextureExport;
 using Game::Mods::AssetExport;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -67,7 +67,7 @@ void ExportLevel(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(out);
         state.ResumeTiming();
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         Formats::Bni sprites(Read(data, "TRAVERSE/TRAVSPRT.BNI"));
         Game::Level::LevelData level(data, n);
         Formats::Cmi cmi(Read(data, "TRAVERSE/LEVEL" + number + "/LEVEL" + number + ".CMI"));
@@ -79,7 +79,7 @@ void ExportLevel(benchmark::State& state) {
         files = Write(out / "textures", textures);
         files += Write(out / "images", Game::Mods::CanvasExport::Level(level, sprites));
         files += AssetExport::WriteModels(out / "models", level, cmi);
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        seconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
     }
     state.counters["sources"] = static_cast<double>(files);
     state.counters["ms"] = 1000 * seconds / static_cast<double>(state.iterations());

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -92,9 +90,6 @@ Level& TheLevel() {
     return level;
 }
 
-// Real seconds per byte of every run, by benchmark name and thread count.
-std::map<std::string, std::map<int, double>> secondsPerByte;
-
 void BM_Expand(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
@@ -159,36 +154,4 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Expand)->Apply(ThreadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild)->Apply(ThreadCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Collects each run's real time per byte for the speed-ups at the end (the median of
-// repetitions when there are some).
-class SpeedUp : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto bytes = run.counters.find("bytes_per_second");
-            if (bytes == run.counters.end() || bytes->second.value <= 0) continue;
-            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name != "median" : run.repetitions > 1) continue;
-            std::string name = run.run_name.function_name;
-            secondsPerByte[name][static_cast<int>(run.counters.at("threads").value)] = 1 / bytes->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SpeedUp reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const int cores = Cores();
-    for (auto& [name, byThreads] : secondsPerByte) {
-        if (!byThreads.contains(1) || !byThreads.contains(cores)) continue;
-        const double speedUp = byThreads[1] / byThreads[cores];
-        std::cout << name << ": " << cores << " threads are " << speedUp << " times as fast as 1 ("
-                  << speedUp / cores << " of the core count)\n";
-    }
-    return 0;
-}

@@ -22,9 +22,9 @@ using Qel::Game::Scripts::ScriptRuntime;
 
 namespace {
 
-constexpr float Size = 8.0f * 20;
+constexpr float DebrisSize = 8.0f * 20;
 
-const Qel::Formats::Arena& Hall() {
+const Qel::Formats::Arena& DebrisHall() {
     static const Qel::Formats::Arena hall = Qel::Tests::AutoWorld("HALL", Qel::Tests::PillarHall(20, 20));
     return hall;
 }
@@ -41,7 +41,7 @@ auto RayThrough(Bsp& bsp) {
 // Keeps 600 sparks and 96 bubbles and drops flying over the hall, topping them up between
 // timed ticks.
 void DebrisAndEffectsTick(benchmark::State& state) {
-    Bsp bsp(Hall());
+    Bsp bsp(DebrisHall());
     Qel::Engine::Random random(54);
     Debris debris(random);
     Effects effects(random);
@@ -50,7 +50,7 @@ void DebrisAndEffectsTick(benchmark::State& state) {
     effects.FrameCount = [](const std::string&, const std::string&) { return 8; };
     debris.Trail = [&effects](const std::string& arena, Vector3 at) { effects.SpawnTrail(arena, at); };
     auto place = [&random] {
-        return Vector3{4 + random.NextSingle() * (Size - 8), 4 + random.NextSingle() * (Size - 8),
+        return Vector3{4 + random.NextSingle() * (DebrisSize - 8), 4 + random.NextSingle() * (DebrisSize - 8),
                        2 + random.NextSingle() * 8};
     };
     auto topUp = [&] {

@@ -30,7 +30,7 @@
 #include "tests/fixtures/SdlWindow.h"
 
 using namespace Qel;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -77,10 +77,10 @@ double FrameMilliseconds(Tests::LevelRun& run, Engine::Render::Renderer& rendere
     for (int i = 0; i < 5; ++i) run.Step();
     renderer.Device().WaitForIdle();
     std::vector<double> times;
-    Clock::time_point last = Clock::now();
+    SteadyClock::time_point last = SteadyClock::now();
     for (int i = 0; i < n; ++i) {
         run.Step();
-        const Clock::time_point now = Clock::now();
+        const SteadyClock::time_point now = SteadyClock::now();
         times.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
     }

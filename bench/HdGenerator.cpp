@@ -28,7 +28,7 @@ namespace {
 using namespace Qel::Game::HdTextures;
 namespace fs = std::filesystem;
 
-constexpr int Count = 200, Size = 64, RunScale = 4, Scale = 2;
+constexpr int Count = 200, HdGeneratorSize = 64, RunScale = 4, Scale = 2;
 
 std::vector<HdSource> Sources() {
     std::vector<std::uint8_t> rgb;
@@ -38,12 +38,12 @@ std::vector<HdSource> Sources() {
     std::vector<HdSource> sources;
     for (int k = 0; k < Count; ++k) {
         auto t = std::make_shared<Qel::Formats::Texture>();
-        t->Width = t->Height = Size;
-        t->Pixels.resize(Size * Size);
-        for (int y = 0; y < Size; ++y)
-            for (int x = 0; x < Size; ++x)
-                t->Pixels[static_cast<std::size_t>(y * Size + x)] =
-                    x < Size / 2 && y < Size / 2 ? 0 : static_cast<std::uint8_t>(1 + (x + y + k) % 255);
+        t->Width = t->Height = HdGeneratorSize;
+        t->Pixels.resize(HdGeneratorSize * HdGeneratorSize);
+        for (int y = 0; y < HdGeneratorSize; ++y)
+            for (int x = 0; x < HdGeneratorSize; ++x)
+                t->Pixels[static_cast<std::size_t>(y * HdGeneratorSize + x)] =
+                    x < HdGeneratorSize / 2 && y < HdGeneratorSize / 2 ? 0 : static_cast<std::uint8_t>(1 + (x + y + k) % 255);
         sources.push_back({3, "T" + std::to_string(k), HdKey::Of(*t, *palette), t, palette, HdAlpha::Hard,
                            Qel::Game::Mods::ModImages::Kind::Textures});
     }
@@ -53,10 +53,10 @@ std::vector<HdSource> Sources() {
 // The upscaler's output for every source: its input with each pixel repeated RunScale times.
 void PrepareOutput(const std::vector<HdSource>& sources, const fs::path& out) {
     fs::create_directories(out);
-    const int side = Size + 2 * HdGenerator::Border, big = side * RunScale;
+    const int side = HdGeneratorSize + 2 * HdGenerator::Border, big = side * RunScale;
     for (const HdSource& s : sources) {
         const std::vector<std::uint8_t> input = UpscaleImages::Input(
-            TextureExport::Frame(*s.Texture, *s.Palette, 0), Size, Size, HdGenerator::Border);
+            TextureExport::Frame(*s.Texture, *s.Palette, 0), HdGeneratorSize, HdGeneratorSize, HdGenerator::Border);
         std::vector<std::uint8_t> up(static_cast<std::size_t>(big) * big * 4);
         for (int y = 0; y < big; ++y)
             for (int x = 0; x < big; ++x)

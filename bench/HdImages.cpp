@@ -13,32 +13,32 @@ using Qel::Game::HdTextures::UpscaleImages;
 
 namespace {
 
-constexpr int Size = 256, Border = 8;
+constexpr int HdImagesSize = 256, Border = 8;
 
 std::vector<std::uint8_t> Frame() {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(Size) * Size * 4);
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x) {
-            std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * Size + x) * 4;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(HdImagesSize) * HdImagesSize * 4);
+    for (int y = 0; y < HdImagesSize; ++y)
+        for (int x = 0; x < HdImagesSize; ++x) {
+            std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * HdImagesSize + x) * 4;
             p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = static_cast<std::uint8_t>(x ^ y);
-            p[3] = x < Size / 2 && y < Size / 2 ? 0 : 255; // the top-left quarter transparent
+            p[3] = x < HdImagesSize / 2 && y < HdImagesSize / 2 ? 0 : 255; // the top-left quarter transparent
         }
     return rgba;
 }
 
 void Input(benchmark::State& state) {
     const auto frame = Frame();
-    for (auto _ : state) benchmark::DoNotOptimize(UpscaleImages::Input(frame, Size, Size, Border));
-    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(Size) * Size / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    for (auto _ : state) benchmark::DoNotOptimize(UpscaleImages::Input(frame, HdImagesSize, HdImagesSize, Border));
+    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(HdImagesSize) * HdImagesSize / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(Input)->Unit(benchmark::kMillisecond);
 
 void Output(benchmark::State& state) {
     const auto frame = Frame();
-    const int run = 4, side = run * (Size + 2 * Border);
+    const int run = 4, side = run * (HdImagesSize + 2 * Border);
     std::vector<std::uint8_t> up(static_cast<std::size_t>(side) * side * 4, 128);
-    for (auto _ : state) benchmark::DoNotOptimize(UpscaleImages::Output(up, run, frame, Size, Size, Border, 2, HdAlpha::Soft));
-    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(Size) * Size / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    for (auto _ : state) benchmark::DoNotOptimize(UpscaleImages::Output(up, run, frame, HdImagesSize, HdImagesSize, Border, 2, HdAlpha::Soft));
+    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(HdImagesSize) * HdImagesSize / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(Output)->Unit(benchmark::kMillisecond);
 

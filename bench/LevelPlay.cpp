@@ -20,7 +20,7 @@
 #include "tests/fixtures/LevelRun.h"
 
 using namespace Qel;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -36,16 +36,16 @@ void BuildLargeLevel(benchmark::State& state) {
         run.DropRecords();
         std::vector<double> times;
         marks.clear();
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         Game::Flow::LoadProgress progress([&](float f) {
             marks.push_back(f);
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            times.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
         });
         std::ostringstream quiet;
         std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
         auto screen = std::make_unique<Game::Play::Viewer>(*run.Ui, run.Options(), run.State, progress);
         std::cout.rdbuf(old);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
         state.SetIterationTime(ms / 1000);
         total = ms;
         shares.assign(times.size() + 1, 0);
@@ -86,9 +86,9 @@ void FixedStep(benchmark::State& state) {
             break;
         }
         run.Keys.BeginFrame();
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         screen.RunSteps(run.Input, Game::Play::Viewer::Step);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
         state.SetIterationTime(ms / 1000);
         profiler.EndFrame();
         scripts += profiler.LastSectionMilliseconds(Engine::Diagnostics::Section::Scripts);
@@ -109,10 +109,10 @@ void FrameWork(benchmark::State& state) {
     screen.StepRemainder = Game::Play::Viewer::Step / 2;
     double all = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         const Engine::Render::View view = screen.DrawScene(Game::Play::Viewer::Step);
         renderer.Present(view, screen.Background());
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
         state.SetIterationTime(ms / 1000);
         all += ms;
         run.DropRecords();

@@ -29,7 +29,7 @@
 
 using namespace Qel;
 using Engine::Vector3;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -80,9 +80,9 @@ void DrawScene(benchmark::State& state) {
     Engine::Render::Renderer& renderer = *engine.Renderer;
     std::size_t draws = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         const Engine::Render::View view = viewer->DrawScene(1.0f / 60);
-        const auto end = Clock::now();
+        const auto end = SteadyClock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         draws = renderer.Queue().size();
         renderer.Present(view, viewer->Background());

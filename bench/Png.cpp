@@ -15,14 +15,14 @@
 #include "formats/Png.h"
 
 using Qel::Formats::Png;
-using Bytes = std::vector<std::uint8_t>;
+using ByteVector = std::vector<std::uint8_t>;
 
 namespace {
 
 // A texture-like picture: smooth gradients, a pattern and some noise, alpha varying.
-Bytes MakePicture(int width, int height) {
+ByteVector MakePicture(int width, int height) {
     Qel::Engine::Random random(12345);
-    Bytes rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    ByteVector rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
@@ -36,7 +36,7 @@ Bytes MakePicture(int width, int height) {
 }
 
 struct MemoryReader {
-    const Bytes* data;
+    const ByteVector* data;
     std::size_t at;
 };
 
@@ -48,17 +48,17 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    auto* out = static_cast<ByteVector*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
 
 void Flush(png_structp) {}
 
 // libpng decoding to 8-bit RGBA, the same output as Png::Decode.
-Bytes LibpngDecode(const Bytes& file, std::uint32_t& width, std::uint32_t& height) {
+ByteVector LibpngDecode(const ByteVector& file, std::uint32_t& width, std::uint32_t& height) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    Bytes rgba;
+    ByteVector rgba;
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -84,10 +84,10 @@ Bytes LibpngDecode(const Bytes& file, std::uint32_t& width, std::uint32_t& heigh
 
 // libpng encoding of 8-bit RGB or RGBA at zlib's default level; without filters unless
 // `filtered`, so that both codecs compress the same rows.
-Bytes LibpngEncode(const Bytes& rgba, int width, int height, bool alpha, bool filtered = false) {
+ByteVector LibpngEncode(const ByteVector& rgba, int width, int height, bool alpha, bool filtered = false) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    Bytes out;
+    ByteVector out;
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -111,26 +111,26 @@ Bytes LibpngEncode(const Bytes& rgba, int width, int height, bool alpha, bool fi
     return out;
 }
 
-struct Picture {
+struct PngPicture {
     int width, height;
-    Bytes rgba;
-    Bytes unfiltered; // written by this codec, rows without filters
-    Bytes filtered;   // written by libpng with its adaptive row filters
+    ByteVector rgba;
+    ByteVector unfiltered; // written by this codec, rows without filters
+    ByteVector filtered;   // written by libpng with its adaptive row filters
 };
 
-const Picture& PictureOf(int size) {
-    static std::map<int, Picture> cache;
+const PngPicture& PictureOf(int size) {
+    static std::map<int, PngPicture> cache;
     auto found = cache.find(size);
     if (found != cache.end()) return found->second;
-    Picture p{size, size, MakePicture(size, size), {}, {}};
+    PngPicture p{size, size, MakePicture(size, size), {}, {}};
     p.unfiltered = Png::Encode(p.rgba, size, size, true);
     p.filtered = LibpngEncode(p.rgba, size, size, true, true);
     return cache.emplace(size, std::move(p)).first->second;
 }
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-void ReportRatio(benchmark::State& state, Clock::duration ours, Clock::duration theirs, std::size_t pixels) {
+void ReportRatio(benchmark::State& state, SteadyClock::duration ours, SteadyClock::duration theirs, std::size_t pixels) {
     const double o = std::chrono::duration<double, std::micro>(ours).count();
     const double t = std::chrono::duration<double, std::micro>(theirs).count();
     const double n = static_cast<double>(state.iterations());
@@ -142,18 +142,18 @@ void ReportRatio(benchmark::State& state, Clock::duration ours, Clock::duration 
 
 // range(0): side length; range(1): 0 = decode our unfiltered file, 1 = libpng's filtered one.
 void BM_DecodeVsLibpng(benchmark::State& state) {
-    const Picture& picture = PictureOf(static_cast<int>(state.range(0)));
-    const Bytes& file = state.range(1) ? picture.filtered : picture.unfiltered;
+    const PngPicture& picture = PictureOf(static_cast<int>(state.range(0)));
+    const ByteVector& file = state.range(1) ? picture.filtered : picture.unfiltered;
     std::uint32_t w = 0, h = 0;
     if (Png::Decode(file).Rgba != picture.rgba || LibpngDecode(file, w, h) != picture.rgba)
         state.SkipWithError("the codecs disagree");
-    Clock::duration ours{}, theirs{};
+    SteadyClock::duration ours{}, theirs{};
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        auto t0 = SteadyClock::now();
         benchmark::DoNotOptimize(Png::Decode(file));
-        auto t1 = Clock::now();
+        auto t1 = SteadyClock::now();
         benchmark::DoNotOptimize(LibpngDecode(file, w, h));
-        auto t2 = Clock::now();
+        auto t2 = SteadyClock::now();
         ours += t1 - t0;
         theirs += t2 - t1;
     }
@@ -163,16 +163,16 @@ BENCHMARK(BM_DecodeVsLibpng)->ArgsProduct({{256, 1024}, {0, 1}})->ArgNames({"siz
 
 // range(1): 1 = RGBA, 0 = RGB.
 void BM_EncodeVsLibpng(benchmark::State& state) {
-    const Picture& picture = PictureOf(static_cast<int>(state.range(0)));
+    const PngPicture& picture = PictureOf(static_cast<int>(state.range(0)));
     const bool alpha = state.range(1) != 0;
-    Clock::duration ours{}, theirs{};
+    SteadyClock::duration ours{}, theirs{};
     std::size_t ourBytes = 0, theirBytes = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        Bytes a = Png::Encode(picture.rgba, picture.width, picture.height, alpha);
-        auto t1 = Clock::now();
-        Bytes b = LibpngEncode(picture.rgba, picture.width, picture.height, alpha);
-        auto t2 = Clock::now();
+        auto t0 = SteadyClock::now();
+        ByteVector a = Png::Encode(picture.rgba, picture.width, picture.height, alpha);
+        auto t1 = SteadyClock::now();
+        ByteVector b = LibpngEncode(picture.rgba, picture.width, picture.height, alpha);
+        auto t2 = SteadyClock::now();
         ours += t1 - t0;
         theirs += t2 - t1;
         ourBytes = a.size();
@@ -187,14 +187,14 @@ void BM_EncodeVsLibpng(benchmark::State& state) {
 BENCHMARK(BM_EncodeVsLibpng)->ArgsProduct({{256, 1024}, {0, 1}})->ArgNames({"size", "alpha"})->Unit(benchmark::kMillisecond);
 
 void BM_Decode(benchmark::State& state) {
-    const Picture& picture = PictureOf(static_cast<int>(state.range(0)));
+    const PngPicture& picture = PictureOf(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Png::Decode(picture.filtered));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.rgba.size() / 4));
 }
 BENCHMARK(BM_Decode)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_Encode(benchmark::State& state) {
-    const Picture& picture = PictureOf(static_cast<int>(state.range(0)));
+    const PngPicture& picture = PictureOf(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Png::Encode(picture.rgba, picture.width, picture.height, true));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.rgba.size() / 4));
 }

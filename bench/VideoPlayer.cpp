@@ -14,26 +14,26 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using ByteVector = std::vector<std::uint8_t>;
 using Qel::Game::Menu::VideoPlayer;
-constexpr int Frames = 48;
+constexpr int VideoPlayerFrames = 48;
 
-void Write(const std::filesystem::path& path, const Bytes& bytes) {
+void VideoPlayerWrite(const std::filesystem::path& path, const ByteVector& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Every frame a new picture of diagonal stripes, run-length coded row by row.
-Bytes Flic() {
+ByteVector Flic() {
     Qel::Tests::FlcFile file;
     file.Width = 600;
     file.Height = 360;
-    Bytes colours;
+    ByteVector colours;
     for (int i = 0; i < 256; ++i)
         colours.insert(colours.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 60});
-    for (int k = 0; k < Frames; ++k) {
-        Bytes pixels(600 * 360);
+    for (int k = 0; k < VideoPlayerFrames; ++k) {
+        ByteVector pixels(600 * 360);
         for (int y = 0; y < 360; ++y)
             for (int x = 0; x < 600; ++x)
                 pixels[static_cast<std::size_t>(y * 600 + x)] = static_cast<std::uint8_t>((x + y + k) / 4);
@@ -46,12 +46,12 @@ Bytes Flic() {
 }
 
 // 80 x 60 blocks, each filled with one colour that changes every frame.
-Bytes Movie() {
+ByteVector Movie() {
     Qel::Tests::MveWriter w;
     w.BeginChunk(0).Timer(33333, 1).InitVideo(80, 60).EndChunk();
     const std::vector<int> codes(80 * 60, 14);
-    for (int k = 0; k < Frames; ++k) {
-        Bytes blocks(80 * 60);
+    for (int k = 0; k < VideoPlayerFrames; ++k) {
+        ByteVector blocks(80 * 60);
         for (std::size_t b = 0; b < blocks.size(); ++b) blocks[b] = static_cast<std::uint8_t>(b + k);
         w.BeginChunk().Palette(static_cast<std::uint16_t>(k), {1, 2, 3}).DecodingMap(Qel::Tests::MveMap(codes));
         w.VideoData(blocks).ShowFrame().EndChunk();
@@ -63,7 +63,7 @@ Bytes Movie() {
 template <bool IsFlic> void UpdateOneFrame(benchmark::State& state) {
     Qel::Tests::HeadlessUi run;
     const std::string path = IsFlic ? "MISC/FLIC/BENCH.FLC" : "MISC/FLIC/BENCH.MVE";
-    Write(run.Game.Root() / path, IsFlic ? Flic() : Movie());
+    VideoPlayerWrite(run.Game.Root() / path, IsFlic ? Flic() : Movie());
     VideoPlayer player(run.Ui);
     auto start = [&] { return IsFlic ? player.Play(path) : player.PlayMovie(path); };
     if (!start()) {

@@ -31,18 +31,18 @@ using Engine::Render::Shading;
 using Tests::SyntheticGame;
 using Tests::CameraAt;
 using Tests::SyntheticWorld;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-const SyntheticGame& Large() {
+const SyntheticGame& WorldLoadLarge() {
     static const SyntheticGame game(Tests::SyntheticGameSize::Large());
     return game;
 }
 
 Formats::QelData Data() {
     Formats::QelData data;
-    data.Root = Large().Root().string();
+    data.Root = WorldLoadLarge().Root().string();
     return data;
 }
 
@@ -84,29 +84,29 @@ void LoadWorld(benchmark::State& state) {
         state.PauseTiming();
         auto headless = std::make_unique<Headless>();
         state.ResumeTiming();
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         auto last = start;
         auto world = std::make_unique<SyntheticWorld>(
-            *headless->Renderer, headless->Device, data, SyntheticGame::Level, LookOf(state), Large().Objects(), false,
+            *headless->Renderer, headless->Device, data, SyntheticGame::Level, LookOf(state), WorldLoadLarge().Objects(), false,
             [&](std::string_view step) {
-                const auto now = Clock::now();
+                const auto now = SteadyClock::now();
                 seconds[step] += std::chrono::duration<double>(now - last).count();
                 last = now;
             });
         if (world->Light) headless->Renderer->Lighting = world->Light->ByArena.at(SyntheticGame::RoomName(1));
         headless->Renderer->Present(CameraAt(SyntheticGame::RoomCentre(1) + Vector3{0, 0, 6}, {1, 0, 0}),
                                     {0, 0, 0, 1});
-        const auto end = Clock::now();
+        const auto end = SteadyClock::now();
         seconds["FirstPresent"] += std::chrono::duration<double>(end - last).count();
         total += std::chrono::duration<double>(end - start).count();
         triangles = world->View->TriangleCount;
         state.PauseTiming();
         // The depth layers that the level view computes for every arena while it builds (across
         // threads), again on their own on this thread: their whole CPU time.
-        const auto layersStart = Clock::now();
+        const auto layersStart = SteadyClock::now();
         for (const auto& arena : world->Level->Arenas)
             benchmark::DoNotOptimize(Game::Level::Layers::Of(*arena));
-        layers += std::chrono::duration<double>(Clock::now() - layersStart).count();
+        layers += std::chrono::duration<double>(SteadyClock::now() - layersStart).count();
         world.reset();
         headless.reset();
         state.ResumeTiming();
@@ -128,10 +128,10 @@ void DrawFrame(benchmark::State& state) {
     const Formats::QelData data = Data();
     Headless headless;
     SyntheticWorld world(*headless.Renderer, headless.Device, data, SyntheticGame::Level, LookOf(state),
-                         Large().Objects());
+                         WorldLoadLarge().Objects());
     const bool everyArena = state.range(1) != 0;
     std::vector<std::string> shown{SyntheticGame::RoomName(1), SyntheticGame::HallName(1)};
-    if (everyArena) shown = Large().ArenaNames();
+    if (everyArena) shown = WorldLoadLarge().ArenaNames();
     Engine::Random random(3);
     Game::Scripts::Effects effects(random);
     auto spark = std::make_unique<Game::Scripts::Effects::Effect>();

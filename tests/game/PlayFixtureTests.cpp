@@ -22,22 +22,22 @@
 
 using namespace Qel;
 using Engine::Vector3;
-using Game::Collision::ArenaSpace;
+using Space = Game::Collision::ArenaSpace;
 using Tests::PlayFixture;
 using Tests::SyntheticGame;
 
 namespace {
 
-std::string ArenaAt(const ArenaSpace& space, Vector3 p) {
+std::string ArenaAt(const Space& space, Vector3 p) {
     const auto* bsp = space.First(p);
     return bsp ? bsp->Arena().Name : "";
 }
 
 // Walks the Ground box from the feet by delta in steps of at most 0.5 units.
-Vector3 Walk(ArenaSpace& space, Vector3 feet, Vector3 delta) {
+Vector3 Walk(Space& space, Vector3 feet, Vector3 delta) {
     const int steps = static_cast<int>(std::ceil(delta.Length() / 0.5f));
     for (int i = 0; i < steps; ++i)
-        feet = space.Move(feet, delta * (1.0f / static_cast<float>(steps)), ArenaSpace::Motion::Ground, 0.75f)
+        feet = space.Move(feet, delta * (1.0f / static_cast<float>(steps)), Space::Motion::Ground, 0.75f)
                    .End;
     return feet;
 }
@@ -45,7 +45,7 @@ Vector3 Walk(ArenaSpace& space, Vector3 feet, Vector3 delta) {
 const std::vector<std::string> PlayArenas{"ROOM1", "HALL1", "ROOM2", "XROOM1"};
 
 // The arena the space finds in the middle of each of the play arenas.
-std::vector<std::string> Found(const ArenaSpace& space) {
+std::vector<std::string> Found(const Space& space) {
     std::vector<std::string> names;
     for (Vector3 p : {Vector3{20, 20, 1}, Vector3{48, 20, 1}, Vector3{76, 20, 1}, Vector3{-8, 20, 1}})
         names.push_back(ArenaAt(space, p));

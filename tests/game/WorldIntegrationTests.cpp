@@ -33,7 +33,7 @@ using Engine::Render::DrawCommand;
 using Engine::Render::Pass;
 using Engine::Render::Primitive;
 using Engine::Render::Shading;
-using Game::Collision::ArenaSpace;
+using Space = Game::Collision::ArenaSpace;
 using Game::Objects::QelObject;
 using Tests::SyntheticGame;
 using Tests::CameraAt;
@@ -86,11 +86,11 @@ protected:
 
     // Walks the Ground box from the feet by delta in steps of at most 0.5 units; the result of
     // the first stopped step, or of the last step when none stopped.
-    ArenaSpace::Result Walk(Vector3& feet, Vector3 delta) {
+    Space::Result Walk(Vector3& feet, Vector3 delta) {
         const int steps = static_cast<int>(std::ceil(delta.Length() / 0.5f));
-        ArenaSpace::Result result;
+        Space::Result result;
         for (int i = 0; i < steps; ++i) {
-            result = world_->Space.Move(feet, delta * (1.0f / static_cast<float>(steps)), ArenaSpace::Motion::Ground,
+            result = world_->Space.Move(feet, delta * (1.0f / static_cast<float>(steps)), Space::Motion::Ground,
                                         0.75f);
             feet = result.End;
             if (result.Bsp) break;
@@ -166,14 +166,14 @@ TEST_F(WorldIntegration, AGroundBoxWalksFromOneRoomThroughTheDoorwayIntoTheOther
 
     // Beside the doorway the room's east wall stops the box, half its width from the wall.
     Vector3 feet = start + Vector3{0, -12, 0};
-    ArenaSpace::Result wall = Walk(feet, {30, 0, 0});
+    Space::Result wall = Walk(feet, {30, 0, 0});
     ASSERT_TRUE(wall.Bsp);
     EXPECT_NEAR(feet.X, SyntheticGame::RoomSize - 0.6f, 0.05f);
     EXPECT_EQ(wall.Normal(), (Vector3{-1, 0, 0}));
 
     // Through the doorway the corridor's barrier (group 2, solid) stops it.
     feet = start;
-    ArenaSpace::Result barrier = Walk(feet, goal - start);
+    Space::Result barrier = Walk(feet, goal - start);
     ASSERT_TRUE(barrier.Bsp);
     EXPECT_NEAR(feet.X, SyntheticGame::BarrierX(1) - 0.6f, 0.05f);
     EXPECT_GT(feet.X, SyntheticGame::RoomSize) << "inside the corridor";
@@ -193,7 +193,7 @@ TEST_F(WorldIntegration, AGroundBoxWalksFromOneRoomThroughTheDoorwayIntoTheOther
     w.Groups.SetState("HALL1", 2, 0);
     EXPECT_FALSE(drawsBarrier());
 
-    ArenaSpace::Result free = Walk(feet, goal - feet);
+    Space::Result free = Walk(feet, goal - feet);
     EXPECT_FALSE(free.Bsp);
     EXPECT_NEAR(feet.X, goal.X, 1e-3f);
     EXPECT_NEAR(feet.Y, goal.Y, 1e-3f);

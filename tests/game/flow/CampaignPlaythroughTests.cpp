@@ -35,7 +35,7 @@ using namespace Qel;
 using Game::Flow::LevelFlow;
 using Game::Flow::SaveGame;
 using Game::Flow::SaveKind;
-using Kind = Tests::Playthrough::TitleAction::Kind;
+using ActionKind = Tests::Playthrough::TitleAction::Kind;
 using Tests::CampaignRun;
 using Tests::Playthrough;
 
@@ -111,22 +111,22 @@ struct CampaignNotes {
 // saved games page listed it and tried, the page listed again, one more load and Quit.
 std::function<void(Playthrough&)> CampaignPlan(CampaignRun& run, CampaignNotes& notes) {
     return [&run, &notes](Playthrough& p) {
-        p.Title = {{Kind::NewGame},
-                   {Kind::Load, "2"},
-                   {Kind::Load, "3"},
-                   {Kind::Load, "4"},
-                   {Kind::Load, "5"},
-                   {Kind::Load, "6"},
-                   {Kind::Continue},
-                   {Kind::Saves, "4",
+        p.Title = {{ActionKind::NewGame},
+                   {ActionKind::Load, "2"},
+                   {ActionKind::Load, "3"},
+                   {ActionKind::Load, "4"},
+                   {ActionKind::Load, "5"},
+                   {ActionKind::Load, "6"},
+                   {ActionKind::Continue},
+                   {ActionKind::Saves, "4",
                     [&run, &notes] {
                         notes.FourBeforeTheCut = ReadSave(run, "4");
                         const std::string text = Engine::ReadAllText(run.SavePath("4"));
                         Engine::WriteFileAtomic(run.SavePath("4"), text.substr(0, text.size() / 2));
                     }},
-                   {Kind::Saves, "", [&notes, &p] { notes.PageAfterTheCut = p.TitleRows(); }},
-                   {Kind::Load, "5"},
-                   {Kind::Quit}};
+                   {ActionKind::Saves, "", [&notes, &p] { notes.PageAfterTheCut = p.TitleRows(); }},
+                   {ActionKind::Load, "5"},
+                   {ActionKind::Quit}};
         p.OnLevel = [&notes](std::int32_t level) {
             Playthrough::LevelPlan plan;
             const int visit = ++notes.Visits[level];
@@ -268,7 +268,7 @@ TEST(CampaignPlaythrough, NewGameThroughEveryScreenToTheEndMoviesAndItsSavesLoad
 TEST(CampaignPlaythrough, TheDemosLevelsPlayToTheirEndsFromTheBetaLevelsPage) {
     CampaignRun run;
     const int code = run.Run({"--menu"}, [&](Playthrough& p) {
-        p.Title = {{Kind::Beta, "96 Level 1"}, {Kind::Beta, "96 Level 3"}, {Kind::Beta, "96 Level 6"}, {Kind::Quit}};
+        p.Title = {{ActionKind::Beta, "96 Level 1"}, {ActionKind::Beta, "96 Level 3"}, {ActionKind::Beta, "96 Level 6"}, {ActionKind::Quit}};
     });
     const Playthrough& player = *run.Player;
     EXPECT_EQ(code, 0) << run.Err;

@@ -38,17 +38,17 @@ using Item = Inventory::Item;
 using Life = Hud::Life;
 using Bytes = std::vector<std::uint8_t>;
 
-using Quad = Qel::Tests::CanvasQuad;
+using CanvasQuad = Qel::Tests::CanvasQuad;
 using Qel::Tests::WithTexture;
 
-std::vector<Quad> Quads(const Renderer& renderer) {
+std::vector<CanvasQuad> Quads(const Renderer& renderer) {
     return Qel::Tests::CanvasQuads(renderer);
 }
 
 // The digits shown, read from the texture corners in the 80-unit strip.
-std::string DigitsOf(const std::vector<Quad>& quads) {
+std::string DigitsOf(const std::vector<CanvasQuad>& quads) {
     std::string s;
-    for (const Quad& q : quads) s += static_cast<char>('0' + static_cast<int>(q.Uv0.X * 80 / 8 + 0.5f));
+    for (const CanvasQuad& q : quads) s += static_cast<char>('0' + static_cast<int>(q.Uv0.X * 80 / 8 + 0.5f));
     return s;
 }
 
@@ -86,7 +86,7 @@ protected:
     Inventory inventory;
 
     float Width() const { return r.Renderer->AspectRatio() * 360; }
-    std::vector<Quad> Drawn(std::int32_t health, Life life = Life::Alive, float red = 0) {
+    std::vector<CanvasQuad> Drawn(std::int32_t health, Life life = Life::Alive, float red = 0) {
         r.Renderer->Present({}, {0, 0, 0, 1});
         hud->Draw(health, inventory, life, red);
         return Quads(*r.Renderer);
@@ -267,8 +267,8 @@ TEST_F(FallHud, CountsAndTheSuperChainGunsRounds) {
     six.Draw(100, inventory, Life::Alive, 0);
     const auto quads = Quads(*r.Renderer);
     // Numbers stand 12 units above each slot's point (32 + 48 i, 328), centred on it.
-    std::vector<Quad> counts;
-    for (const Quad& q : WithTexture(quads, six.Digits.Texture))
+    std::vector<CanvasQuad> counts;
+    for (const CanvasQuad& q : WithTexture(quads, six.Digits.Texture))
         if (q.Y == 316) counts.push_back(q);
     // The grenades' 7, the gun's rounds (not its count of 1), nothing for the key (no icon) nor
     // the single dummy, and the mortars' 12 in the fifth slot.
@@ -296,8 +296,8 @@ TEST_F(FallHud, APushedMessageIsDrawn) {
     EXPECT_EQ(glyphs.size(), text.size());
     EXPECT_EQ(glyphs.at(0).Material.Palette, paletteTexture);
     // Before the panel: the messages come second.
-    const auto panelAt = std::find_if(quads.begin(), quads.end(), [&](const Quad& q) { return q.Material.Texture == hud->Panel.Texture; });
-    const auto glyphAt = std::find_if(quads.begin(), quads.end(), [&](const Quad& q) { return q.Material.Texture == hud->BigFont->AtlasTexture; });
+    const auto panelAt = std::find_if(quads.begin(), quads.end(), [&](const CanvasQuad& q) { return q.Material.Texture == hud->Panel.Texture; });
+    const auto glyphAt = std::find_if(quads.begin(), quads.end(), [&](const CanvasQuad& q) { return q.Material.Texture == hud->BigFont->AtlasTexture; });
     EXPECT_LT(glyphAt - quads.begin(), panelAt - quads.begin());
 }
 

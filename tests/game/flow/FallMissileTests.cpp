@@ -12,7 +12,7 @@ using Qel::Engine::Vector2;
 using Qel::Engine::Vector3;
 using Qel::Game::Flow::FallMissile;
 using Qel::Tests::ScriptedRandom;
-using Event = FallMissile::Event;
+using MissileEvent = FallMissile::Event;
 
 void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-3f) {
     EXPECT_NEAR(actual.X, expected.X, tolerance);
@@ -57,7 +57,7 @@ TEST(FallMissile, ClimbsFourTimesAsFastBelowThreeQuartersOfTheTargetsHeight) {
         SCOPED_TRACE(c.z);
         FallMissile m = Upwards();
         m.Position = {0, 0, c.z};
-        EXPECT_EQ(m.Update(0.1f, 3, target), Event::None);
+        EXPECT_EQ(m.Update(0.1f, 3, target), MissileEvent::None);
         EXPECT_NEAR(m.Position.Z, c.expected, 1e-3f);
     }
 }
@@ -88,27 +88,27 @@ TEST(FallMissile, ClimbsTwoSecondsThenHomesPassesAndIsGoneTwoSecondsLater) {
     m.Position = {0, 0, 1000};
     Vector3 target{0, 0, 1300};
     // Climbing: 60 ticks.
-    for (int frame = 0; frame < 19; ++frame) ASSERT_EQ(m.Update(0.1f, 3, target), Event::None);
+    for (int frame = 0; frame < 19; ++frame) ASSERT_EQ(m.Update(0.1f, 3, target), MissileEvent::None);
     EXPECT_EQ(m.State, 0);
-    EXPECT_EQ(m.Update(0.1f, 3, target), Event::None);
+    EXPECT_EQ(m.Update(0.1f, 3, target), MissileEvent::None);
     EXPECT_EQ(m.State, 1);
     EXPECT_EQ(m.Timer, 0);
 
     // Homing until it is 5 units above the target, which here stands still.
     target = {0, 0, m.Position.Z + 100};
     int frames = 0;
-    Event e = Event::None;
-    while (e == Event::None && frames < 100) {
+    MissileEvent e = MissileEvent::None;
+    while (e == MissileEvent::None && frames < 100) {
         e = m.Update(0.1f, 3, target);
         ++frames;
     }
-    ASSERT_EQ(e, Event::Passed);
+    ASSERT_EQ(e, MissileEvent::Passed);
     EXPECT_EQ(m.State, 2);
     EXPECT_GE(m.Position.Z - target.Z, 5);
 
     // Passed: it goes once its timer climbs past 60 again, 21 frames of 3 ticks.
-    for (int frame = 0; frame < 20; ++frame) ASSERT_EQ(m.Update(0.1f, 3, target), Event::None);
-    EXPECT_EQ(m.Update(0.1f, 3, target), Event::Gone);
+    for (int frame = 0; frame < 20; ++frame) ASSERT_EQ(m.Update(0.1f, 3, target), MissileEvent::None);
+    EXPECT_EQ(m.Update(0.1f, 3, target), MissileEvent::Gone);
 }
 
 TEST(FallMissile, HomesOnThePointAheadOfTheFallingTarget) {
@@ -129,7 +129,7 @@ TEST(FallMissile, HomesOnThePointAheadOfTheFallingTarget) {
         m.Offset = c.offset;
         m.Velocity = {0, 0, 0};
         // After a long frame the old velocity has all but gone.
-        EXPECT_EQ(m.Home(c.target, 10), Event::None);
+        EXPECT_EQ(m.Home(c.target, 10), MissileEvent::None);
         ExpectNear(m.Velocity, Vector3::Normalize(c.aim) * 250, 1e-2f);
     }
 

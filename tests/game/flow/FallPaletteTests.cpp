@@ -30,11 +30,11 @@ Bytes BaseColours() {
     return rgba;
 }
 
-Bytes Entry(const FallPalette& p, int i) {
+Bytes FallPaletteEntry(const FallPalette& p, int i) {
     return Bytes(p.Pixels.begin() + 4 * i, p.Pixels.begin() + 4 * i + 4);
 }
 
-std::uint8_t Fade(int c, int level) {
+std::uint8_t FallPaletteFade(int c, int level) {
     return static_cast<std::uint8_t>((c * level + (256 - level) * 255) >> 8);
 }
 
@@ -95,20 +95,20 @@ TEST(FallPalette, FadesTowardWhiteAndBoostsRed) {
             const std::uint8_t* b = &base[static_cast<std::size_t>(4 * i)];
             Bytes expected(b, b + 4);
             if (i == 0 && c.Treat == Zero::Keep) {
-                EXPECT_EQ(Entry(p, 0), expected) << "entry 0 stays as stored";
+                EXPECT_EQ(FallPaletteEntry(p, 0), expected) << "entry 0 stays as stored";
                 continue;
             }
             const int r = i >= 1 && i <= 254 ? std::min(255, b[0] + red) : b[0];
-            expected = {Fade(r, level), Fade(b[1], level), Fade(b[2], level), b[3]};
-            ASSERT_EQ(Entry(p, i), expected) << "entry " << i << " at level " << c.Level << " red " << c.Red;
+            expected = {FallPaletteFade(r, level), FallPaletteFade(b[1], level), FallPaletteFade(b[2], level), b[3]};
+            ASSERT_EQ(FallPaletteEntry(p, i), expected) << "entry " << i << " at level " << c.Level << " red " << c.Red;
         }
         if (level == 0) {
             // White whatever the red boost, alpha untouched.
-            EXPECT_EQ(Entry(p, 100), (Bytes{255, 255, 255, base[403]}));
+            EXPECT_EQ(FallPaletteEntry(p, 100), (Bytes{255, 255, 255, base[403]}));
             if (c.Treat == Zero::Keep)
-                EXPECT_EQ(Entry(p, 0), (Bytes{0, 0, 0, base[3]}));
+                EXPECT_EQ(FallPaletteEntry(p, 0), (Bytes{0, 0, 0, base[3]}));
             else
-                EXPECT_EQ(Entry(p, 0), (Bytes{255, 255, 255, base[3]}));
+                EXPECT_EQ(FallPaletteEntry(p, 0), (Bytes{255, 255, 255, base[3]}));
         }
     }
 }
@@ -116,11 +116,11 @@ TEST(FallPalette, FadesTowardWhiteAndBoostsRed) {
 TEST(FallPalette, TheLastEntryAndTheFirstTakeNoRedBoost) {
     FallPalette p(BaseColours());
     p.Set(1, 1, Zero::Whiten);
-    EXPECT_EQ(Entry(p, 255), Entry(FallPalette(BaseColours()), 255));
-    EXPECT_EQ(Entry(p, 0)[0], 0);
-    EXPECT_EQ(Entry(p, 1)[0], 255);
-    EXPECT_EQ(Entry(p, 254)[0], 255);
-    EXPECT_EQ(Entry(p, 254)[1], 1);
+    EXPECT_EQ(FallPaletteEntry(p, 255), FallPaletteEntry(FallPalette(BaseColours()), 255));
+    EXPECT_EQ(FallPaletteEntry(p, 0)[0], 0);
+    EXPECT_EQ(FallPaletteEntry(p, 1)[0], 255);
+    EXPECT_EQ(FallPaletteEntry(p, 254)[0], 255);
+    EXPECT_EQ(FallPaletteEntry(p, 254)[1], 1);
 }
 
 TEST(FallPalette, ColourReadsTheFadedEntry) {

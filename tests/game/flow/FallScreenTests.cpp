@@ -34,7 +34,7 @@ using Engine::Vector2;
 using Engine::Vector3;
 namespace fs = std::filesystem;
 
-constexpr int Escape = 41;
+constexpr int FallScreenEscape = 41;
 
 // A fall screen on the headless engine objects over the synthetic data folder; with shown, the
 // window is a shown one on the fake SDL. The random source lets the radar park far away, so a
@@ -242,7 +242,7 @@ TEST(FallScreen, BackPausesWithoutPresentingAndTheSceneStandsStillUnderTheMenu) 
         for (int i = 0; i < 5; ++i) run.Frame();
 
         const std::size_t presented = run.Presented();
-        EXPECT_EQ(run.Frame({Escape}), Event::None);
+        EXPECT_EQ(run.Frame({FallScreenEscape}), Event::None);
         EXPECT_EQ(run.Presented(), presented) << "the frame that opens the menu presents nothing";
         EXPECT_TRUE(screen.Pause.Open);
         EXPECT_FALSE(run.Window->MouseCaptured());
@@ -258,7 +258,7 @@ TEST(FallScreen, BackPausesWithoutPresentingAndTheSceneStandsStillUnderTheMenu) 
         EXPECT_EQ(screen.View.Quads, quads);
 
         // Back on the menu's main page closes it; the fall goes on.
-        EXPECT_EQ(run.Frame({Escape}), Event::None);
+        EXPECT_EQ(run.Frame({FallScreenEscape}), Event::None);
         EXPECT_FALSE(screen.Pause.Open);
         EXPECT_EQ(run.Window->MouseCaptured(), shown);
         run.Frame();
@@ -275,7 +275,7 @@ TEST(FallScreen, ThePauseMenusMainMenuAndQuitEndTheFall) {
         testing::internal::CaptureStdout();
         FallScreen& screen = run.Build(7);
         testing::internal::GetCapturedStdout();
-        run.Frame({Escape});
+        run.Frame({FallScreenEscape});
         ASSERT_TRUE(screen.Pause.Open);
         screen.Pause.Result = result; // the row chosen in the menu
         EXPECT_EQ(run.Frame(), event);

@@ -21,8 +21,8 @@ using Qel::Tests::ScriptedRandom;
 using Animation = FallSim::Animation;
 
 constexpr float Tick = 1.0f / 30;
-constexpr Vector2 Right{1, 0};
-constexpr Vector2 Left{-1, 0};
+constexpr Vector2 FallSimRight{1, 0};
+constexpr Vector2 FallSimLeft{-1, 0};
 constexpr Vector2 Hands{0, 0};
 
 // A fall with its generator and what it raised. Once the values a test writes down have run
@@ -290,7 +290,7 @@ TEST(FallSim, SteeringSnapsOnReversalAndBrakesToExactlyZero) {
     // Through whole frames: full speed right, released to a dead stop, reversed at once.
     Fall f;
     f.SkipIntro();
-    for (int i = 0; i < 4; ++i) f.Sim.Update(0.1f, Right);
+    for (int i = 0; i < 4; ++i) f.Sim.Update(0.1f, FallSimRight);
     EXPECT_EQ(f.Sim.VuzoVelocity.X, 2000.0f / 17);
     EXPECT_EQ(f.Sim.VuzoVelocity.Z, -200.0f / 3);
     for (int i = 0; i < 3; ++i) f.Sim.Update(0.1f, Hands);
@@ -336,11 +336,11 @@ TEST(FallSim, AFallWithoutHitsLandsJustAfter33SecondsInTheDark) {
     Fall f;
     f.SkipIntro();
     EXPECT_FLOAT_EQ(f.Sim.WindVolume(), 0.625f);
-    f.Sim.Update(0.1f, Right);
+    f.Sim.Update(0.1f, FallSimRight);
     EXPECT_NEAR(f.Sim.GrindVolume(), (0.1f / 30 + 2) / 3, 1e-6f);
-    f.RunTo(15, Right);
+    f.RunTo(15, FallSimRight);
     EXPECT_NEAR(f.Sim.GrindVolume(), 5.0f / 6, 1e-3f);
-    f.RunTo(29.85f, Right);
+    f.RunTo(29.85f, FallSimRight);
     EXPECT_EQ(f.Sounded("K_FINISH"), 0);
     EXPECT_EQ(f.Sim.VuzoPosition.X, FallSim::Bounds.X);
     EXPECT_FLOAT_EQ(f.Sim.Camera.Z, f.Sim.VuzoPosition.Z + 10);
@@ -352,7 +352,7 @@ TEST(FallSim, AFallWithoutHitsLandsJustAfter33SecondsInTheDark) {
     float restAt = 0;
     float restZ = 0;
     while (f.Sim.Ended == 0) {
-        f.Sim.Update(0.1f, Right);
+        f.Sim.Update(0.1f, FallSimRight);
         const float t = f.Sim.Time;
         if (finishAt == 0 && f.Sounded("K_FINISH") == 1) {
             finishAt = t;
@@ -386,7 +386,7 @@ TEST(FallSim, AFallWithoutHitsLandsJustAfter33SecondsInTheDark) {
 
     // Once ended nothing moves any more.
     const Vector3 at = f.Sim.VuzoPosition;
-    f.Sim.Update(0.1f, Right);
+    f.Sim.Update(0.1f, FallSimRight);
     EXPECT_EQ(f.Sim.VuzoPosition, at);
 }
 
@@ -460,7 +460,7 @@ TEST(FallSim, ALethalHitReddensThenFadesAndEndsAboutThreeSecondsLater) {
 
     float redFull = 0;
     while (f.Sim.Ended == 0 && f.Sim.Time < 40) {
-        f.Sim.Update(Tick, Left);
+        f.Sim.Update(Tick, FallSimLeft);
         if (redFull == 0 && f.Sim.Red >= 0.999f) redFull = f.Sim.Time;
         EXPECT_EQ(f.Sim.White, 1);
         EXPECT_EQ(f.Sim.Health, 0);

@@ -49,7 +49,7 @@ using Qel::Formats::TextureArchive;
 using Qel::Game::Flow::FallMissile;
 using Qel::Game::Flow::FallPalette;
 using Qel::Game::Flow::FallSim;
-using View = Qel::Game::Flow::FallView;
+using ViewOfFall = Qel::Game::Flow::FallView;
 using Qel::Tests::FallFiles;
 using Qel::Tests::NullRenderer;
 using Qel::Tests::ScriptedRandom;
@@ -113,8 +113,8 @@ protected:
         Settle();
     }
 
-    std::unique_ptr<View> Make(int index = 0) {
-        return std::make_unique<View>(*renderer_, archive_, *textures_[static_cast<std::size_t>(index)], index, *fti_,
+    std::unique_ptr<ViewOfFall> Make(int index = 0) {
+        return std::make_unique<ViewOfFall>(*renderer_, archive_, *textures_[static_cast<std::size_t>(index)], index, *fti_,
                                       nullptr);
     }
     // Presents an empty frame so that the renderer takes the window's aspect.
@@ -140,7 +140,7 @@ protected:
 
     std::vector<DrawCommand>& Queue() { return renderer_->Queue(); }
     // The commands of a model: those of the meshes its poses were baked into.
-    std::vector<DrawCommand> Of(const View& view, const std::string& model) {
+    std::vector<DrawCommand> Of(const ViewOfFall& view, const std::string& model) {
         std::vector<DrawCommand> out;
         for (const DrawCommand& c : Queue())
             for (const auto& [key, mesh] : view.Models.Meshes)
@@ -240,13 +240,13 @@ TEST_F(FallView, AMissingEntryOrTextureEndsTheConstruction) {
     for (const std::string missing : {"FALLP1", "SPACEPAL", "SPACE", "MOON", "EARTH", "ZOOM0000", "ZOOM0015",
                                       "SC_STAT"}) {
         Bni archive(ArchiveWithout(missing));
-        EXPECT_THROW(View(*renderer_, archive, *textures_[0], 0, *fti_, nullptr), Qel::Engine::KeyNotFoundError)
+        EXPECT_THROW(ViewOfFall(*renderer_, archive, *textures_[0], 0, *fti_, nullptr), Qel::Engine::KeyNotFoundError)
             << missing;
     }
     for (const std::string missing : {"LEVEL1", "POD1"}) {
         TextureArchive textures = *textures_[0];
         textures.Textures.erase(missing);
-        EXPECT_THROW(View(*renderer_, archive_, textures, 0, *fti_, nullptr), Qel::Engine::KeyNotFoundError)
+        EXPECT_THROW(ViewOfFall(*renderer_, archive_, textures, 0, *fti_, nullptr), Qel::Engine::KeyNotFoundError)
             << missing;
     }
     // A palette whose 768 bytes run past the end of the archive.
@@ -254,10 +254,10 @@ TEST_F(FallView, AMissingEntryOrTextureEndsTheConstruction) {
     std::erase_if(entries, [](const auto& e) { return e.Name == "FALLP1"; });
     entries.push_back({"FALLP1", Bytes(767, 7)});
     Bni shortPalette(Qel::Tests::WriteArchive(entries, 12));
-    EXPECT_THROW(View(*renderer_, shortPalette, *textures_[0], 0, *fti_, nullptr), std::out_of_range);
-    EXPECT_THROW(View::PaletteOf(shortPalette, "FALLP1"), std::out_of_range);
+    EXPECT_THROW(ViewOfFall(*renderer_, shortPalette, *textures_[0], 0, *fti_, nullptr), std::out_of_range);
+    EXPECT_THROW(ViewOfFall::PaletteOf(shortPalette, "FALLP1"), std::out_of_range);
     // A fall outside the five has no palette.
-    EXPECT_THROW(View(*renderer_, archive_, *textures_[0], 5, *fti_, nullptr), Qel::Engine::KeyNotFoundError);
+    EXPECT_THROW(ViewOfFall(*renderer_, archive_, *textures_[0], 5, *fti_, nullptr), Qel::Engine::KeyNotFoundError);
 }
 
 TEST_F(FallView, DrawsWithoutACrawlerOrAMissileModel) {
@@ -265,7 +265,7 @@ TEST_F(FallView, DrawsWithoutACrawlerOrAMissileModel) {
     textures.Textures.erase("L1_C0001");
     textures.Textures.erase("L1_C0002");
     Bni archive(ArchiveWithout("MISSILE"));
-    View view(*renderer_, archive, textures, 0, *fti_, nullptr);
+    ViewOfFall view(*renderer_, archive, textures, 0, *fti_, nullptr);
     EXPECT_TRUE(view.CrawlerFrames.empty());
     EXPECT_EQ(view.MissileLeft, (Vector3{-1, 0, 0}));
     EXPECT_EQ(view.MissileRight, (Vector3{1, 0, 0}));
@@ -277,7 +277,7 @@ TEST_F(FallView, DrawsWithoutACrawlerOrAMissileModel) {
     // Only the second crawler frame: it stands for every frame number.
     textures = *textures_[0];
     textures.Textures.erase("L1_C0001");
-    View one(*renderer_, archive_, textures, 0, *fti_, nullptr);
+    ViewOfFall one(*renderer_, archive_, textures, 0, *fti_, nullptr);
     ASSERT_EQ(one.CrawlerFrames.size(), 1u);
     sim.CrawlerFrame = 5.5f;
     one.Draw(sim);
@@ -303,7 +303,7 @@ TEST_F(FallView, HazeLayersShowWithTheWind) {
     for (const Case& c : cases) {
         sim.Wind = c.Wind;
         view->Draw(sim);
-        std::vector<View::QuadEntry> haze;
+        std::vector<ViewOfFall::QuadEntry> haze;
         std::copy_if(view->Quads.begin(), view->Quads.end(), std::back_inserter(haze),
                      [](const auto& q) { return q.Material.Pass == Pass::Blended; });
         std::size_t next = 0;
@@ -443,7 +443,7 @@ TEST_F(FallView, ModelsNearTheCameraAreLeftOut) {
     view->QueueModels(sim);
     const auto vuzo = Of(*view, "VUZO");
     ASSERT_EQ(vuzo.size(), 3u);
-    EXPECT_EQ(vuzo[0].World, View::ModelTurn * Matrix4x4::CreateTranslation(0, 0, 120));
+    EXPECT_EQ(vuzo[0].World, ViewOfFall::ModelTurn * Matrix4x4::CreateTranslation(0, 0, 120));
     ASSERT_TRUE(view->Models.Meshes.contains({"VUZO", "KURTANIM", 2}));
     EXPECT_EQ(Of(*view, "MISSILE").size(), 2u);
     const auto pickups = Of(*view, "SW_H25");
@@ -467,7 +467,7 @@ TEST_F(FallView, ModelsNearTheCameraAreLeftOut) {
     EXPECT_TRUE(view->Models.Meshes.contains({"VUZO", "VUZO_HIT", 1}));
     const auto bones = Of(*view, "BONES");
     ASSERT_EQ(bones.size(), 1u);
-    EXPECT_EQ(bones[0].World, View::ModelTurn * Matrix4x4::CreateTranslation(3, 4, 50));
+    EXPECT_EQ(bones[0].World, ViewOfFall::ModelTurn * Matrix4x4::CreateTranslation(3, 4, 50));
     EXPECT_TRUE(view->Models.Meshes.contains({"BONES", "BONESANM", 1}));
 }
 
@@ -486,7 +486,7 @@ TEST_F(FallView, TheExplosionGrowsWithItsAge) {
     ASSERT_EQ(Queue().size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const DrawCommand& d = Queue()[i];
-        const Matrix4x4 expected = Matrix4x4::CreateScale(cases[i].Scale) * View::ExplosionTurn *
+        const Matrix4x4 expected = Matrix4x4::CreateScale(cases[i].Scale) * ViewOfFall::ExplosionTurn *
                                    Matrix4x4::CreateRotationZ(0.5f) * Matrix4x4::CreateTranslation(3, -4, 60);
         EXPECT_EQ(d.World, expected) << cases[i].Age;
         EXPECT_NEAR(Vector3(d.World.M11, d.World.M12, d.World.M13).Length(), cases[i].Scale, 1e-6) << cases[i].Age;
@@ -498,14 +498,14 @@ TEST_F(FallView, TheExplosionGrowsWithItsAge) {
 TEST_F(FallView, OrientTurnsModelYAlongTheFlight) {
     // Straight up or down has no sideways direction of its own.
     for (const Vector3 d : {Vector3{0, 0, 5}, Vector3{0, 0, -1}}) {
-        const Matrix4x4 m = View::Orient(d);
+        const Matrix4x4 m = ViewOfFall::Orient(d);
         EXPECT_EQ(Vector3(m.M11, m.M12, m.M13), (Vector3{1, 0, 0}));
         EXPECT_EQ(Vector3(m.M21, m.M22, m.M23), Vector3::Normalize(d));
         EXPECT_EQ(Vector3(m.M31, m.M32, m.M33), Vector3::Cross({1, 0, 0}, Vector3::Normalize(d)));
         EXPECT_EQ(Vector3(m.M41, m.M42, m.M43), (Vector3{0, 0, 0}));
         EXPECT_EQ(m.M44, 1);
     }
-    const Matrix4x4 m = View::Orient({0, 3, 4});
+    const Matrix4x4 m = ViewOfFall::Orient({0, 3, 4});
     EXPECT_EQ(Qel::Engine::TransformNormal({0, 1, 0}, m), (Vector3{0, 0.6f, 0.8f}));
     EXPECT_EQ(Qel::Engine::TransformNormal({1, 0, 0}, m), (Vector3{1, 0, 0}));
     const Vector3 up = Qel::Engine::TransformNormal({0, 0, 1}, m);
@@ -518,14 +518,14 @@ TEST_F(FallView, TrailWidthsAndColoursAlongTheRibbon) {
     const std::vector<std::pair<std::int32_t, float>> widths{{0, 1},     {1, 1.25f},  {2, 1.2f},
                                                              {5, 1},     {6, 1},      {19, 0.5f},
                                                              {31, 1.0f / 26}};
-    for (const auto& [k, w] : widths) EXPECT_NEAR(View::TrailWidth(k), w, 1e-6) << k;
+    for (const auto& [k, w] : widths) EXPECT_NEAR(ViewOfFall::TrailWidth(k), w, 1e-6) << k;
     // The newest segment is yellow; older ones whiten until the last eight are behind.
-    EXPECT_EQ(View::TrailColour(1, 2), Rgba(255, 255, 31, 250));
-    EXPECT_EQ(View::TrailColour(31, 32), Rgba(255, 255, 31, 250));
-    EXPECT_EQ(View::TrailColour(24, 32), Rgba(255, 255, 255, 215));
-    EXPECT_EQ(View::TrailColour(27, 32), Rgba(255, 255, 159, 230));
-    EXPECT_EQ(View::TrailColour(23, 32), Rgba(255, 255, 255, 215));
-    EXPECT_EQ(View::TrailColour(1, 32), Rgba(255, 255, 255, 215));
+    EXPECT_EQ(ViewOfFall::TrailColour(1, 2), Rgba(255, 255, 31, 250));
+    EXPECT_EQ(ViewOfFall::TrailColour(31, 32), Rgba(255, 255, 31, 250));
+    EXPECT_EQ(ViewOfFall::TrailColour(24, 32), Rgba(255, 255, 255, 215));
+    EXPECT_EQ(ViewOfFall::TrailColour(27, 32), Rgba(255, 255, 159, 230));
+    EXPECT_EQ(ViewOfFall::TrailColour(23, 32), Rgba(255, 255, 255, 215));
+    EXPECT_EQ(ViewOfFall::TrailColour(1, 32), Rgba(255, 255, 255, 215));
 }
 
 TEST_F(FallView, AMissilesTrailIsARibbonOfSegments) {
@@ -598,7 +598,7 @@ TEST_F(FallView, TheRadarBeamHasFiveSections) {
             EXPECT_EQ(c.First, sections[k].first);
             EXPECT_EQ(c.Count, sections[k].second);
             EXPECT_EQ(c.Material.Colour,
-                      view->Palette.Apply({0, 1, 0, static_cast<float>(View::RadarAlpha[k]) / 256}));
+                      view->Palette.Apply({0, 1, 0, static_cast<float>(ViewOfFall::RadarAlpha[k]) / 256}));
             EXPECT_EQ(c.Material.Pass, Pass::Blended);
             EXPECT_EQ(c.Material.Texture, -1);
             EXPECT_EQ(c.World, Matrix4x4::Identity());

@@ -34,7 +34,7 @@ using namespace Qel;
 using Game::Flow::ScreenFactories;
 namespace fs = std::filesystem;
 
-constexpr int Width = 640, Height = 360;
+constexpr int FirstFrameSdlWidth = 640, FirstFrameSdlHeight = 360;
 
 // The synthetic game as the screens read it, a menu context on the test's window and renderer,
 // and the campaign state; Screen draws one frame of whatever is being tested.
@@ -61,7 +61,7 @@ struct Screens {
 // Draws one frame of the given seconds into a screenshot file.
 using FrameOf = std::function<void(float, const fs::path&)>;
 
-struct Kind {
+struct ScreenKind {
     const char* Name;
     // Builds the screen.
     std::function<FrameOf(Screens&)> Make;
@@ -82,7 +82,7 @@ FrameOf Framed(Screens& s, std::unique_ptr<Game::Flow::IScreen> screen) {
     };
 }
 
-const Kind Kinds[] = {
+const ScreenKind Kinds[] = {
     {"Title", [](Screens& s) { return Framed(s, s.factories.MainMenu(s.ui, s.state, s.saves, Game::Flow::MenuPage::Main)); }},
     {"Splash",
      [](Screens& s) {
@@ -130,16 +130,16 @@ const Kind Kinds[] = {
      }},
 };
 
-class FirstFrameSdl : public Tests::GpuScene, public ::testing::WithParamInterface<Kind> {
+class FirstFrameSdl : public Tests::GpuScene, public ::testing::WithParamInterface<ScreenKind> {
 protected:
-    FirstFrameSdl() : GpuScene(Width, Height) {}
+    FirstFrameSdl() : GpuScene(FirstFrameSdlWidth, FirstFrameSdlHeight) {}
 };
 
 // The smallest rectangle around every pixel that is not black; all -1 for a black shot.
 std::array<int, 4> LitBox(const Tests::Shot& shot) {
     std::array<int, 4> box{-1, -1, -1, -1};
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
+    for (int y = 0; y < FirstFrameSdlHeight; ++y)
+        for (int x = 0; x < FirstFrameSdlWidth; ++x)
             if (shot.Brightness(x, y) > 0) {
                 if (box[0] < 0) box = {x, y, x, y};
                 box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
@@ -154,19 +154,19 @@ TEST_P(FirstFrameSdl, TheFirstFrameIsLaidOutLikeTheSecond) {
     const fs::path first = screens.user.Path() / "first.bmp", second = screens.user.Path() / "second.bmp";
     frame(GetParam().Lead, first);
     frame(0, second);
-    const Tests::Shot a{Engine::ReadAllBytes(first), Width}, b{Engine::ReadAllBytes(second), Width};
-    ASSERT_EQ(a.Bytes.size(), 54u + 4u * Width * Height);
+    const Tests::Shot a{Engine::ReadAllBytes(first), FirstFrameSdlWidth}, b{Engine::ReadAllBytes(second), FirstFrameSdlWidth};
+    ASSERT_EQ(a.Bytes.size(), 54u + 4u * FirstFrameSdlWidth * FirstFrameSdlHeight);
     ASSERT_EQ(b.Bytes.size(), a.Bytes.size());
     const std::array<int, 4> box = LitBox(b);
     EXPECT_GE(box[0], 0) << "the second frame shows something";
     EXPECT_EQ(LitBox(a), box) << "what the first frame draws lies where the second's does";
     int differ = 0;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) differ += a.At(x, y) != b.At(x, y);
+    for (int y = 0; y < FirstFrameSdlHeight; ++y)
+        for (int x = 0; x < FirstFrameSdlWidth; ++x) differ += a.At(x, y) != b.At(x, y);
     EXPECT_EQ(differ, 0) << "pixels that differ between the first and the second frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FirstFrameSdl, ::testing::ValuesIn(Kinds),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<ScreenKind>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -71,7 +71,7 @@ void CutFile(const GameRun& run, const std::string& file) {
     Engine::WriteFileAtomic(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> GameDataErrorsLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -105,7 +105,7 @@ TEST(Game, ALevelTheDataCannotBuildEndsARunStartedAtItWithOneLineAndCodeOne) {
         CutFile(run, c.File);
         const Ran ran = RunProgram(run, c.Args);
         EXPECT_EQ(ran.Code, 1) << c.File;
-        const std::vector<std::string> errors = Lines(ran.Err);
+        const std::vector<std::string> errors = GameDataErrorsLines(ran.Err);
         ASSERT_EQ(errors.size(), 1u) << c.File << ": " << ran.Err;
         EXPECT_EQ(errors[0].rfind(c.File + ": ", 0), 0u) << errors[0];
         EXPECT_EQ(ran.Err.find("Unhandled exception"), std::string::npos) << ran.Err;
@@ -122,7 +122,7 @@ TEST(Game, AScreenWithoutItsFilesEndsARunStartedAtItWithOneLineAndCodeOne) {
         for (const char* folder : {"FALL3D", "STREAM"}) fs::remove_all(run.Data.Root() / folder);
         const Ran ran = RunProgram(run, {option, shot});
         EXPECT_EQ(ran.Code, 1) << option;
-        const std::vector<std::string> errors = Lines(ran.Err);
+        const std::vector<std::string> errors = GameDataErrorsLines(ran.Err);
         ASSERT_EQ(errors.size(), 1u) << option << ": " << ran.Err;
         EXPECT_NE(errors[0].find(run.Data.Root().string()), std::string::npos) << "names the file: " << errors[0];
         EXPECT_EQ(ran.Err.find("Unhandled exception"), std::string::npos) << ran.Err;
@@ -199,7 +199,7 @@ TEST(Game, ADemoLevelWithoutOrWithADamagedProgramEndsWithOneLineNamingIt) {
         WriteDemo(run, c.Program);
         const Ran ran = RunProgram(run, {"--level=961"}, true);
         EXPECT_EQ(ran.Code, 1) << c.Name;
-        const std::vector<std::string> errors = Lines(ran.Err);
+        const std::vector<std::string> errors = GameDataErrorsLines(ran.Err);
         ASSERT_EQ(errors.size(), 1u) << c.Name << ": " << ran.Err;
         const std::string path = (run.Data.Root() / "BETA96" / "traverse" / "level1" / c.File).string();
         EXPECT_EQ(errors[0].rfind(path + c.Reason, 0), 0u) << errors[0];

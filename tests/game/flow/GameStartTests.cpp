@@ -29,7 +29,7 @@ bool TextContains(const std::string& text, std::string_view piece) {
     return text.find(piece) != std::string::npos;
 }
 
-std::string Text(const fs::path& path) {
+std::string GameStartText(const fs::path& path) {
     const std::vector<std::uint8_t> bytes = Engine::ReadAllBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -67,9 +67,9 @@ TEST(Game, TheOlderFoldersSettingsAndSavesMoveInWithoutOverwriting) {
     f.Root.Write("local/qel-sdl/saves/B.sav", "old b");
     f.Root.Write("program/saves/B.sav", "kept b");
     EXPECT_EQ(Game::UserFolder(f.Folders), f.Folders.ProgramFolder);
-    EXPECT_EQ(Text(f.Folders.ProgramFolder / "settings.cfg"), "gamma=1.5\n");
-    EXPECT_EQ(Text(f.Folders.ProgramFolder / "saves" / "A.sav"), "old a");
-    EXPECT_EQ(Text(f.Folders.ProgramFolder / "saves" / "B.sav"), "kept b") << "an existing file is skipped";
+    EXPECT_EQ(GameStartText(f.Folders.ProgramFolder / "settings.cfg"), "gamma=1.5\n");
+    EXPECT_EQ(GameStartText(f.Folders.ProgramFolder / "saves" / "A.sav"), "old a");
+    EXPECT_EQ(GameStartText(f.Folders.ProgramFolder / "saves" / "B.sav"), "kept b") << "an existing file is skipped";
 
     // With settings of its own the program's folder takes nothing more.
     f.Root.Write("local/qel-sdl/saves/C.sav", "old c");
@@ -124,7 +124,7 @@ TEST(Game, StartUpMovesOlderHdTexturesIntoTheModAndAFailedMoveIsOneLine) {
         CaptureStreams streams;
         run.Make();
         EXPECT_TRUE(TextContains(streams.Out(), "HD textures: 1 images moved into mods/hd-textures\n")) << streams.Out();
-        EXPECT_EQ(Text(run.User.Path() / "user/mods/hd-textures/textures/LEVEL3/OLD@00000000000000a1.png"), "image");
+        EXPECT_EQ(GameStartText(run.User.Path() / "user/mods/hd-textures/textures/LEVEL3/OLD@00000000000000a1.png"), "image");
     }
     GameRun run;
     run.User.MakeDir("user/textures-hd/manifest.txt"); // a folder where the file should be
@@ -169,7 +169,7 @@ TEST(Game, LookOverridesReachTheSettingsFileAndQualityOnlyTheRenderer) {
     // What the menu writes at its next change of an option.
     const fs::path file = run.User.Path() / "user" / "settings.cfg";
     game.Settings.Save(file);
-    const std::string text = Text(file);
+    const std::string text = GameStartText(file);
     EXPECT_TRUE(TextContains(text, "graphics=Enhanced\n")) << text;
     EXPECT_TRUE(TextContains(text, "gore=False\n")) << text;
     EXPECT_FALSE(TextContains(text, "Mobile")) << text;

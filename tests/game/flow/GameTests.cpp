@@ -22,7 +22,7 @@ using Tests::CaptureStreams;
 using Tests::FakeScreen;
 using Tests::GameRun;
 
-bool Contains(const std::string& text, std::string_view piece) {
+bool GameContains(const std::string& text, std::string_view piece) {
     return text.find(piece) != std::string::npos;
 }
 
@@ -199,7 +199,7 @@ TEST(Game, TheFirstEventFollowsTheStartAndTheLoadedSave) {
         EXPECT_EQ(run.Builds[0].Detail, c.Detail);
         EXPECT_EQ(run.Builds[0].Level, c.Load ? 6 : 4);
         if (c.Load) {
-            EXPECT_TRUE(Contains(streams.Out(), "Loaded game S: level 6\n")) << streams.Out();
+            EXPECT_TRUE(GameContains(streams.Out(), "Loaded game S: level 6\n")) << streams.Out();
         }
         if (c.First == Start::Stream) {
             EXPECT_EQ(run.StreamSeeds, std::vector<std::uint32_t>{1});
@@ -227,7 +227,7 @@ TEST(Game, AMissingSaveForLoadEndsTheRunAsAFailureWithoutAScreen) {
     EXPECT_FALSE(run.Run());
     EXPECT_TRUE(run.Builds.empty());
     EXPECT_TRUE(run.Frames.empty());
-    EXPECT_TRUE(Contains(streams.Err(), "No saved game NOPE\n")) << streams.Err();
+    EXPECT_TRUE(GameContains(streams.Err(), "No saved game NOPE\n")) << streams.Err();
 }
 
 TEST(Game, AKindWithoutAFactoryIsReportedAndEndsTheLoop) {
@@ -237,7 +237,7 @@ TEST(Game, AKindWithoutAFactoryIsReportedAndEndsTheLoop) {
     CaptureStreams streams;
     run.Game = std::make_unique<Game>(Formats::QelData{run.Data.Root().string()}, run.Options, std::move(services));
     EXPECT_TRUE(run.Game->Run());
-    EXPECT_TRUE(Contains(streams.Err(), "No main menu in this build\n")) << streams.Err();
+    EXPECT_TRUE(GameContains(streams.Err(), "No main menu in this build\n")) << streams.Err();
     EXPECT_FALSE(run.Game->Screen);
 }
 
@@ -275,7 +275,7 @@ TEST(Game, SaveOfTheFirstLevelIsWrittenAndReported) {
     run.Run();
     ASSERT_TRUE(run.Game->Saves.Read("FIRST"));
     EXPECT_EQ(run.Game->Saves.Read("FIRST")->Level, 3);
-    EXPECT_TRUE(Contains(streams.Out(), "Saved game FIRST: level 3\n")) << streams.Out();
+    EXPECT_TRUE(GameContains(streams.Out(), "Saved game FIRST: level 3\n")) << streams.Out();
 }
 
 // ---- The loop -------------------------------------------------------------------------------
@@ -299,7 +299,7 @@ TEST(Game, AScreenshotWaitsForTheSummedRunTimeAndEndsTheRun) {
     for (const auto& f : run.Frames)
         EXPECT_FLOAT_EQ(f.Seconds, 1.0f / 60);
     EXPECT_TRUE(std::filesystem::exists(shot));
-    EXPECT_TRUE(Contains(streams.Out(), "Saved " + shot.string() + "\n")) << streams.Out();
+    EXPECT_TRUE(GameContains(streams.Out(), "Saved " + shot.string() + "\n")) << streams.Out();
     EXPECT_TRUE(run.Limits.empty()) << "a capture run never waits on the limiter";
 }
 

@@ -54,7 +54,7 @@ struct Stubs {
     }
 };
 
-std::string Joined(const Args& args) {
+std::string ProgramJoined(const Args& args) {
     std::string out;
     for (const auto& a : args)
         out += a + " ";
@@ -188,10 +188,10 @@ TEST(Program, TheOptionTableFillsBothRecords) {
         stubs.Beta = c.Beta;
         Program::Plan plan = Program::Decide(c.Arguments, stubs.Surroundings());
         auto* launch = std::get_if<Program::Launch>(&plan);
-        ASSERT_TRUE(launch) << Joined(c.Arguments);
+        ASSERT_TRUE(launch) << ProgramJoined(c.Arguments);
         GameOptions expected = Plain();
         c.Change(expected);
-        EXPECT_EQ(launch->Options, expected) << Joined(c.Arguments) << "\n"
+        EXPECT_EQ(launch->Options, expected) << ProgramJoined(c.Arguments) << "\n"
                                              << launch->Options.ToString() << "\n"
                                              << expected.ToString();
         EXPECT_EQ(launch->Data.Root, "/data");
@@ -264,16 +264,16 @@ TEST(Program, RefusedValuesEndStartUpWithOneLineAndCodeOne) {
         stubs.Beta = c.Beta;
         Program::Plan plan = Program::Decide(c.Arguments, stubs.Surroundings());
         auto* ending = std::get_if<Program::Ending>(&plan);
-        ASSERT_TRUE(ending) << Joined(c.Arguments);
-        EXPECT_EQ(ending->Where, Program::Stream::Error) << Joined(c.Arguments);
-        EXPECT_EQ(ending->Code, 1) << Joined(c.Arguments);
+        ASSERT_TRUE(ending) << ProgramJoined(c.Arguments);
+        EXPECT_EQ(ending->Where, Program::Stream::Error) << ProgramJoined(c.Arguments);
+        EXPECT_EQ(ending->Code, 1) << ProgramJoined(c.Arguments);
         const std::string& text = ending->Text;
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
         if (c.Line.size() > 2 && c.Line.substr(c.Line.size() - 2) == ": " && c.Line.rfind("--", 0) == 0)
-            EXPECT_EQ(text.rfind(c.Line, 0), 0u) << Joined(c.Arguments) << " gave " << text;
+            EXPECT_EQ(text.rfind(c.Line, 0), 0u) << ProgramJoined(c.Arguments) << " gave " << text;
         else
-            EXPECT_EQ(text, c.Line + "\n") << Joined(c.Arguments);
+            EXPECT_EQ(text, c.Line + "\n") << ProgramJoined(c.Arguments);
     }
 }
 
@@ -307,12 +307,12 @@ TEST(Program, UnknownOptionsAreNamedAndIgnored) {
     for (const auto& c : cases) {
         Stubs stubs;
         Program::Plan plan = Program::Decide(c.Arguments, stubs.Surroundings());
-        EXPECT_EQ(stubs.Notices, c.Notices) << Joined(c.Arguments);
+        EXPECT_EQ(stubs.Notices, c.Notices) << ProgramJoined(c.Arguments);
         auto* launch = std::get_if<Program::Launch>(&plan);
-        ASSERT_TRUE(launch) << Joined(c.Arguments);
+        ASSERT_TRUE(launch) << ProgramJoined(c.Arguments);
         GameOptions expected = Plain();
         c.Change(expected);
-        EXPECT_EQ(launch->Options, expected) << Joined(c.Arguments);
+        EXPECT_EQ(launch->Options, expected) << ProgramJoined(c.Arguments);
     }
     // The notice comes whatever start-up then does: here the usage text.
     Stubs stubs;
@@ -379,7 +379,7 @@ TEST(Program, HelpAnsweredBeforeEverythingButADuplicate) {
         stubs.Data = false;
         Program::Plan plan = Program::Decide(args, stubs.Surroundings());
         auto* ending = std::get_if<Program::Ending>(&plan);
-        ASSERT_TRUE(ending) << Joined(args);
+        ASSERT_TRUE(ending) << ProgramJoined(args);
         EXPECT_EQ(ending->Where, Program::Stream::Output);
         EXPECT_EQ(ending->Code, 0);
         EXPECT_EQ(ending->Text, Program::UsageText() + "\n");
@@ -444,10 +444,10 @@ TEST(Program, OneShotJobsTakeTheirOptions) {
         Stubs stubs;
         Program::Plan plan = Program::Decide(c.Arguments, stubs.Surroundings());
         auto* job = std::get_if<Program::UpscaleJob>(&plan);
-        ASSERT_TRUE(job) << Joined(c.Arguments);
+        ASSERT_TRUE(job) << ProgramJoined(c.Arguments);
         EXPECT_EQ(job->Data.Root, "/data");
         EXPECT_EQ(job->Options, (HdTextures::HdOptions{c.Levels, c.Model, c.Scale, HdTextures::UpscalerSource::Default()}))
-            << Joined(c.Arguments) << job->Options.ToString();
+            << ProgramJoined(c.Arguments) << job->Options.ToString();
     }
     Stubs stubs;
     Program::Plan plan = Program::Decide({"--export-assets=out dir", "--level=x"}, stubs.Surroundings());

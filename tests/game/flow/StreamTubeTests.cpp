@@ -16,9 +16,9 @@ using Qel::Game::Flow::StreamTube;
 using Qel::Game::Flow::TubeBasis;
 using Qel::Game::Flow::TubeVertex;
 using Qel::Game::Flow::WatcomRandom;
-using Kind = StreamTube::Kind;
+using TubeKind = StreamTube::Kind;
 
-void ExpectNear(Vector3 a, Vector3 b, float eps, const std::string& what = "") {
+void StreamTubeExpectNear(Vector3 a, Vector3 b, float eps, const std::string& what = "") {
     EXPECT_NEAR(a.X, b.X, eps) << what;
     EXPECT_NEAR(a.Y, b.Y, eps) << what;
     EXPECT_NEAR(a.Z, b.Z, eps) << what;
@@ -97,12 +97,12 @@ TEST(WatcomRandom, FollowsTheLinearCongruentialFormula) {
 
 TEST(TubeBasis, RotationTurnsTheAxesRightHanded) {
     const TubeBasis z90 = TubeBasis::Rotation({0, 0, 1}, 90);
-    ExpectNear(z90.X, {0, 1, 0}, 1e-6f);
-    ExpectNear(z90.Y, {-1, 0, 0}, 1e-6f);
-    ExpectNear(z90.Z, {0, 0, 1}, 1e-6f);
+    StreamTubeExpectNear(z90.X, {0, 1, 0}, 1e-6f);
+    StreamTubeExpectNear(z90.Y, {-1, 0, 0}, 1e-6f);
+    StreamTubeExpectNear(z90.Z, {0, 0, 1}, 1e-6f);
     const TubeBasis x90 = TubeBasis::Rotation({1, 0, 0}, 90);
-    ExpectNear(x90.Y, {0, 0, 1}, 1e-6f);
-    ExpectNear(x90.Z, {0, -1, 0}, 1e-6f);
+    StreamTubeExpectNear(x90.Y, {0, 0, 1}, 1e-6f);
+    StreamTubeExpectNear(x90.Z, {0, -1, 0}, 1e-6f);
     EXPECT_EQ(TubeBasis::Rotation({0, 1, 0}, 0), TubeBasis::Identity());
 }
 
@@ -110,9 +110,9 @@ TEST(TubeBasis, ProductTurnsInTheBasisOwnFrame) {
     // A basis looking along +x (X = -y, Y = +x) turned 90 degrees about its own Z.
     const TubeBasis along{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     const TubeBasis turned = along * TubeBasis::Rotation({0, 0, 1}, 90);
-    ExpectNear(turned.X, along.Y, 1e-6f);
-    ExpectNear(turned.Y, -along.X, 1e-6f);
-    ExpectNear(turned.Z, along.Z, 1e-6f);
+    StreamTubeExpectNear(turned.X, along.Y, 1e-6f);
+    StreamTubeExpectNear(turned.Y, -along.X, 1e-6f);
+    StreamTubeExpectNear(turned.Z, along.Z, 1e-6f);
 }
 
 TEST(TubeBasis, AtPlacesTheAxesInRowsAndThePositionLast) {
@@ -126,7 +126,7 @@ TEST(TubeBasis, AtPlacesTheAxesInRowsAndThePositionLast) {
 
 TEST(StreamTube, ConstructionMakesRingsZeroToThirty) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     EXPECT_EQ(tube.First, 0);
     EXPECT_EQ(tube.End, 31);
     EXPECT_EQ(tube.Bases[0], TubeBasis::Identity());
@@ -160,7 +160,7 @@ TEST(StreamTube, ConstructionMakesRingsZeroToThirty) {
 
 TEST(StreamTube, RingZeroPointsComeFromTheDrawsInOrder) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     WatcomRandom replay(1);
     replay.Next();
     replay.Next(); // the colour pair
@@ -181,7 +181,7 @@ TEST(StreamTube, RingZeroPointsComeFromTheDrawsInOrder) {
 
 TEST(StreamTube, TheAngleWalkDrawsZThenXThenYAndTurnsTheNextRing) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     WatcomRandom replay(1);
     for (int i = 0; i < 2 + 32; ++i)
         replay.Next();
@@ -192,10 +192,10 @@ TEST(StreamTube, TheAngleWalkDrawsZThenXThenYAndTurnsTheNextRing) {
     const TubeBasis turned = TubeBasis::Rotation({1, 0, 0}, static_cast<float>(dx)) *
                              TubeBasis::Rotation({0, 1, 0}, static_cast<float>(dy)) *
                              TubeBasis::Rotation({0, 0, 1}, static_cast<float>(dz));
-    ExpectNear(tube.Bases[1].X, turned.X, 1e-6f, "X");
-    ExpectNear(tube.Bases[1].Y, turned.Y, 1e-6f, "Y");
-    ExpectNear(tube.Bases[1].Z, turned.Z, 1e-6f, "Z");
-    ExpectNear(tube.Centres[2], tube.Centres[1] + tube.Bases[1].Y * 10, 1e-5f, "centre of ring 2");
+    StreamTubeExpectNear(tube.Bases[1].X, turned.X, 1e-6f, "X");
+    StreamTubeExpectNear(tube.Bases[1].Y, turned.Y, 1e-6f, "Y");
+    StreamTubeExpectNear(tube.Bases[1].Z, turned.Z, 1e-6f, "Z");
+    StreamTubeExpectNear(tube.Centres[2], tube.Centres[1] + tube.Bases[1].Y * 10, 1e-5f, "centre of ring 2");
     // Ring 1's points lie on the radius that the walk left (10 + dr within 10..17), jittered by
     // at most 10 % per coordinate.
     const double radius = std::clamp(10.0 + dr, 10.0, 17.0);
@@ -208,7 +208,7 @@ TEST(StreamTube, TheAngleWalkDrawsZThenXThenYAndTurnsTheNextRing) {
 
 TEST(StreamTube, GeometryAtSeedOneIsPinned) {
     WatcomRandom random(1);
-    StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     // Pinned from the first run: any change of formula or of the order of draws moves it.
     EXPECT_EQ(HashOf(tube), 3673381640420346440u) << "after construction";
     for (int i = 0; i < 100; ++i)
@@ -216,12 +216,12 @@ TEST(StreamTube, GeometryAtSeedOneIsPinned) {
     EXPECT_EQ(HashOf(tube), 4410246290692639951u) << "after 100 rings";
     // Another seed, another tube.
     WatcomRandom other(2);
-    EXPECT_NE(HashOf(StreamTube(0, Difficulty::Normal, Kind::Normal, other)), HashOf(tube));
+    EXPECT_NE(HashOf(StreamTube(0, Difficulty::Normal, TubeKind::Normal, other)), HashOf(tube));
 }
 
 TEST(StreamTube, ColourRampBlendsTheKeysInEighths) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     struct Case {
         int entry;
         StreamTube::Rgb rgb;
@@ -253,7 +253,7 @@ TEST(StreamTube, TurnAndRadiusRangesByPositionAndDifficulty) {
     };
     for (const Case& c : cases) {
         WatcomRandom random(7);
-        StreamTube tube(c.index, static_cast<Difficulty>(c.difficulty), Kind::Normal, random);
+        StreamTube tube(c.index, static_cast<Difficulty>(c.difficulty), TubeKind::Normal, random);
         EXPECT_EQ(tube.MaxTurn, c.maxTurn) << c.index << " " << c.difficulty;
         EXPECT_EQ(tube.MinRadius, c.minRadius) << c.index << " " << c.difficulty;
         EXPECT_EQ(tube.MaxRadius, c.maxRadius) << c.index << " " << c.difficulty;
@@ -266,13 +266,13 @@ TEST(StreamTube, TurnAndRadiusRangesByPositionAndDifficulty) {
 }
 
 TEST(StreamTube, DrawsPerRingFollowTheLightTheColourPairAndTheWalk) {
-    for (const Kind kind : {Kind::Normal, Kind::Zaveri}) {
+    for (const TubeKind kind : {TubeKind::Normal, TubeKind::Zaveri}) {
         WatcomRandom random(3);
         StreamTube tube(1, Difficulty::Hard, kind, random);
         while (tube.End < 187) {
             const std::uint64_t before = random.Draws;
             const std::size_t spawns = tube.Spawns.size();
-            const bool straightening = kind == Kind::Zaveri && tube.End + 1 > 168;
+            const bool straightening = kind == TubeKind::Zaveri && tube.End + 1 > 168;
             tube.Advance();
             const bool light = tube.Spawns.size() > spawns;
             const bool pairMoved = tube.Blend == 0;
@@ -285,7 +285,7 @@ TEST(StreamTube, DrawsPerRingFollowTheLightTheColourPairAndTheWalk) {
 
 TEST(StreamTube, ATurnBeyondTheMaximumIsScaledNotClamped) {
     WatcomRandom random(1);
-    StreamTube tube(0, Difficulty::Normal, Kind::Zaveri, random);
+    StreamTube tube(0, Difficulty::Normal, TubeKind::Zaveri, random);
     while (tube.End <= 168)
         tube.Advance();
     // Past ring 168 of a Zaveri tube the walk draws nothing: each angle moves 1 toward 0.
@@ -301,7 +301,7 @@ TEST(StreamTube, ATurnBeyondTheMaximumIsScaledNotClamped) {
 
 TEST(StreamTube, AZaveriTubeStraightensAndEndsAtRing186WithThePlanet) {
     WatcomRandom random(5);
-    StreamTube tube(4, Difficulty::Normal, Kind::Zaveri, random);
+    StreamTube tube(4, Difficulty::Normal, TubeKind::Zaveri, random);
     while (tube.End <= 169)
         tube.Advance();
     tube.Spawns.clear();
@@ -342,7 +342,7 @@ TEST(StreamTube, AZaveriTubeStraightensAndEndsAtRing186WithThePlanet) {
 
 TEST(StreamTube, ContainsTheRingsFromFirstToEnd) {
     WatcomRandom random(1);
-    StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     struct Case {
         float t;
         bool inside;
@@ -359,7 +359,7 @@ TEST(StreamTube, ContainsTheRingsFromFirstToEnd) {
 
 TEST(StreamTube, LevelsAndDrawnSegmentsCountFromFirst) {
     WatcomRandom random(1);
-    StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     std::vector<int> drawn(tube.DrawnSegments().begin(), tube.DrawnSegments().end());
     ASSERT_EQ(drawn.size(), 30u);
     EXPECT_EQ(drawn.front(), 29);
@@ -379,7 +379,7 @@ TEST(StreamTube, LevelsAndDrawnSegmentsCountFromFirst) {
 
 TEST(StreamTube, SegmentPlanesPointIntoTheTubeAndColoursRunAsATriangleWave) {
     WatcomRandom random(1);
-    StreamTube tube(2, Difficulty::Easy, Kind::Normal, random);
+    StreamTube tube(2, Difficulty::Easy, TubeKind::Normal, random);
     for (int i = 0; i < 40; ++i)
         tube.Advance();
     for (int k = tube.First; k < tube.End - 1; ++k) {
@@ -402,7 +402,7 @@ TEST(StreamTube, SegmentPlanesPointIntoTheTubeAndColoursRunAsATriangleWave) {
 
 TEST(StreamTube, WallHitFindsTheFirstPlaneWithinTheRadius) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     const float t = 5.5f;
     const Vector3 axis = tube.Axis(t);
     const Vector3 n = tube.Normals[5][0];
@@ -432,7 +432,7 @@ TEST(StreamTube, WallHitFindsTheFirstPlaneWithinTheRadius) {
 
 TEST(StreamTube, AddTrianglesKeepsWhatFacesTheEyeAndFadesTheNewestSegment) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     std::vector<TubeVertex> out;
 
     // From inside its own segment every triangle faces the eye.
@@ -477,7 +477,7 @@ TEST(StreamTube, AddTrianglesKeepsWhatFacesTheEyeAndFadesTheNewestSegment) {
 
 TEST(StreamTube, RgbaTakesTheRampColourAndTheLevelAlpha) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     const std::uint8_t alphas[] = {90, 85, 80, 60, 40, 15};
     for (int level = 0; level < 6; ++level) {
         const auto c = tube.Rgba({{}, 9, level});
@@ -490,18 +490,18 @@ TEST(StreamTube, RgbaTakesTheRampColourAndTheLevelAlpha) {
 
 TEST(StreamTube, FrameFollowsTheAxisAndPlaceUsesTheRingBasis) {
     WatcomRandom random(1);
-    const StreamTube tube(0, Difficulty::Normal, Kind::Normal, random);
+    const StreamTube tube(0, Difficulty::Normal, TubeKind::Normal, random);
     const TubeBasis start = tube.Frame(0, {0, 0, 1});
-    ExpectNear(start.Y, {0, 1, 0}, 1e-6f); // ring 0 to ring 1 runs along +Y
-    ExpectNear(start.X, {1, 0, 0}, 1e-6f);
-    ExpectNear(start.Z, {0, 0, 1}, 1e-6f);
+    StreamTubeExpectNear(start.Y, {0, 1, 0}, 1e-6f); // ring 0 to ring 1 runs along +Y
+    StreamTubeExpectNear(start.X, {1, 0, 0}, 1e-6f);
+    StreamTubeExpectNear(start.Z, {0, 0, 1}, 1e-6f);
     const TubeBasis f = tube.Frame(12.3f, {0, 0, 1});
     EXPECT_NEAR(Vector3::Dot(f.X, f.Y), 0, 1e-5f);
     EXPECT_NEAR(Vector3::Dot(f.Z, f.Y), 0, 1e-5f);
-    ExpectNear(f.Y, Vector3::Normalize(tube.Axis(13.3f) - tube.Axis(12.3f)), 1e-6f);
-    ExpectNear(tube.Axis(12.25f), tube.Centres[12] * 0.75f + tube.Centres[13] * 0.25f, 1e-4f);
+    StreamTubeExpectNear(f.Y, Vector3::Normalize(tube.Axis(13.3f) - tube.Axis(12.3f)), 1e-6f);
+    StreamTubeExpectNear(tube.Axis(12.25f), tube.Centres[12] * 0.75f + tube.Centres[13] * 0.25f, 1e-4f);
     const TubeBasis& b = tube.Bases[12];
-    ExpectNear(tube.Place(12.5f, 2, -3), tube.Centres[12] + b.X * 2 + b.Y * 5 + b.Z * -3, 1e-4f);
+    StreamTubeExpectNear(tube.Place(12.5f, 2, -3), tube.Centres[12] + b.X * 2 + b.Y * 5 + b.Z * -3, 1e-4f);
 }
 
 } // namespace

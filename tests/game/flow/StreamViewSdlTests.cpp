@@ -29,12 +29,12 @@ using Tests::Shot;
 using Tests::StreamFiles;
 using Rgb = std::array<int, 3>;
 
-constexpr int Width = 320, Height = 240;
+constexpr int StreamViewSdlWidth = 320, StreamViewSdlHeight = 240;
 constexpr Engine::Vector4 Clear{0, 0, 0, 1};
 
 class StreamViewSdl : public Tests::GpuScene {
 protected:
-    StreamViewSdl() : GpuScene(Width, Height) {}
+    StreamViewSdl() : GpuScene(StreamViewSdlWidth, StreamViewSdlHeight) {}
     void SetUp() override {
         GpuScene::SetUp();
         if (IsSkipped()) return;
@@ -114,8 +114,8 @@ TEST_F(StreamViewSdl, TheTubeBlendsOverTheBackgroundByItsAlpha) {
     // Where a wall covers the background, every channel lies the same fraction a of the way from
     // the background to the wall colour, with 0 < a < 1: neither opaque nor added.
     int covered = 0;
-    for (int y = 4; y < Height; y += 8)
-        for (int x = 4; x < Width; x += 8) {
+    for (int y = 4; y < StreamViewSdlHeight; y += 8)
+        for (int x = 4; x < StreamViewSdlWidth; x += 8) {
             const Rgb under = behind.At(x, y);
             const Rgb over = walls.At(x, y);
             if (over == under) continue;

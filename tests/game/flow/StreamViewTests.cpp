@@ -43,11 +43,11 @@ using Qel::Game::Flow::WatcomRandom;
 using Qel::Tests::CanvasQuads;
 using Qel::Tests::StreamFiles;
 using Qel::Tests::WithTexture;
-using View = Qel::Game::Flow::StreamView;
+using ViewOfStream = Qel::Game::Flow::StreamView;
 using Difficulty = Qel::Game::Flow::Difficulty;
 
 // The vertices a dynamic mesh has staged for the next frame.
-std::vector<Vertex> Staged(const Renderer& renderer, const NullGpu& gpu, int mesh, std::size_t count) {
+std::vector<Vertex> StreamViewStaged(const Renderer& renderer, const NullGpu& gpu, int mesh, std::size_t count) {
     const auto* dynamic = renderer.Dynamic(mesh);
     const auto& bytes = gpu.TransferBuffers.at(NullGpu::Id(dynamic->Staging)).Bytes;
     std::vector<Vertex> vertices(count);
@@ -56,7 +56,7 @@ std::vector<Vertex> Staged(const Renderer& renderer, const NullGpu& gpu, int mes
 }
 
 // The vertices of a static mesh as the device holds them.
-std::vector<Vertex> MeshVertices(Renderer& renderer, const NullGpu& gpu, int mesh) {
+std::vector<Vertex> StreamViewMeshVertices(Renderer& renderer, const NullGpu& gpu, int mesh) {
     renderer.FlushUploads();
     const auto& bytes = gpu.Buffers.at(NullGpu::Id(renderer.MeshBuffer(mesh))).Bytes;
     std::vector<Vertex> vertices(bytes.size() / sizeof(Vertex));
@@ -64,7 +64,7 @@ std::vector<Vertex> MeshVertices(Renderer& renderer, const NullGpu& gpu, int mes
     return vertices;
 }
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what) {
+void StreamViewExpectNear(Vector3 a, Vector3 b, const std::string& what) {
     EXPECT_NEAR(a.X, b.X, 1e-2f) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-2f) << what;
     EXPECT_NEAR(a.Z, b.Z, 1e-2f) << what;
@@ -83,7 +83,7 @@ protected:
         renderer_ = Qel::Tests::MakeNullRenderer(*window_, {}, {}, &gpu_);
         renderer_->HiddenSize = {width, height};
         renderer_->Present({}, {0, 0, 0, 1});
-        view_ = std::make_unique<View>(*renderer_, archive_, palette_, textures_, nullptr);
+        view_ = std::make_unique<ViewOfStream>(*renderer_, archive_, palette_, textures_, nullptr);
     }
     Flight MakeFlight(int health = 100) {
         StreamTube tube(0, Difficulty::Normal, StreamTube::Kind::Normal, random_);
@@ -106,7 +106,7 @@ protected:
     Qel::Formats::Palette palette_ = Qel::Formats::Palette::FromRgb(archive_.Index.GetBytes("PAL"));
     TextureArchive textures_ = TextureArchive::Parse(StreamFiles::Mti(), 4, 16, false, false);
     WatcomRandom random_{7};
-    std::unique_ptr<View> view_;
+    std::unique_ptr<ViewOfStream> view_;
 };
 
 TEST_F(StreamView, LoadsItsPicturesPaletteAndMeshes) {
@@ -127,7 +127,7 @@ TEST_F(StreamView, LoadsItsPicturesPaletteAndMeshes) {
         auto entries = StreamFiles::BniEntries();
         std::erase_if(entries, [&](const auto& e) { return e.Name == missing; });
         Bni archive(Qel::Tests::WriteArchive(entries, 12));
-        EXPECT_THROW(View(*renderer_, archive, palette_, textures_, nullptr), Qel::Engine::KeyNotFoundError)
+        EXPECT_THROW(ViewOfStream(*renderer_, archive, palette_, textures_, nullptr), Qel::Engine::KeyNotFoundError)
             << missing;
     }
 }
@@ -147,13 +147,13 @@ TEST_F(StreamView, TheBackgroundFillsTheViewAtDistance900WithTheScrolledWindowOf
         EXPECT_EQ(c.Material.Palette, view_->PaletteTexture);
         EXPECT_EQ(c.Material.Pass, Pass::DoubleSided);
         EXPECT_EQ(c.World, Matrix4x4::Identity());
-        const auto v = Staged(*renderer_, *gpu_, view_->BackgroundMesh, 6);
+        const auto v = StreamViewStaged(*renderer_, *gpu_, view_->BackgroundMesh, 6);
         const Vector3 t = flight.CameraPosition + flight.CameraForward * 900;
         // Its width follows the canvas; its height is always the view's at 4:3 or wider.
         const Vector3 half = flight.CameraRight * (Width() * 1.8f), up = flight.Up * 648;
         const std::string what = std::to_string(w) + "x" + std::to_string(h);
-        ExpectNear(v[0].Position, t - half + up, what);
-        ExpectNear(v[2].Position, t + half - up, what);
+        StreamViewExpectNear(v[0].Position, t - half + up, what);
+        StreamViewExpectNear(v[2].Position, t + half - up, what);
         EXPECT_NEAR(v[0].TexCoord.X, 10.0f / StreamFiles::BgWidth, 1e-5f) << what;
         EXPECT_NEAR(v[0].TexCoord.Y, 4.0f / StreamFiles::BgHeight, 1e-5f) << what;
         EXPECT_NEAR(v[2].TexCoord.X, (10 + Width()) / StreamFiles::BgWidth, 1e-4f) << what;
@@ -190,7 +190,7 @@ TEST_F(StreamView, TheTubeIsOneBlendedCommandDrawnFarToNear) {
     EXPECT_EQ(commands[0].Material.Blend, Blend::Alpha);
     EXPECT_EQ(commands[0].Material.Texture, -1);
     EXPECT_EQ(commands[0].Material.Palette, -1);
-    const auto staged = Staged(*renderer_, *gpu_, view_->TubeMesh, expected.size());
+    const auto staged = StreamViewStaged(*renderer_, *gpu_, view_->TubeMesh, expected.size());
     for (std::size_t i : {std::size_t{0}, expected.size() / 2, expected.size() - 1}) {
         EXPECT_EQ(staged[i].Position, expected[i].Position) << i;
         const auto rgba = flight.Tube.Rgba(expected[i]);
@@ -220,11 +220,11 @@ TEST_F(StreamView, PlanetsAreDrawnBeforeTheAdditiveLightsWithinTheSpriteMesh) {
     EXPECT_EQ(commands[1].Material.Pass, Pass::Blended);
     EXPECT_EQ(commands[1].Material.Blend, Blend::Add);
     // The planet of size 36 is 18 units wide, centred on its place in the tube.
-    const auto v = Staged(*renderer_, *gpu_, view_->SpriteMesh, 12);
+    const auto v = StreamViewStaged(*renderer_, *gpu_, view_->SpriteMesh, 12);
     const Vector3 c = flight.Tube.Place(5, 0, 0);
-    ExpectNear(v[0].Position, c - flight.CameraRight * 9 + flight.Up * 9, "planet corner");
+    StreamViewExpectNear(v[0].Position, c - flight.CameraRight * 9 + flight.Up * 9, "planet corner");
     EXPECT_EQ(v[2].TexCoord, (Vector2{1, 1}));
-    ExpectNear(v[6].Position, flight.Tube.Place(3, 1, 2) - flight.CameraRight * 0.5f + flight.Up * 0.5f,
+    StreamViewExpectNear(v[6].Position, flight.Tube.Place(3, 1, 2) - flight.CameraRight * 0.5f + flight.Up * 0.5f,
                "light corner");
 
     // 300 lights fill the mesh with 256 of them; without any sprite nothing is drawn.
@@ -310,7 +310,7 @@ TEST_F(StreamView, PoseBatchesMergeOnlyConsecutiveEqualMaterialsAndAnUnresolvedF
     EXPECT_EQ(mesh->Batches[2].Material, mesh->Batches[0].Material);
     EXPECT_EQ(mesh->Batches[0].Material.Pass, Pass::DoubleSided);
     // Texture coordinates are scaled by the texture's size.
-    const auto vertices = MeshVertices(*renderer_, *gpu_, mesh->Mesh);
+    const auto vertices = StreamViewMeshVertices(*renderer_, *gpu_, mesh->Mesh);
     ASSERT_EQ(vertices.size(), 12u);
     const auto& part = view_->ModelOf("GUNTA").Parts[0];
     EXPECT_EQ(vertices[1].TexCoord, (Vector2{part.Uvs[1].X / StreamFiles::SkinWidth,

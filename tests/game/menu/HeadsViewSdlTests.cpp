@@ -27,11 +27,11 @@ using Engine::Vector4;
 using Game::Menu::HeadsView;
 using Rgb = std::array<int, 3>;
 
-constexpr int Width = 320, Height = 240;
+constexpr int HeadsViewSdlWidth = 320, HeadsViewSdlHeight = 240;
 
 class HeadsViewSdl : public Tests::GpuScene {
 protected:
-    HeadsViewSdl() : GpuScene(Width, Height) {}
+    HeadsViewSdl() : GpuScene(HeadsViewSdlWidth, HeadsViewSdlHeight) {}
 };
 
 TEST_F(HeadsViewSdl, ThreeTexturedHeadsInARow) {
@@ -64,8 +64,8 @@ TEST_F(HeadsViewSdl, ThreeTexturedHeadsInARow) {
                                                                      rect.Width / rect.Height, 0.5f, 1000);
     auto pixelOf = [&](Vector3 p) {
         const Vector4 clip = Engine::Transform4(p, view.ViewProjection);
-        return std::array<int, 2>{static_cast<int>((clip.X / clip.W + 1) / 2 * Width),
-                                  static_cast<int>((1 - clip.Y / clip.W) / 2 * Height)};
+        return std::array<int, 2>{static_cast<int>((clip.X / clip.W + 1) / 2 * HeadsViewSdlWidth),
+                                  static_cast<int>((1 - clip.Y / clip.W) / 2 * HeadsViewSdlHeight)};
     };
     const std::vector<Vector3> places = HeadsView::Places(3, 3);
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -77,7 +77,7 @@ TEST_F(HeadsViewSdl, ThreeTexturedHeadsInARow) {
         }
     }
     // Above the row: black.
-    EXPECT_EQ(shot.At(Width / 2, Height / 8), (Rgb{0, 0, 0}));
+    EXPECT_EQ(shot.At(HeadsViewSdlWidth / 2, HeadsViewSdlHeight / 8), (Rgb{0, 0, 0}));
 }
 
 } // namespace

@@ -53,7 +53,7 @@ Formats::QelData DataAt(const std::filesystem::path& root) {
     return data;
 }
 
-std::vector<Vertex> MeshVertices(const NullRenderer& r, int mesh) {
+std::vector<Vertex> HeadsViewMeshVertices(const NullRenderer& r, int mesh) {
     const auto& bytes = r.Gpu->Buffers.at(NullGpu::Id(r.Renderer->MeshBuffer(mesh))).Bytes;
     std::vector<Vertex> vertices(bytes.size() / sizeof(Vertex));
     std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(Vertex));
@@ -151,7 +151,7 @@ TEST(HeadsView, BuildsOneBatchPerMaterialInFirstSeenOrder) {
                                     0xFFFFFFFFu});
         }
     }
-    EXPECT_EQ(MeshVertices(r, heads.Mesh), expected);
+    EXPECT_EQ(HeadsViewMeshVertices(r, heads.Mesh), expected);
 }
 
 TEST(HeadsView, SurfacesFollowTheMaterialRules) {
@@ -184,7 +184,7 @@ TEST(HeadsView, SurfacesFollowTheMaterialRules) {
     // 4 and 30000: no such name.
     EXPECT_EQ(heads.Batches, (std::vector<HeadsView::Batch>{
                                  {0, 3, flat(5)}, {3, 6, skin}, {9, 3, flat(7)}, {12, 3, flat(255)}}));
-    const std::vector<Vertex> vertices = MeshVertices(r, heads.Mesh);
+    const std::vector<Vertex> vertices = HeadsViewMeshVertices(r, heads.Mesh);
     ASSERT_EQ(vertices.size(), 15u);
     EXPECT_EQ(vertices[0].TexCoord, (Vector2{0, 0})); // flat colours have no texture coordinates
     EXPECT_EQ(vertices[4].TexCoord, (Vector2{1 / 2.0f, 1 / 4.0f})); // corner 1 of MakePart is (1, 1)

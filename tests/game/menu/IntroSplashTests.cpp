@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Repeat(std::size_t n, std::uint8_t b) {
+Bytes IntroSplashRepeat(std::size_t n, std::uint8_t b) {
     return Bytes(n, b);
 }
 
@@ -38,7 +38,7 @@ TEST(IntroSplash, UnpackRunLengthCode) {
         {"0x85 copies 123 bytes", Concat({{0x85}, literal}), 200, literal},
         {"0x05 0x20 writes five bytes", {0x05, 0x20, 0x02, 0x07}, 10, {0x20, 0x20, 0x20, 0x20, 0x20, 7, 7}},
         {"0 ends the picture", {0x02, 0x09, 0x00, 0x03, 0x04}, 10, {9, 9}},
-        {"a run is cut at the count", {0x7F, 0x33, 0x05, 0x44}, 100, Repeat(100, 0x33)},
+        {"a run is cut at the count", {0x7F, 0x33, 0x05, 0x44}, 100, IntroSplashRepeat(100, 0x33)},
         {"a stretch is cut at the count", {0xFC, 1, 2, 3, 4, 0x03, 5}, 2, {1, 2}},
         {"data ending inside a stretch", {0x01, 0x08, 0xFB, 1, 2}, 10, {8, 1, 2}},
         {"data ending after a run code", {0x02, 0x08, 0x05}, 10, {8, 8}},

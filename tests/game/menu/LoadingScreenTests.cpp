@@ -28,7 +28,7 @@ using Engine::Render::Renderer;
 using Tests::SyntheticGame;
 
 // The canvas as the renderer holds it when the frame is presented.
-struct Frame {
+struct LoadingScreenFrame {
     std::vector<Renderer::CanvasBatch> Batches;
     std::vector<Engine::Render::Vertex> Vertices;
     bool Panorama = false;
@@ -61,7 +61,7 @@ struct LoadingRun : Tests::HeadlessUi {
         Engine.Renderer->BeforePresent = [this](const Engine::Render::View&, Vector4,
                                                 const std::optional<fs::path>&) {
             const Renderer& r = *Engine.Renderer;
-            frame = Frame{r.CanvasBatches(), r.CanvasVertices(), r.Panorama.has_value(), r.Lighting.has_value(),
+            frame = LoadingScreenFrame{r.CanvasBatches(), r.CanvasVertices(), r.Panorama.has_value(), r.Lighting.has_value(),
                           frame.Presents + 1};
         };
     }
@@ -70,7 +70,7 @@ struct LoadingRun : Tests::HeadlessUi {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                    static_cast<std::streamsize>(bytes.size()));
     }
-    Frame frame;
+    LoadingScreenFrame frame;
 };
 
 const Formats::Palette& PicturePalette() {
@@ -118,7 +118,7 @@ TEST(LoadingScreen, ThePictureAndTheTextAreDrawnOnTheHeightFit) {
     LoadingRun run;
     LoadingScreen screen(run.Ui, SyntheticGame::Level);
     screen.Show(0.5f);
-    const Frame& f = run.frame;
+    const LoadingScreenFrame& f = run.frame;
     ASSERT_FALSE(f.Batches.empty());
     // The picture first, its 32 x 16 pixels at (200, 25) of the picture: 60 units of the 600
     // lie beyond each side of the 480-unit canvas.

@@ -38,13 +38,13 @@ Formats::Fti Texts(const std::vector<Tests::ArchiveEntry>& entries) {
     return Formats::Fti(Tests::WriteArchive(entries, 8));
 }
 
-Formats::Fti SyntheticTexts() {
+Formats::Fti MenuCursorSyntheticTexts() {
     Tests::SyntheticGame game;
     return Formats::Fti(Engine::ReadAllBytes(game.Root() / "MISC/QELFONT.FTI"));
 }
 
 TEST(MenuCursor, BuildEnlargesTheArrowWithIndexZeroTransparent) {
-    const Formats::Fti texts = SyntheticTexts();
+    const Formats::Fti texts = MenuCursorSyntheticTexts();
     // The fixture's ARROW: indices 0 1 / 2 3, hotspot (-1, 5).
     auto colour = [](int i) { return Bytes{200, static_cast<std::uint8_t>(4 * i), 100, 255}; };
     const Bytes clear(4, 0);

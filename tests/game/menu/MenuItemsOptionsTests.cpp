@@ -475,99 +475,99 @@ struct DisplayRun {
     std::unique_ptr<MenuItems> items;
 };
 
-using Item = MenuItems::DisplayItem;
+using DisplayItem = MenuItems::DisplayItem;
 
 TEST(MenuItems, TheResolutionRowStepsTheWindowedSizes) {
     DisplayRun run;
-    EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1280x960");
-    run.Step(Item::Resolution, 1);
-    EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1600x900");
+    EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1280x960");
+    run.Step(DisplayItem::Resolution, 1);
+    EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1600x900");
     EXPECT_EQ(run.settings.window_size, (Resolution{1600, 900}));
-    run.Step(Item::Resolution, 1);
-    run.Step(Item::Resolution, 1); // 1920 x 1080 does not fit the usable bounds: back to the smallest
-    EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 800x600");
-    run.Step(Item::Resolution, -1);
-    EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 640x480");
+    run.Step(DisplayItem::Resolution, 1);
+    run.Step(DisplayItem::Resolution, 1); // 1920 x 1080 does not fit the usable bounds: back to the smallest
+    EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 800x600");
+    run.Step(DisplayItem::Resolution, -1);
+    EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 640x480");
 }
 
 TEST(MenuItems, TheResolutionRowStepsTheExclusiveModes) {
     {
         DisplayRun run;
-        run.Step(Item::Mode, 1);
-        run.Step(Item::Mode, 1);
-        EXPECT_EQ(run.Row(Item::Mode), "Display mode: Exclusive");
-        EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1920x1080") << "the desktop size without exclusive_size";
+        run.Step(DisplayItem::Mode, 1);
+        run.Step(DisplayItem::Mode, 1);
+        EXPECT_EQ(run.Row(DisplayItem::Mode), "Display mode: Exclusive");
+        EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1920x1080") << "the desktop size without exclusive_size";
         EXPECT_FALSE(run.settings.exclusive_size);
-        run.Step(Item::Resolution, -1);
-        EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1600x900");
+        run.Step(DisplayItem::Resolution, -1);
+        EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1600x900");
         EXPECT_EQ(run.settings.exclusive_size, (Resolution{1600, 900}));
     }
     {
         DisplayRun run;
         run.settings.fullscreen = Fullscreen::Exclusive;
         run.settings.exclusive_size = Resolution{1280, 720};
-        run.Step(Item::Gamma, 0); // refreshes every row
-        EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1280x720");
-        run.Step(Item::Resolution, 1);
-        EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1600x900");
-        run.Step(Item::Resolution, 1);
-        run.Step(Item::Resolution, 1);
-        EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1280x720") << "wraps";
+        run.Step(DisplayItem::Gamma, 0); // refreshes every row
+        EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1280x720");
+        run.Step(DisplayItem::Resolution, 1);
+        EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1600x900");
+        run.Step(DisplayItem::Resolution, 1);
+        run.Step(DisplayItem::Resolution, 1);
+        EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1280x720") << "wraps";
         run.settings.exclusive_size = Resolution{1024, 768}; // no such mode
-        run.Step(Item::Resolution, 1);
-        EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1280x720") << "the first mode";
+        run.Step(DisplayItem::Resolution, 1);
+        EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1280x720") << "the first mode";
     }
 }
 
 TEST(MenuItems, InDesktopFullscreenTheResolutionIsTheDesktopsAndDoesNotStep) {
     DisplayRun run;
-    run.Step(Item::Mode, 1);
-    EXPECT_EQ(run.Row(Item::Mode), "Display mode: Fullscreen");
-    EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1920x1080 (desktop)");
+    run.Step(DisplayItem::Mode, 1);
+    EXPECT_EQ(run.Row(DisplayItem::Mode), "Display mode: Fullscreen");
+    EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1920x1080 (desktop)");
     const Flow::Settings before = run.settings;
-    run.Step(Item::Resolution, 1);
-    run.Step(Item::Resolution, -1);
+    run.Step(DisplayItem::Resolution, 1);
+    run.Step(DisplayItem::Resolution, -1);
     EXPECT_EQ(run.settings, before);
-    EXPECT_EQ(run.Row(Item::Resolution), "Resolution: 1920x1080 (desktop)");
+    EXPECT_EQ(run.Row(DisplayItem::Resolution), "Resolution: 1920x1080 (desktop)");
 }
 
 TEST(MenuItems, TheVSyncRowShowsTheModeTheRendererRuns) {
     {
         DisplayRun run; // the device offers VSYNC only
-        run.Step(Item::VSync, -1);
+        run.Step(DisplayItem::VSync, -1);
         EXPECT_EQ(run.settings.vsync, VSync::Adaptive);
-        EXPECT_EQ(run.Row(Item::VSync), "VSync: Adaptive (On)");
-        run.Step(Item::VSync, 1);
-        EXPECT_EQ(run.Row(Item::VSync), "VSync: On");
+        EXPECT_EQ(run.Row(DisplayItem::VSync), "VSync: Adaptive (On)");
+        run.Step(DisplayItem::VSync, 1);
+        EXPECT_EQ(run.Row(DisplayItem::VSync), "VSync: On");
     }
     {
         DisplayRun run({Engine::Sdl::SDL_GPU_PRESENTMODE_VSYNC, Engine::Sdl::SDL_GPU_PRESENTMODE_MAILBOX,
                         Engine::Sdl::SDL_GPU_PRESENTMODE_IMMEDIATE});
-        run.Step(Item::VSync, -1);
-        EXPECT_EQ(run.Row(Item::VSync), "VSync: Adaptive");
-        run.Step(Item::VSync, -1);
-        EXPECT_EQ(run.Row(Item::VSync), "VSync: Off");
+        run.Step(DisplayItem::VSync, -1);
+        EXPECT_EQ(run.Row(DisplayItem::VSync), "VSync: Adaptive");
+        run.Step(DisplayItem::VSync, -1);
+        EXPECT_EQ(run.Row(DisplayItem::VSync), "VSync: Off");
     }
 }
 
 TEST(MenuItems, TheGpuRowMarksABackendOtherThanTheRunningOne) {
     DisplayRun run;
     run.items->BackendSource = [] { return std::vector<GpuBackend>{GpuBackend::Auto, GpuBackend::Vulkan, GpuBackend::Metal}; };
-    EXPECT_EQ(run.Row(Item::Backend), "GPU: Auto (Vulkan)");
-    run.Step(Item::Backend, 1);
-    EXPECT_EQ(run.Row(Item::Backend), "GPU: Vulkan (restart)");
-    run.Step(Item::Backend, 1);
-    EXPECT_EQ(run.Row(Item::Backend), "GPU: Metal (restart)");
-    run.Step(Item::Backend, 1);
-    EXPECT_EQ(run.Row(Item::Backend), "GPU: Auto (Vulkan)");
-    run.Step(Item::Backend, -1);
+    EXPECT_EQ(run.Row(DisplayItem::Backend), "GPU: Auto (Vulkan)");
+    run.Step(DisplayItem::Backend, 1);
+    EXPECT_EQ(run.Row(DisplayItem::Backend), "GPU: Vulkan (restart)");
+    run.Step(DisplayItem::Backend, 1);
+    EXPECT_EQ(run.Row(DisplayItem::Backend), "GPU: Metal (restart)");
+    run.Step(DisplayItem::Backend, 1);
+    EXPECT_EQ(run.Row(DisplayItem::Backend), "GPU: Auto (Vulkan)");
+    run.Step(DisplayItem::Backend, -1);
     EXPECT_EQ(run.settings.gpu_backend, GpuBackend::Metal);
 
     run.settings.gpu_backend = GpuBackend::Direct3D12; // not offered: stepping starts before the first
-    run.Step(Item::Backend, 1);
+    run.Step(DisplayItem::Backend, 1);
     EXPECT_EQ(run.settings.gpu_backend, GpuBackend::Auto);
     run.items->BackendSource = [] { return std::vector<GpuBackend>{}; };
-    run.Step(Item::Backend, 1);
+    run.Step(DisplayItem::Backend, 1);
     EXPECT_EQ(run.settings.gpu_backend, GpuBackend::Auto) << "an empty list changes nothing";
 }
 

@@ -22,7 +22,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Engine::Render::NullGpu;
 
-Bytes Rgb(int seed) {
+Bytes PalettedImageRgb(int seed) {
     Bytes rgb;
     for (int i = 0; i < 256; ++i)
         rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(seed), static_cast<std::uint8_t>(255 - i)});
@@ -36,12 +36,12 @@ const Bytes& GpuPixels(const Tests::NullRenderer& engine, int handle) {
 TEST(PalettedImage, MakesAnIndexTextureAndAPaletteTheRendererKnows) {
     Tests::NullRenderer engine;
     const Bytes indices{1, 2, 3, 4, 5, 6};
-    PalettedImage image(*engine.Renderer, 3, 2, indices, Rgb(7));
+    PalettedImage image(*engine.Renderer, 3, 2, indices, PalettedImageRgb(7));
     EXPECT_EQ(image.Width, 3);
     EXPECT_EQ(image.Height, 2);
     EXPECT_EQ(image.Size(), Engine::Vector2(3, 2));
     EXPECT_EQ(GpuPixels(engine, image.Texture), indices);
-    const auto colours = Formats::Palette::FromRgb(Rgb(7)).Rgba;
+    const auto colours = Formats::Palette::FromRgb(PalettedImageRgb(7)).Rgba;
     const Bytes expected(colours.begin(), colours.end());
     EXPECT_EQ(GpuPixels(engine, image.Palette), expected);
     EXPECT_EQ(*engine.Renderer->Colours().PaletteBytes.at(image.Palette), expected);
@@ -55,13 +55,13 @@ TEST(PalettedImage, MakesAnIndexTextureAndAPaletteTheRendererKnows) {
 TEST(PalettedImage, SetPaletteRewritesOnlyThePaletteTexture) {
     Tests::NullRenderer engine;
     const Bytes indices{1, 2, 3, 4};
-    PalettedImage image(*engine.Renderer, 2, 2, indices, Rgb(7));
+    PalettedImage image(*engine.Renderer, 2, 2, indices, PalettedImageRgb(7));
     const std::size_t uploads = engine.Gpu->Uploads.size();
-    image.SetPalette(Rgb(99));
+    image.SetPalette(PalettedImageRgb(99));
 
     ASSERT_EQ(engine.Gpu->Uploads.size(), uploads + 1);
     EXPECT_EQ(engine.Gpu->Uploads.back().Destination, NullGpu::Id(engine.Renderer->TextureOf(image.Palette)));
-    const auto colours = Formats::Palette::FromRgb(Rgb(99)).Rgba;
+    const auto colours = Formats::Palette::FromRgb(PalettedImageRgb(99)).Rgba;
     const Bytes expected(colours.begin(), colours.end());
     EXPECT_EQ(GpuPixels(engine, image.Palette), expected) << "all 256 colours";
     EXPECT_EQ(*engine.Renderer->Colours().PaletteBytes.at(image.Palette), expected)
@@ -75,7 +75,7 @@ TEST(PalettedImage, SetPaletteRewritesOnlyThePaletteTexture) {
 
 TEST(PalettedImage, DrawPutsOnePixelOnOnePictureUnit) {
     Tests::NullRenderer engine; // a 480 x 360 canvas
-    PalettedImage image(*engine.Renderer, 20, 10, Bytes(200, 5), Rgb(1));
+    PalettedImage image(*engine.Renderer, 20, 10, Bytes(200, 5), PalettedImageRgb(1));
     ScreenView view(*engine.Renderer);
     view.Layout(ScreenView::Fit::Whole); // scale 0.8, offset (0, 36)
     image.Draw(view, {100, 50});
@@ -96,9 +96,9 @@ TEST(PalettedImage, DrawPutsOnePixelOnOnePictureUnit) {
 }
 
 // Mod images that replace every image of one name by a 4 x 2 picture.
-class OneImage final : public Mods::ModImages {
+class PalettedImageOneImage final : public Mods::ModImages {
 public:
-    explicit OneImage(std::string name) : name_(std::move(name)) {}
+    explicit PalettedImageOneImage(std::string name) : name_(std::move(name)) {}
     std::optional<HdTextures::HdImage> Find(Kind kind, std::string_view name, const Formats::Texture&,
                                             const Formats::Palette&) override {
         if (kind != Kind::Images || name != name_) return std::nullopt;
@@ -118,14 +118,14 @@ TEST(PalettedImage, OfTakesTheFirstFrameOfATexture) {
     texture.Frames = 2;
     texture.Pixels = {1, 2, 3, 4};
     Mods::ModImages none; // finds no replacement
-    PalettedImage image = PalettedImage::Of(*engine.Renderer, texture, Rgb(3), &none);
+    PalettedImage image = PalettedImage::Of(*engine.Renderer, texture, PalettedImageRgb(3), &none);
     EXPECT_EQ(image.Width, 2);
     EXPECT_EQ(image.Height, 1);
     EXPECT_EQ(GpuPixels(engine, image.Texture), (Bytes{1, 2}));
     EXPECT_TRUE(engine.Renderer->Colours().Replacements.empty());
 
-    OneImage mods("PIC");
-    PalettedImage replaced = PalettedImage::Of(*engine.Renderer, texture, Rgb(3), &mods);
+    PalettedImageOneImage mods("PIC");
+    PalettedImage replaced = PalettedImage::Of(*engine.Renderer, texture, PalettedImageRgb(3), &mods);
     ASSERT_EQ(engine.Renderer->Colours().Replacements.size(), 1u) << "a mod image of the name takes its place";
     const auto& [key, pixels] = *engine.Renderer->Colours().Replacements.begin();
     EXPECT_EQ(key.Texture, replaced.Texture);

@@ -55,7 +55,7 @@ struct PauseRun : Tests::HeadlessUi {
     }
 };
 
-std::vector<std::string> Texts(const MenuItems& items) {
+std::vector<std::string> PauseMenuTexts(const MenuItems& items) {
     std::vector<std::string> texts;
     for (const MenuItems::Entry& row : items.Rows) texts.push_back(row.Text + (row.Disabled ? " (greyed)" : ""));
     return texts;
@@ -81,7 +81,7 @@ TEST(PauseMenu, TheMainPageHoldsTheQuickRowsOnlyWithAQuickRecord) {
         CaptureOutput out;
         menu.Open = true;
         menu.ShowMain();
-        EXPECT_EQ(Texts(menu.Items), c.rows) << c.name;
+        EXPECT_EQ(PauseMenuTexts(menu.Items), c.rows) << c.name;
         EXPECT_EQ(menu.Items.Selected, 0) << c.name;
         EXPECT_FALSE(menu.Items.BackAction) << c.name << ": the main page has no back action";
         std::string menuLine = "Menu: ";

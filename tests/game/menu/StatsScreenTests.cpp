@@ -47,7 +47,7 @@ using Tests::Scancode::Escape;
 
 constexpr float Dt = 1.0f / 60;
 
-Bytes Text(const std::string& s) {
+Bytes StatsScreenText(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
@@ -202,7 +202,7 @@ TEST(StatsScreen, BriefingOnlyLogsOneLineAndEndsAfterTheBriefing) {
     StatsRun run;
     StatsScreen& screen = run.Make(StatsPages::BriefingOnly);
     ASSERT_EQ(screen.Pages.size(), 1u);
-    EXPECT_EQ(screen.Pages[0], Text("BRIEFING 3"));
+    EXPECT_EQ(screen.Pages[0], StatsScreenText("BRIEFING 3"));
     EXPECT_EQ(screen.PageY, std::vector<float>{32});
     ASSERT_TRUE(screen.Image);
     run.Hold(Engine::Key::Jump);
@@ -249,12 +249,12 @@ TEST(StatsScreen, TheTownFlagsPickTheDebriefingTextWithTheSVariantAsFallback) {
     for (const auto& c : cases) {
         run.State.Stats.TownFlags = static_cast<std::int32_t>(c.Flags);
         const std::string variant = StatsScreen::Variants[(c.Flags >> 29) & 7];
-        if (c.WithText) run.Ui.Texts.Index.Add("DEB3" + variant, Text("VARIANT"));
+        if (c.WithText) run.Ui.Texts.Index.Add("DEB3" + variant, StatsScreenText("VARIANT"));
         StatsScreen& screen = run.Make(StatsPages::Sequence, Phase::Debriefing);
         ASSERT_EQ(screen.Pages.size(), 3u);
-        EXPECT_EQ(screen.Pages[0], Text("DEBRIEFING"));
-        EXPECT_EQ(screen.Pages[1], Text(c.Expected)) << std::hex << c.Flags;
-        EXPECT_EQ(screen.Pages[2], Text("END OF REPORT"));
+        EXPECT_EQ(screen.Pages[0], StatsScreenText("DEBRIEFING"));
+        EXPECT_EQ(screen.Pages[1], StatsScreenText(c.Expected)) << std::hex << c.Flags;
+        EXPECT_EQ(screen.Pages[2], StatsScreenText("END OF REPORT"));
         EXPECT_EQ(screen.PageY, (std::vector<float>{64, 120, 300}));
     }
     EXPECT_EQ(StatsScreen::Variants[5], std::string("SF"));
@@ -282,7 +282,7 @@ TEST(StatsScreen, APagePictureTakesTheSystemColoursUnderSixtyFourAndItsOwnAbove)
 
 TEST(StatsScreen, TypingRunsAtFifteenCharactersASecondAndSixtyWhileFireIsHeld) {
     StatsRun run;
-    run.Ui.Texts.Index.Add("BRIEF3", Text(std::string(40, 'A')));
+    run.Ui.Texts.Index.Add("BRIEF3", StatsScreenText(std::string(40, 'A')));
     StatsScreen& screen = run.Make(StatsPages::BriefingOnly);
     run.FadedIn();
     const float before = screen.Typed;
@@ -338,7 +338,7 @@ TEST(StatsScreen, BackOnADebriefingCompletesTheCurrentPage) {
 
 TEST(StatsScreen, AHalfTypedLineShowsItsTypedBytesAndTheBlinkingCursor) {
     StatsRun run;
-    run.Ui.Texts.Index.Add("BRIEF3", Text("AAAA\\nBBBB"));
+    run.Ui.Texts.Index.Add("BRIEF3", StatsScreenText("AAAA\\nBBBB"));
     StatsScreen& screen = run.Make(StatsPages::BriefingOnly);
     run.FadedIn();
     // Typed 6 of 8: the first line whole, two of the second and the cursor.
@@ -354,7 +354,7 @@ TEST(StatsScreen, AHalfTypedLineShowsItsTypedBytesAndTheBlinkingCursor) {
 
 TEST(StatsScreen, TheTeletypeRestartsWheneverTheRoundedCountChanges) {
     StatsRun run;
-    run.Ui.Texts.Index.Add("BRIEF3", Text(std::string(30, 'A')));
+    run.Ui.Texts.Index.Add("BRIEF3", StatsScreenText(std::string(30, 'A')));
     StatsScreen& screen = run.Make(StatsPages::BriefingOnly);
     run.FadedIn();
     int starts = 0;

@@ -55,7 +55,7 @@ std::vector<Tool> ToolsOf(const TouchEditor& e) {
     return tools;
 }
 
-void ExpectRect(const RectF& got, RectF want) {
+void TouchEditorExpectRect(const RectF& got, RectF want) {
     EXPECT_NEAR(got.X, want.X, 1e-3f);
     EXPECT_NEAR(got.Y, want.Y, 1e-3f);
     EXPECT_NEAR(got.Width, want.Width, 1e-3f);
@@ -109,14 +109,14 @@ TEST(TouchEditor, EdgeCasesOfEditing) {
              e.Press(Centre(e.Rectangles.at(TouchPart::Fire)));
              // Fire lies right of and below the middle: the handle sits on its top-left corner.
              const RectF handle = *e.Handle();
-             ExpectRect(handle, {1154 - 3.5f * Mm, 468 - 3.5f * Mm, 7 * Mm, 7 * Mm});
+             TouchEditorExpectRect(handle, {1154 - 3.5f * Mm, 468 - 3.5f * Mm, 7 * Mm, 7 * Mm});
              e.Press(Centre(handle));
              e.Drag({1262 - 150, 576 - 120}); // 150 wide, 120 tall from the fixed corner
              return Outcome::Stay;
          },
          [](const TouchEditor& e, Outcome) {
              EXPECT_EQ(e.DragMode, 2);
-             ExpectRect(e.Rectangles.at(TouchPart::Fire), {1112, 426, 150, 150});
+             TouchEditorExpectRect(e.Rectangles.at(TouchPart::Fire), {1112, 426, 150, 150});
              EXPECT_TRUE(e.Changed());
          }},
         {"the stick resizes to any shape", {},
@@ -125,7 +125,7 @@ TEST(TouchEditor, EdgeCasesOfEditing) {
              // Left of the middle and not below it: the handle faces the bottom right, held in
              // the bounds.
              const RectF handle = *e.Handle();
-             ExpectRect(handle, {512 - 3.5f * Mm, 720 - 10.5f * Mm, 7 * Mm, 7 * Mm});
+             TouchEditorExpectRect(handle, {512 - 3.5f * Mm, 720 - 10.5f * Mm, 7 * Mm, 7 * Mm});
              const Vector2 p = Centre(handle);
              e.Press(p);
              e.Drag(Vector2{400, 500} - (Vector2{512, 720} - p));
@@ -133,7 +133,7 @@ TEST(TouchEditor, EdgeCasesOfEditing) {
          },
          [](const TouchEditor& e, Outcome) {
              EXPECT_EQ(e.Selection, TouchPart::Stick);
-             ExpectRect(e.Rectangles.at(TouchPart::Stick), {0, 0, 400, 500});
+             TouchEditorExpectRect(e.Rectangles.at(TouchPart::Stick), {0, 0, 400, 500});
          }},
         {"grow by a tenth of the larger side", {},
          [](TouchEditor& e) {
@@ -142,7 +142,7 @@ TEST(TouchEditor, EdgeCasesOfEditing) {
              return Outcome::Stay;
          },
          [](const TouchEditor& e, Outcome) {
-             ExpectRect(e.Rectangles.at(TouchPart::Fire), {1148.6f, 462.6f, 118.8f, 118.8f});
+             TouchEditorExpectRect(e.Rectangles.at(TouchPart::Fire), {1148.6f, 462.6f, 118.8f, 118.8f});
          }},
         {"grow by at least a millimetre", storedFire,
          [](TouchEditor& e) {
@@ -222,7 +222,7 @@ TEST(TouchEditor, EdgeCasesOfEditing) {
          [](const TouchEditor&, Outcome o) { EXPECT_EQ(o, Outcome::Save); }},
         {"a control dragged to the top half sends the tool bar to the bottom", {}, DragFireToTheTop,
          [](const TouchEditor& e, Outcome) {
-             ExpectRect(e.Rectangles.at(TouchPart::Fire), {586, 30, 108, 108});
+             TouchEditorExpectRect(e.Rectangles.at(TouchPart::Fire), {586, 30, 108, 108});
              EXPECT_TRUE(e.ToolsAtBottom);
              EXPECT_FALSE(e.FixedRow);
              EXPECT_NEAR(e.Tools[0].Rect.Y, BottomBar, 1e-3f);
@@ -309,7 +309,7 @@ TEST(TouchEditor, StoredPlacesAreFittedAndEveryOtherPartTakesItsDefaultArea) {
     // Placed 400 units wide and near the bottom: more than the largest button, moved inside.
     const TouchEditor e = Measured({{TouchPart::Jump, TouchPlace{Engine::Across::Left, 0.5f, Engine::Along::Top,
                                                                  0.9f, 400 / Mm, 400 / Mm}}});
-    ExpectRect(e.Rectangles.at(TouchPart::Jump), {640, 720 - 25 * Mm, 25 * Mm, 25 * Mm}); // the largest
+    TouchEditorExpectRect(e.Rectangles.at(TouchPart::Jump), {640, 720 - 25 * Mm, 25 * Mm, 25 * Mm}); // the largest
     EXPECT_EQ(e.Rectangles.size(), 9u);
     EXPECT_EQ(e.Rectangles.at(TouchPart::Fire), Default(TouchPart::Fire));
     EXPECT_FALSE(e.Changed());
@@ -322,7 +322,7 @@ TEST(TouchEditor, WindowsTooSmallForTheHandleOrWithNoSizeAtAll) {
     small.Measure(Size, {100, 100, 40, 40}, 0);
     small.Select(1);
     const RectF handle = *small.Handle();
-    ExpectRect(handle, {100, 100, 7 * Mm, 7 * Mm});
+    TouchEditorExpectRect(handle, {100, 100, 7 * Mm, 7 * Mm});
     small.Press(Centre(handle));
     small.Drag({0, 0});
     small.Grow(-1);
@@ -334,9 +334,9 @@ TEST(TouchEditor, WindowsTooSmallForTheHandleOrWithNoSizeAtAll) {
     TouchEditor none({});
     none.Measure({0, 0}, {0, 0, 0, 0}, 0);
     ASSERT_EQ(none.Tools.size(), 5u);
-    for (const auto& t : none.Tools) ExpectRect(t.Rect, {0, 0, 0, 0});
+    for (const auto& t : none.Tools) TouchEditorExpectRect(t.Rect, {0, 0, 0, 0});
     none.Select(1);
-    ExpectRect(*none.Handle(), {0, 0, 0, 0});
+    TouchEditorExpectRect(*none.Handle(), {0, 0, 0, 0});
     none.Grow(1);
     none.Press({0, 0});
     none.Drag({5, 5});

@@ -17,12 +17,12 @@ inline void PrintTo(const Typesetter::Line& line, std::ostream* out) {
 
 namespace {
 
-std::vector<std::uint8_t> B(const std::string& s) {
+std::vector<std::uint8_t> TypesetterB(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
 Typesetter::Line L(const std::string& text, float x, float y, bool centred, std::int32_t start) {
-    return {B(text), x, y, centred, start};
+    return {TypesetterB(text), x, y, centred, start};
 }
 
 } // namespace
@@ -67,19 +67,19 @@ TEST(Typesetter, LayoutFollowsTheMarkup) {
         {"A\\\\nB", {L("AnB", 0, y, false, 0)}, 3},
     };
     for (const Case& c : cases) {
-        Typesetter::Page page = Typesetter::Layout(B(c.Text), y);
+        Typesetter::Page page = Typesetter::Layout(TypesetterB(c.Text), y);
         EXPECT_EQ(page.Lines, c.Lines) << c.Text;
         EXPECT_EQ(page.Length, c.Length) << c.Text;
     }
 }
 
 TEST(Typesetter, PausesCannotOverflowTheTypingLength) {
-    auto page = Typesetter::Layout(B("\\2147483647p\\2147483647pA\\nB"), 0);
+    auto page = Typesetter::Layout(TypesetterB("\\2147483647p\\2147483647pA\\nB"), 0);
     EXPECT_EQ(page.Length, std::numeric_limits<std::int32_t>::max());
     ASSERT_EQ(page.Lines.size(), 2u);
     EXPECT_EQ(page.Lines[1].Start, std::numeric_limits<std::int32_t>::max());
     // Negative pauses count back, also below zero, without wrapping.
-    auto back = Typesetter::Layout(B("AB\\-5p\\-2147483648p\\-2147483648p"), 0);
+    auto back = Typesetter::Layout(TypesetterB("AB\\-5p\\-2147483648p\\-2147483648p"), 0);
     EXPECT_EQ(back.Length, std::numeric_limits<std::int32_t>::min());
 }
 

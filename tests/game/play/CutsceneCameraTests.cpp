@@ -13,17 +13,17 @@ using namespace Qel;
 using Engine::Vector3;
 using Game::Play::CutsceneCamera;
 using Game::Scripts::ScriptRuntime;
-using Shot = CutsceneCamera::Shot;
+using CameraShot = CutsceneCamera::Shot;
 
 namespace {
 
 // A runtime in a cutscene whose samples a test sets tick by tick.
-struct Samples {
+struct CutsceneCameraSamples {
     std::unique_ptr<Tests::PlayRuntime> level = std::make_unique<Tests::PlayRuntime>();
     ScriptRuntime& r = level->Start();
     CutsceneCamera camera;
 
-    Samples() { r.CutsceneKind = 52; }
+    CutsceneCameraSamples() { r.CutsceneKind = 52; }
     void Sample(std::int32_t tick, Vector3 eye, float yaw, float pitch = 0) {
         r.TickCount = tick;
         r.CutsceneEye = eye;
@@ -33,7 +33,7 @@ struct Samples {
     }
 };
 
-void ExpectNear(Vector3 a, Vector3 b, const char* what) {
+void CutsceneCameraExpectNear(Vector3 a, Vector3 b, const char* what) {
     EXPECT_NEAR(a.X, b.X, 1e-4f) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-4f) << what;
     EXPECT_NEAR(a.Z, b.Z, 1e-4f) << what;
@@ -49,7 +49,7 @@ bool Finite(const Engine::Matrix4x4& m) {
 } // namespace
 
 TEST(CutsceneCamera, ActiveWhileACutsceneShowsItsEye) {
-    Samples s;
+    CutsceneCameraSamples s;
     s.r.CutsceneEye = {};
     EXPECT_FALSE(CutsceneCamera::Active(s.r));
     s.r.CutsceneEye = {0, 0, 1};
@@ -59,19 +59,19 @@ TEST(CutsceneCamera, ActiveWhileACutsceneShowsItsEye) {
 }
 
 TEST(CutsceneCamera, ForwardOfTheScriptsYawAndPitch) {
-    ExpectNear(CutsceneCamera::ForwardOf(0, 0), {0, 1, 0}, "yaw 0");
-    ExpectNear(CutsceneCamera::ForwardOf(90, 0), {1, 0, 0}, "yaw 90");
-    ExpectNear(CutsceneCamera::ForwardOf(0, 90), {0, 0, -1}, "pitch 90 looks down");
-    ExpectNear(CutsceneCamera::ForwardOf(180, -30), {0, -std::sqrt(3.0f) / 2, 0.5f}, "yaw 180, pitch -30");
+    CutsceneCameraExpectNear(CutsceneCamera::ForwardOf(0, 0), {0, 1, 0}, "yaw 0");
+    CutsceneCameraExpectNear(CutsceneCamera::ForwardOf(90, 0), {1, 0, 0}, "yaw 90");
+    CutsceneCameraExpectNear(CutsceneCamera::ForwardOf(0, 90), {0, 0, -1}, "pitch 90 looks down");
+    CutsceneCameraExpectNear(CutsceneCamera::ForwardOf(180, -30), {0, -std::sqrt(3.0f) / 2, 0.5f}, "yaw 180, pitch -30");
 }
 
 TEST(CutsceneCamera, IsCutPastFiftyUnitsOrFortyFiveDegrees) {
     struct Case {
         const char* name;
-        Shot b;
+        CameraShot b;
         bool cut;
     };
-    const Shot a{{0, 0, 0}, 10, 5};
+    const CameraShot a{{0, 0, 0}, 10, 5};
     const Case cases[] = {
         {"the same", a, false},
         {"50 units away", {{30, 40, 0}, 10, 5}, false},
@@ -95,29 +95,29 @@ TEST(CutsceneCamera, ShotsGlideUnlessTheyCut) {
         {"a 60-unit move shows at once", {160, 0, 0}, {160, 0, 0}},
     };
     for (const Case& c : cases) {
-        Samples s;
+        CutsceneCameraSamples s;
         s.Sample(10, {100, 0, 0}, 0);
         s.Sample(11, c.second, 0);
         EXPECT_EQ(s.camera.Position, c.second) << c.name; // the latest sample without a blend
         s.camera.Blend(0.5f);
-        ExpectNear(s.camera.Position, c.halfway, c.name);
+        CutsceneCameraExpectNear(s.camera.Position, c.halfway, c.name);
         s.camera.Blend(1.0f);
         EXPECT_EQ(s.camera.Position, c.second) << c.name;
     }
 }
 
 TEST(CutsceneCamera, AnglesBlendTheShorterWayRound) {
-    Samples s;
+    CutsceneCameraSamples s;
     s.Sample(0, {1, 1, 1}, 170);
     s.Sample(1, {1, 1, 1}, -170);
     EXPECT_FALSE(CutsceneCamera::IsCut(*s.camera.Previous, s.camera.Current));
     s.camera.Blend(0.5f);
-    ExpectNear(s.camera.Forward, CutsceneCamera::ForwardOf(180, 0), "yaw 180");
-    ExpectNear(s.camera.Forward, {0, -1, 0}, "looking along -y");
+    CutsceneCameraExpectNear(s.camera.Forward, CutsceneCamera::ForwardOf(180, 0), "yaw 180");
+    CutsceneCameraExpectNear(s.camera.Forward, {0, -1, 0}, "looking along -y");
 }
 
 TEST(CutsceneCamera, SamplesOfATickAndAfterAGap) {
-    Samples s;
+    CutsceneCameraSamples s;
     s.Sample(3, {100, 0, 0}, 0);
     ASSERT_TRUE(s.camera.Previous);
     EXPECT_EQ(*s.camera.Previous, s.camera.Current); // nothing before it to blend from
@@ -136,10 +136,10 @@ TEST(CutsceneCamera, SamplesOfATickAndAfterAGap) {
 }
 
 TEST(CutsceneCamera, AVerticalForwardKeepsTheRightAxisAndGivesAFiniteView) {
-    Samples s;
+    CutsceneCameraSamples s;
     s.Sample(0, {5, 5, 5}, 90, 20);
     const Vector3 right = s.camera.Right;
-    ExpectNear(right, {0, -1, 0}, "the right axis of yaw 90");
+    CutsceneCameraExpectNear(right, {0, -1, 0}, "the right axis of yaw 90");
     for (float pitch : {90.0f, -90.0f}) {
         CutsceneCamera camera = s.camera;
         s.r.CutsceneCameraPitch = pitch;

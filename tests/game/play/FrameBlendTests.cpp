@@ -19,7 +19,7 @@ using Qel::Game::Play::FrameBlend;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
+void FrameBlendExpectNear(Vector3 actual, Vector3 expected) {
     EXPECT_NEAR(actual.X, expected.X, 1e-4f);
     EXPECT_NEAR(actual.Y, expected.Y, 1e-4f);
     EXPECT_NEAR(actual.Z, expected.Z, 1e-4f);
@@ -50,14 +50,14 @@ TEST(FrameBlend, CarriedPointFollowsTheCarriersDrawnPlacement) {
     // Halfway: the carrier is drawn at (5, 0, 0) with yaw 45, so a point 2 units ahead of
     // it (along its current heading, +y) turns back by 45 degrees.
     blend.ObjectFraction = 0.5f;
-    ExpectNear(blend.Carried(carrier, {10, 2, 1}), {5 + 1.41421356f, 1.41421356f, 1});
+    FrameBlendExpectNear(blend.Carried(carrier, {10, 2, 1}), {5 + 1.41421356f, 1.41421356f, 1});
     // At the end of the tick it is where it is.
     blend.ObjectFraction = 1.0f;
-    ExpectNear(blend.Carried(carrier, {10, 2, 1}), {10, 2, 1});
+    FrameBlendExpectNear(blend.Carried(carrier, {10, 2, 1}), {10, 2, 1});
     // A carrier that jumped to another arena is drawn where it is.
     carrier.Arena = "B";
     blend.ObjectFraction = 0.5f;
-    ExpectNear(blend.Carried(carrier, {10, 2, 1}), {10, 2, 1});
+    FrameBlendExpectNear(blend.Carried(carrier, {10, 2, 1}), {10, 2, 1});
 }
 
 TEST(FrameBlend, CarriedPointOfTheRiddenObjectMovesWithThePlayer) {
@@ -66,7 +66,7 @@ TEST(FrameBlend, CarriedPointOfTheRiddenObjectMovesWithThePlayer) {
     blend.Ridden = &carrier;
     blend.VuzoOffset = {-1, 0, 0.5f};
     blend.ObjectFraction = 0.5f;
-    ExpectNear(blend.Carried(carrier, {10, 2, 1}), {9, 2, 1.5f});
+    FrameBlendExpectNear(blend.Carried(carrier, {10, 2, 1}), {9, 2, 1.5f});
 }
 
 namespace {
@@ -121,9 +121,9 @@ TEST(FrameBlend, BlendsThePlayerBetweenTwoStepsTheShorterWayAndSnapsAcrossJumps)
         s.Record(c.From, c.FromYaw);
         s.Record(c.To, c.ToYaw);
         s.blend.Update(s.vuzo, c.T, 0.5f);
-        ExpectNear(s.blend.VuzoPosition, c.Position);
+        FrameBlendExpectNear(s.blend.VuzoPosition, c.Position);
         EXPECT_NEAR(Degrees360(s.blend.VuzoYaw), c.Yaw, 1e-3f) << c.Name;
-        ExpectNear(s.blend.VuzoOffset, c.Position - c.To);
+        FrameBlendExpectNear(s.blend.VuzoOffset, c.Position - c.To);
     }
 }
 
@@ -138,7 +138,7 @@ TEST(FrameBlend, AChangeOfTeleportsRestartsTheBlendFromTheNewPose) {
     // The next step blends from there.
     s.Record({14, 0, 0}, 90);
     s.blend.Update(s.vuzo, 0.5f, 0.5f);
-    ExpectNear(s.blend.VuzoPosition, {12, 0, 0});
+    FrameBlendExpectNear(s.blend.VuzoPosition, {12, 0, 0});
 
     // Before the first step, and with blending off, the player is drawn where he is.
     Steps fresh;
@@ -175,7 +175,7 @@ TEST(FrameBlend, ThePlayerOnATurningCarrierIsDrawnWithIt) {
     // halfway through its turn and its move.
     s.blend.Update(s.vuzo, 1.0f, 0.5f);
     EXPECT_NEAR(s.blend.VuzoYaw, 45.0f, 1e-4f);
-    ExpectNear(s.blend.VuzoPosition, {2, 10, 0});
+    FrameBlendExpectNear(s.blend.VuzoPosition, {2, 10, 0});
     // Without the carrier the step's end draws him where he is.
     Steps alone;
     alone.Record({10, 0, 0}, 0);
@@ -192,7 +192,7 @@ TEST(FrameBlend, ThePlayerOnATurningCarrierIsDrawnWithIt) {
     off.Record({1, 0, 5}, 0);
     off.Record({2, 0, 5}, 0, &lift);
     off.blend.Update(off.vuzo, 0.5f, 1.0f);
-    ExpectNear(off.blend.VuzoPosition, {1.5f, 0, 5});
+    FrameBlendExpectNear(off.blend.VuzoPosition, {1.5f, 0, 5});
 
     // A carrier that is the ridden object counts as none.
     Steps riding;
@@ -316,7 +316,7 @@ TEST(FrameBlend, PoseOfMixesTheTwoFramesAndHandsSharedPartsOutAsTheyAre) {
     ASSERT_EQ(pose[2]->size(), after[2]->size());
     const float w = frames->Fraction;
     for (std::size_t j = 0; j < after[2]->size(); ++j)
-        ExpectNear((*pose[2])[j], (*before[2])[j] * (1 - w) + (*after[2])[j] * w);
+        FrameBlendExpectNear((*pose[2])[j], (*before[2])[j] * (1 - w) + (*after[2])[j] * w);
     EXPECT_NE((*pose[2])[0].Z, (*after[2])[0].Z);
 
     // Once the model's buffers exist, posing allocates nothing.

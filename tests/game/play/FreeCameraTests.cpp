@@ -14,9 +14,9 @@ using Game::Play::FreeCamera;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float FreeCameraStep = 1.0f / 60.0f;
 
-struct Flight {
+struct FreeCameraFlight {
     Engine::Input input;
     Tests::InputDriver keys{input};
     FreeCamera camera;
@@ -30,7 +30,7 @@ TEST(FreeCamera, AxisIsOneKeyOrTheOther) {
         float axis;
     };
     for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, -1}, Case{true, true, 0}}) {
-        Flight f;
+        FreeCameraFlight f;
         if (c.plus) f.keys.Hold(Key::Up);
         if (c.minus) f.keys.Hold(Key::Down);
         EXPECT_EQ(FreeCamera::Axis(f.input, Key::Up, Key::Down), c.axis) << c.plus << c.minus;
@@ -54,11 +54,11 @@ TEST(FreeCamera, FliesAlongItsAxesFasterWithTurbo) {
         {"forward and back cancel", {Key::Forward, Key::Back}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        Flight f;
+        FreeCameraFlight f;
         f.camera.Yaw = 90;
         f.camera.Position = {10, 20, 30};
         for (Key key : c.held) f.keys.Hold(key);
-        f.camera.Update(f.input, Step);
+        f.camera.Update(f.input, FreeCameraStep);
         const Vector3 d = f.camera.Position - Vector3{10, 20, 30};
         EXPECT_NEAR(d.X, c.moved.X, 1e-4f) << c.name;
         EXPECT_NEAR(d.Y, c.moved.Y, 1e-4f) << c.name;
@@ -67,20 +67,20 @@ TEST(FreeCamera, FliesAlongItsAxesFasterWithTurbo) {
 }
 
 TEST(FreeCamera, LooksByTheInputWithThePitchWithin89AndNoWheelZoom) {
-    Flight f;
+    FreeCameraFlight f;
     f.camera.Pitch = 10;
     f.input.WheelZooms = true;
     f.input.Look = {20, -40};
-    f.camera.Update(f.input, Step);
+    f.camera.Update(f.input, FreeCameraStep);
     EXPECT_FLOAT_EQ(f.camera.Yaw, -3);
     EXPECT_FLOAT_EQ(f.camera.Pitch, 16);
     EXPECT_FALSE(f.input.WheelZooms);
 
     f.input.Look = {0, -100000};
-    f.camera.Update(f.input, Step);
+    f.camera.Update(f.input, FreeCameraStep);
     EXPECT_EQ(f.camera.Pitch, 89);
     f.input.Look = {0, 100000};
-    f.camera.Update(f.input, Step);
+    f.camera.Update(f.input, FreeCameraStep);
     EXPECT_EQ(f.camera.Pitch, -89);
 
     // Positive pitch looks up; the forward vector follows the player's yaw convention.

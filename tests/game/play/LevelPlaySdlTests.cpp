@@ -20,11 +20,11 @@ namespace {
 using namespace Qel;
 using Engine::Key;
 
-constexpr int Width = 640, Height = 480;
+constexpr int LevelPlaySdlWidth = 640, LevelPlaySdlHeight = 480;
 
 class LevelPlaySdl : public Tests::GpuScene {
 protected:
-    LevelPlaySdl() : GpuScene(Width, Height) {}
+    LevelPlaySdl() : GpuScene(LevelPlaySdlWidth, LevelPlaySdlHeight) {}
 };
 
 // The distinct colours of a rectangle of the shot.
@@ -58,19 +58,19 @@ TEST_F(LevelPlaySdl, ScreenshotsInBothLooksAfterTheWalkIntoRoom2AndInSniperMode)
         ASSERT_EQ(run.Screen->Runtime->CurrentArena, "ROOM2");
         const auto path = run.User.Path() / "room2.bmp";
         run.Step(path);
-        Tests::Shot shot{Engine::ReadAllBytes(path), Width};
-        ASSERT_EQ(shot.Bytes.size(), 54u + 4u * Width * Height);
+        Tests::Shot shot{Engine::ReadAllBytes(path), LevelPlaySdlWidth};
+        ASSERT_EQ(shot.Bytes.size(), 54u + 4u * LevelPlaySdlWidth * LevelPlaySdlHeight);
 
         // The HUD panel with its health digits at the bottom right, the player's sprite near
         // the centre: more than a flat fill in both.
-        EXPECT_GT(Colours(shot, Width * 3 / 4, Height * 4 / 5, Width, Height).size(), 2u);
-        EXPECT_GT(Colours(shot, Width * 2 / 5, Height * 3 / 10, Width * 3 / 5, Height * 7 / 10).size(), 2u);
+        EXPECT_GT(Colours(shot, LevelPlaySdlWidth * 3 / 4, LevelPlaySdlHeight * 4 / 5, LevelPlaySdlWidth, LevelPlaySdlHeight).size(), 2u);
+        EXPECT_GT(Colours(shot, LevelPlaySdlWidth * 2 / 5, LevelPlaySdlHeight * 3 / 10, LevelPlaySdlWidth * 3 / 5, LevelPlaySdlHeight * 7 / 10).size(), 2u);
         if (look == Game::Flow::Graphics::Original) {
             // Palette-indexed drawing: sampled points show colours of the level's palettes.
             const auto palette = LevelColours(run.Game.Size().Rooms);
             int inPalette = 0, samples = 0;
-            for (int y = Height / 16; y < Height * 3 / 4; y += Height / 8)
-                for (int x = Width / 16; x < Width; x += Width / 8, ++samples)
+            for (int y = LevelPlaySdlHeight / 16; y < LevelPlaySdlHeight * 3 / 4; y += LevelPlaySdlHeight / 8)
+                for (int x = LevelPlaySdlWidth / 16; x < LevelPlaySdlWidth; x += LevelPlaySdlWidth / 8, ++samples)
                     inPalette += palette.contains(shot.At(x, y)) ? 1 : 0;
             EXPECT_GE(inPalette * 10, samples * 8) << inPalette << " of " << samples;
         }
@@ -81,10 +81,10 @@ TEST_F(LevelPlaySdl, ScreenshotsInBothLooksAfterTheWalkIntoRoom2AndInSniperMode)
         run.Run(30);
         const auto scoped = run.User.Path() / "sniper.bmp";
         run.Step(scoped);
-        Tests::Shot sniper{Engine::ReadAllBytes(scoped), Width};
+        Tests::Shot sniper{Engine::ReadAllBytes(scoped), LevelPlaySdlWidth};
         ASSERT_EQ(sniper.Bytes.size(), shot.Bytes.size());
-        EXPECT_LE(Colours(sniper, 0, 0, 8, Height).size(), 2u) << "the frame's border is plain";
-        EXPECT_NE(Colours(sniper, 0, 0, 8, Height), Colours(shot, 0, 0, 8, Height));
+        EXPECT_LE(Colours(sniper, 0, 0, 8, LevelPlaySdlHeight).size(), 2u) << "the frame's border is plain";
+        EXPECT_NE(Colours(sniper, 0, 0, 8, LevelPlaySdlHeight), Colours(shot, 0, 0, 8, LevelPlaySdlHeight));
         run.Screen->Dispose();
     }
 }

@@ -20,7 +20,7 @@ namespace {
 using Game::Objects::QelObject;
 using Game::Play::Viewer;
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> ViewerProfileLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -83,7 +83,7 @@ TEST(ViewerProfile, BlockListsTheRuntimeStateInItsOrder) {
 
     CaptureOutput out;
     Viewer::Profile(runtime, 3.0f);
-    const std::vector<std::string> lines = Lines(out.Text());
+    const std::vector<std::string> lines = ViewerProfileLines(out.Text());
     const std::vector<std::string> expected{
         "Profile 3s: objects 2, arena ROOM1, second HALL1 (active)",
         "  effects 0, debris pieces 0, fans 0",
@@ -109,7 +109,7 @@ TEST(ViewerProfile, BlockListsTheRuntimeStateInItsOrder) {
     runtime.SecondActive = false;
     CaptureOutput bare;
     Viewer::Profile(runtime, 1.0f);
-    const std::vector<std::string> few = Lines(bare.Text());
+    const std::vector<std::string> few = ViewerProfileLines(bare.Text());
     ASSERT_EQ(few.size(), 4u) << bare.Text();
     EXPECT_EQ(few[0], "Profile 1s: objects 2, arena ROOM1, second HALL1");
     EXPECT_TRUE(few[2].ends_with(" health 40 flags 0")) << few[2];
@@ -123,7 +123,7 @@ TEST(ViewerProfile, ObjectsOfOtherArenasAreCountedButNotListed) {
     runtime.Objects[1]->Arena = "HALL1";
     CaptureOutput out;
     Viewer::Profile(runtime, 2.0f);
-    const std::vector<std::string> lines = Lines(out.Text());
+    const std::vector<std::string> lines = ViewerProfileLines(out.Text());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_TRUE(lines[0].starts_with("Profile 2s: objects 2, ")) << lines[0];
     EXPECT_EQ(out.Text().find(runtime.Objects[1]->TypeName + "_"), std::string::npos) << out.Text();

@@ -66,7 +66,7 @@ struct SavesScreen : Tests::PlayScreen {
     SaveGames Saves() const { return SaveGames::In(User.Path()); }
 };
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float ViewerSavesStep = 1.0f / 60.0f;
 
 // The texts of the messages waiting or shown, as text.
 std::vector<std::string> Notices(const Viewer& viewer) {
@@ -105,7 +105,7 @@ TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
     {
         CaptureOutput out;
         play.Keys.Press(Key::QuickSave);
-        viewer->Frame(Step, std::nullopt);
+        viewer->Frame(ViewerSavesStep, std::nullopt);
         hash = out.After("snapshot hash ");
     }
     ASSERT_NE(viewer->Prompt, nullptr);
@@ -124,7 +124,7 @@ TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
 
     CaptureOutput saving;
     play.Keys.Press(MenuKey::Accept);
-    EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::None);
+    EXPECT_EQ(viewer->Frame(ViewerSavesStep, std::nullopt), Event::None);
     EXPECT_EQ(viewer->Prompt, nullptr);
     EXPECT_EQ(play.State.QuickSlot, "1");
     EXPECT_TRUE(saving.Has("Game saved\n"));
@@ -142,7 +142,7 @@ TEST(Viewer, QuickSaveThenQuickLoadRestoresTheSameSnapshotOnTheNextScreen) {
     // The level played on; the quick load finds the save by its name and ends the screen.
     play.Frame(*viewer, 0.2f);
     play.Keys.Press(Key::QuickLoad);
-    EXPECT_EQ(viewer->Frame(Step, std::nullopt), Event::Play);
+    EXPECT_EQ(viewer->Frame(ViewerSavesStep, std::nullopt), Event::Play);
     EXPECT_TRUE(saving.Has("Loaded game 1: level 7\n")) << saving.Text();
     EXPECT_EQ(play.State.Snapshot, save->State);
     EXPECT_EQ(play.State.Notice, "Game loaded");
@@ -235,7 +235,7 @@ TEST(Viewer, AFailedWriteLeavesThePromptOpenWithoutGameSaved) {
     viewer->OpenSnapshot();
     ASSERT_NE(viewer->Prompt, nullptr);
     play.Keys.Press(MenuKey::Accept);
-    viewer->Frame(Step, std::nullopt);
+    viewer->Frame(ViewerSavesStep, std::nullopt);
     ASSERT_NE(viewer->Prompt, nullptr);
     EXPECT_FALSE(viewer->Prompt->Done);
     EXPECT_FALSE(out.Has("Game saved"));
@@ -244,7 +244,7 @@ TEST(Viewer, AFailedWriteLeavesThePromptOpenWithoutGameSaved) {
 
     // Cancelled, play goes on.
     play.Keys.Press(MenuKey::Back);
-    viewer->Frame(Step, std::nullopt);
+    viewer->Frame(ViewerSavesStep, std::nullopt);
     EXPECT_EQ(viewer->Prompt, nullptr);
     const float played = viewer->PlayTime;
     play.Frame(*viewer, 0.1f);
@@ -284,7 +284,7 @@ TEST(Viewer, ADeathCountsOnceCopiesTheStrikeFlagAndEndsTheScreen) {
     EXPECT_TRUE(play.State.StrikeUsed);
     EXPECT_EQ(play.State.Level, 7);
     EXPECT_TRUE(out.Has("Vuzo died\n"));
-    EXPECT_EQ(play.Frame(*viewer, Step), Event::Died);
+    EXPECT_EQ(play.Frame(*viewer, ViewerSavesStep), Event::Died);
     EXPECT_EQ(play.State.Deaths, 1);
 }
 

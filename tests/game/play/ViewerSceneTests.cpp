@@ -117,7 +117,7 @@ std::vector<Placed> ObjectDraws(const std::vector<DrawCommand>& queue) {
     return placed;
 }
 
-void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what = {}) {
+void ViewerSceneExpectNear(Vector3 actual, Vector3 expected, const std::string& what = {}) {
     EXPECT_NEAR(actual.X, expected.X, 1e-4f) << what;
     EXPECT_NEAR(actual.Y, expected.Y, 1e-4f) << what;
     EXPECT_NEAR(actual.Z, expected.Z, 1e-4f) << what;
@@ -211,13 +211,13 @@ TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirT
 
     play.Queue().clear();
     viewer.DrawScene(0);
-    ExpectNear(viewer.Blend.VuzoOffset, {-1, 0, 0});
+    ViewerSceneExpectNear(viewer.Blend.VuzoOffset, {-1, 0, 0});
     EXPECT_FLOAT_EQ(viewer.Blend.ObjectFraction, 0.25f);
     auto draws = ObjectDraws(play.Queue());
     ASSERT_EQ(draws.size(), 2u);
-    ExpectNear(draws[0].Position, {11, 10, 0}, "a quarter of the tick's move");
-    ExpectNear(draws[1].Position, {23, 10, 0}, "the ride with the player's offset");
-    ExpectNear(sparkCentre(), {17, 20, 4}, "the effect at the object fraction");
+    ViewerSceneExpectNear(draws[0].Position, {11, 10, 0}, "a quarter of the tick's move");
+    ViewerSceneExpectNear(draws[1].Position, {23, 10, 0}, "the ride with the player's offset");
+    ViewerSceneExpectNear(sparkCentre(), {17, 20, 4}, "the effect at the object fraction");
 
     // With blending off everything is drawn where it is, the effects with factor 1.
     viewer.Blending = false;
@@ -228,7 +228,7 @@ TEST(ViewerScene, TheRiddenObjectGoesWithThePlayerAndOthersAreDrawnBetweenTheirT
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].Position, walker.Position);
     EXPECT_EQ(draws[1].Position, ridden.Position);
-    ExpectNear(sparkCentre(), {23, 20, 4});
+    ViewerSceneExpectNear(sparkCentre(), {23, 20, 4});
 }
 
 TEST(ViewerScene, TheBoardOfASnowboardRideIsDrawnOnceAfterTheObjectsAboveTheFloor) {
@@ -344,8 +344,8 @@ TEST(ViewerScene, TheCameraGoesByItsPriority) {
         viewer.Runtime->CutsceneKind = c.Cutscene ? 1 : 0;
         viewer.Runtime->CutsceneEye = c.Cutscene ? Vector3{7, 7, 7} : Vector3{};
         const auto view = viewer.SceneView();
-        ExpectNear(view.Position, c.Eye, c.Name);
-        ExpectNear(view.Camera.Forward, c.Forward, c.Name);
+        ViewerSceneExpectNear(view.Position, c.Eye, c.Name);
+        ViewerSceneExpectNear(view.Camera.Forward, c.Forward, c.Name);
     }
     viewer.Runtime->CutsceneKind = 0;
     viewer.Runtime->CutsceneEye = {};
@@ -364,7 +364,7 @@ TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
     EXPECT_EQ(viewer.Runtime->CameraPosition, view.Position);
     EXPECT_EQ(mixer.ListenerRight, viewer.FollowCam->CameraRight);
     EXPECT_EQ(mixer.ScopeZoom, 0.0f) << "not sniping";
-    ExpectNear(mixer.ScopeForward, Scope::Direction(vuzo.Yaw, 20));
+    ViewerSceneExpectNear(mixer.ScopeForward, Scope::Direction(vuzo.Yaw, 20));
 
     // In sniper mode the scope's zoom, direction and its up axis, square to the direction.
     vuzo.SniperMode = true;
@@ -372,7 +372,7 @@ TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
     EXPECT_EQ(mixer.ListenerPosition, view.Position);
     EXPECT_EQ(mixer.ScopeZoom, 0.5f);
     const Vector3 forward = Scope::Direction(vuzo.Yaw, 20);
-    ExpectNear(mixer.ScopeForward, forward);
+    ViewerSceneExpectNear(mixer.ScopeForward, forward);
     EXPECT_NEAR(Vector3::Dot(mixer.ScopeUp, forward), 0.0f, 1e-5f);
     EXPECT_NEAR(mixer.ScopeUp.Length(), 1.0f, 1e-5f);
     EXPECT_GT(mixer.ScopeUp.Z, 0.5f);
@@ -386,12 +386,12 @@ TEST(ViewerScene, TheListenerTakesTheViewTheEyesRightAndTheScope) {
     EXPECT_EQ(mixer.ScopeZoom, 0.0f);
     EXPECT_NEAR(mixer.ListenerRight.Z, 0.0f, 1e-6f);
     EXPECT_NEAR(mixer.ListenerRight.Length(), 1.0f, 1e-5f);
-    ExpectNear(mixer.ListenerRight, {std::sin(30 * Engine::Pi / 180), -std::cos(30 * Engine::Pi / 180), 0});
+    ViewerSceneExpectNear(mixer.ListenerRight, {std::sin(30 * Engine::Pi / 180), -std::cos(30 * Engine::Pi / 180), 0});
     // Looking almost straight down as well.
     viewer.FreeCam.Pitch = -89;
     view = viewer.DrawScene(0);
     EXPECT_NEAR(mixer.ListenerRight.Z, 0.0f, 1e-6f);
-    ExpectNear(mixer.ListenerRight, {std::sin(30 * Engine::Pi / 180), -std::cos(30 * Engine::Pi / 180), 0});
+    ViewerSceneExpectNear(mixer.ListenerRight, {std::sin(30 * Engine::Pi / 180), -std::cos(30 * Engine::Pi / 180), 0});
     const Viewer::FrameEye eye = viewer.Eye();
     EXPECT_EQ(eye.FieldOfView, 60.0f);
     viewer.Flying = false;

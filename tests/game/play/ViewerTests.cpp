@@ -82,7 +82,7 @@ using Tests::PlayScreen;
 
 constexpr float ViewerStep = 1.0f / 60.0f;
 
-int Steps(float playTime) {
+int ViewerSteps(float playTime) {
     return static_cast<int>(std::lround(playTime / ViewerStep));
 }
 
@@ -193,7 +193,7 @@ TEST(Viewer, RunsFixedStepsOfASixtiethUpToTenAFrame) {
         viewer->StepRemainder = 0;
         for (std::size_t i = 0; i < c.Frames.size(); ++i) {
             EXPECT_EQ(play.Frame(*viewer, c.Frames[i]), Event::None) << c.Name;
-            EXPECT_EQ(Steps(viewer->PlayTime), c.StepsAfter[i]) << c.Name << " frame " << i;
+            EXPECT_EQ(ViewerSteps(viewer->PlayTime), c.StepsAfter[i]) << c.Name << " frame " << i;
             EXPECT_GE(viewer->StepRemainder, 0.0f) << c.Name;
             EXPECT_LT(viewer->StepRemainder, ViewerStep) << c.Name;
         }
@@ -204,7 +204,7 @@ TEST(Viewer, RunsFixedStepsOfASixtiethUpToTenAFrame) {
     const int ticks = viewer->Runtime->TickCount;
     play.Frame(*viewer, 0.1f);
     play.Frame(*viewer, 0.1f);
-    EXPECT_EQ(Steps(viewer->PlayTime), 12);
+    EXPECT_EQ(ViewerSteps(viewer->PlayTime), 12);
     EXPECT_EQ(viewer->Runtime->TickCount - ticks, 6);
 }
 
@@ -499,7 +499,7 @@ TEST(Viewer, ProfilesOncePerSecondOfPlayWithTheUnimplementedOpcodes) {
     for (int i = 0; i < 5; ++i) play.Frame(*viewer, 1.0f / 6); // not yet a second
     EXPECT_EQ(out.Text(), "");
     for (int i = 0; i < 2; ++i) play.Frame(*viewer, 1.0f / 6);
-    EXPECT_EQ(Steps(viewer->PlayTime), 70);
+    EXPECT_EQ(ViewerSteps(viewer->PlayTime), 70);
     ASSERT_FALSE(viewer->Runtime->Vm.Unimplemented.empty());
     const std::string first = out.Text();
     EXPECT_EQ(first.rfind("Profile 1s: objects 2, arena ROOM1", 0), 0u) << first;
@@ -510,7 +510,7 @@ TEST(Viewer, ProfilesOncePerSecondOfPlayWithTheUnimplementedOpcodes) {
 
     // 3.5 s of play in all: three blocks, for the seconds just passed.
     for (int i = 0; i < 14; ++i) play.Frame(*viewer, 1.0f / 6);
-    EXPECT_EQ(Steps(viewer->PlayTime), 210);
+    EXPECT_EQ(ViewerSteps(viewer->PlayTime), 210);
     const std::string all = out.Text();
     EXPECT_EQ(count(all, "Profile "), 3u);
     const std::size_t one = all.find("Profile 1s: "), two = all.find("\nProfile 2s: "),

@@ -38,7 +38,7 @@ using Mix = Game::Audio::SoundMixer;
 namespace {
 
 constexpr float Inf = std::numeric_limits<float>::infinity();
-constexpr Vector3 Down{0, 0, -1};
+constexpr Vector3 AirStrikeDown{0, 0, -1};
 
 // What the level holds besides the room.
 struct StrikeSetup {
@@ -114,7 +114,7 @@ struct StrikeLevel {
 
     AirStrike& Strike() { return r.Strike; }
     // Calls the strike down onto ROOM1's roof at (35, 35, 16) from above it.
-    bool CallOnRoof() { return r.Strike.Call({35, 35, 40}, Down); }
+    bool CallOnRoof() { return r.Strike.Call({35, 35, 40}, AirStrikeDown); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const Launch& launch : launches) names.push_back(launch.Name);
@@ -141,7 +141,7 @@ StrikeSetup InLevel(std::int32_t level, bool beta = false) {
     });
 }
 
-void ExpectNear(Vector3 a, Vector3 b, float tolerance, const std::string& what) {
+void AirStrikeExpectNear(Vector3 a, Vector3 b, float tolerance, const std::string& what) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -159,7 +159,7 @@ TEST(BezierPath, FivePointsGive257SamplesFromTheFirstPointToTheLastMeasuredAlong
     EXPECT_EQ(path.Points().front(), points[0]);
     EXPECT_EQ(path.Points().back(), points[4]);
     // The curve passes through every point, one span of 64 samples apart.
-    for (std::size_t i = 0; i < points.size(); ++i) ExpectNear(path.Points()[i * 64], points[i], 1e-4f, "point " + std::to_string(i));
+    for (std::size_t i = 0; i < points.size(); ++i) AirStrikeExpectNear(path.Points()[i * 64], points[i], 1e-4f, "point " + std::to_string(i));
     float sum = 0;
     for (std::size_t i = 1; i < path.Points().size(); ++i) {
         sum += Vector3::Distance(path.Points()[i - 1], path.Points()[i]);
@@ -175,7 +175,7 @@ TEST(BezierPath, FivePointsGive257SamplesFromTheFirstPointToTheLastMeasuredAlong
     EXPECT_EQ(path.Sample(path.Lengths()[100]), path.Points()[100]);
     // Between two samples the point moves linearly.
     const float a = path.Lengths()[100], b = path.Lengths()[101];
-    ExpectNear(path.Sample(a + 0.25f * (b - a)), Vector3::Lerp(path.Points()[100], path.Points()[101], 0.25f), 1e-4f,
+    AirStrikeExpectNear(path.Sample(a + 0.25f * (b - a)), Vector3::Lerp(path.Points()[100], path.Points()[101], 0.25f), 1e-4f,
                "a quarter of the way");
 
     // A point on the curve gives back its offset; one off the curve its nearest.
@@ -206,17 +206,17 @@ TEST(BezierPath, OnePointIsAPathOfLengthZeroAtIt) {
 TEST(AirStrike, OnlyAPointUnderOpenSkyIsATargetAndAnythingElseBlowsARaspberry) {
     StrikeLevel t;
     // On the roof, seen from above it.
-    const auto roof = t.Strike().FindTarget({35, 35, 40}, Down);
+    const auto roof = t.Strike().FindTarget({35, 35, 40}, AirStrikeDown);
     ASSERT_TRUE(roof.has_value());
-    ExpectNear(*roof, {35, 35, 16}, 1e-3f, "the roof");
+    AirStrikeExpectNear(*roof, {35, 35, 16}, 1e-3f, "the roof");
     // The floor under the ceiling, and nothing within 5000.
-    EXPECT_FALSE(t.Strike().FindTarget({20, 20, 8}, Down));
+    EXPECT_FALSE(t.Strike().FindTarget({20, 20, 8}, AirStrikeDown));
     EXPECT_FALSE(t.Strike().FindTarget({20, 20, 100}, {0, 0, 1}));
-    EXPECT_FALSE(t.Strike().FindTarget({35, 35, 5100}, Down)) << "the roof lies beyond 5000";
+    EXPECT_FALSE(t.Strike().FindTarget({35, 35, 5100}, AirStrikeDown)) << "the roof lies beyond 5000";
 
     for (const Vector3 eye : {Vector3{20, 20, 8}, Vector3{20, 20, 100}}) {
         t.launches.clear();
-        EXPECT_FALSE(t.Strike().Call(eye, eye.Z > 50 ? Vector3{0, 0, 1} : Down));
+        EXPECT_FALSE(t.Strike().Call(eye, eye.Z > 50 ? Vector3{0, 0, 1} : AirStrikeDown));
         ASSERT_EQ(t.launches.size(), 1u);
         EXPECT_EQ(t.launches[0].Name, "RASPBER");
         EXPECT_EQ(t.launches[0].Start, Mix::Start::Restart);
@@ -231,7 +231,7 @@ TEST(AirStrike, OnlyAPointUnderOpenSkyIsATargetAndAnythingElseBlowsARaspberry) {
     const std::vector<std::string> none;
     t.launches.clear();
     EXPECT_FALSE(t.CallOnRoof()) << "the plane is still up";
-    EXPECT_FALSE(t.Strike().Call({20, 20, 8}, Down));
+    EXPECT_FALSE(t.Strike().Call({20, 20, 8}, AirStrikeDown));
     EXPECT_EQ(t.Names(), none);
 }
 
@@ -240,11 +240,11 @@ TEST(AirStrike, ClearPointIsTheFirstPointTheTargetSeesElseNineTenthsOfTheWay) {
     const Vector3 floor{20, 20, 0};
     // From 60 above the floor down to it, in steps of 5.4: the first point under the ceiling
     // (16) is the ninth, at 11.4.
-    ExpectNear(t.Strike().ClearPoint({20, 20, 60}, floor, floor), {20, 20, 11.4f}, 1e-4f, "the first clear point");
+    AirStrikeExpectNear(t.Strike().ClearPoint({20, 20, 60}, floor, floor), {20, 20, 11.4f}, 1e-4f, "the first clear point");
     // From the outer end: above the roof every point is seen.
-    ExpectNear(t.Strike().ClearPoint({0, 0, 50}, {20, 20, 50}, {20, 20, 16}), {1.8f, 1.8f, 50}, 1e-4f, "seen at once");
+    AirStrikeExpectNear(t.Strike().ClearPoint({0, 0, 50}, {20, 20, 50}, {20, 20, 16}), {1.8f, 1.8f, 50}, 1e-4f, "seen at once");
     // None of the ten is seen from the floor: 0.1 from + 0.9 toward.
-    ExpectNear(t.Strike().ClearPoint({20, 20, 300}, {20, 20, 100}, floor), {20, 20, 120}, 1e-3f, "none clear");
+    AirStrikeExpectNear(t.Strike().ClearPoint({20, 20, 300}, {20, 20, 100}, floor), {20, 20, 120}, 1e-3f, "none clear");
 }
 
 TEST(AirStrike, TheLevelsPlaceInTheCampaignDecidesTheFlightAndWhetherTheStrikeIsUsedUp) {
@@ -304,15 +304,15 @@ TEST(AirStrike, ABombingPassDropsNineTeethThreeTicksApartAndLeavesAtTheEndOfItsP
     ASSERT_TRUE(s.Path.has_value());
     // P0: 50 behind the player as seen from the target, 30 above the room's top (16).
     const float away = 50 / std::sqrt(2.0f);
-    ExpectNear(plane.Position, {5 - away, 5 - away, 46}, 1e-3f, "P0");
+    AirStrikeExpectNear(plane.Position, {5 - away, 5 - away, 46}, 1e-3f, "P0");
     EXPECT_EQ(plane.Position, s.Path->Points().front());
     EXPECT_EQ(plane.Health, 65000);
     EXPECT_EQ(plane.Flags, 0x85E20);
     EXPECT_EQ(plane.Arena, "ROOM1");
     // It leaves at its cruising height, mirrored through the point over the target.
-    ExpectNear(s.Path->Points().back(), {70 - (5 - away), 70 - (5 - away), 46}, 1e-3f, "P4");
+    AirStrikeExpectNear(s.Path->Points().back(), {70 - (5 - away), 70 - (5 - away), 46}, 1e-3f, "P4");
     EXPECT_NEAR(s.TargetOffset, s.Path->ClosestOffset({35, 35, 48}), 1e-4f);
-    ExpectNear(s.Path->Sample(s.TargetOffset), {35, 35, 48}, 0.05f, "over the target");
+    AirStrikeExpectNear(s.Path->Sample(s.TargetOffset), {35, 35, 48}, 0.05f, "over the target");
     EXPECT_EQ(s.ReleaseOffset, Inf);
     EXPECT_TRUE(t.r.CurrentStrikeScene->Playing);
     EXPECT_FALSE(t.r.CanSnapshot());
@@ -603,8 +603,8 @@ TEST(StrikeScene, TheCameraLooksFromPointOneToPointZeroTurnedWithThePlane) {
     EXPECT_EQ(scene.ReferencePoint(0), (Vector3{12, 0, 1}));
     EXPECT_EQ(scene.ReferencePoint(1), (Vector3{12, 1, 1}));
     const auto [eye, target] = scene.Camera();
-    ExpectNear(eye, Game::Scripts::ScriptMath::RotatedZ({12, 1, 1}, 18), 1e-5f, "eye");
-    ExpectNear(target, Game::Scripts::ScriptMath::RotatedZ({12, 0, 1}, 18), 1e-5f, "target");
+    AirStrikeExpectNear(eye, Game::Scripts::ScriptMath::RotatedZ({12, 1, 1}, 18), 1e-5f, "eye");
+    AirStrikeExpectNear(target, Game::Scripts::ScriptMath::RotatedZ({12, 0, 1}, 18), 1e-5f, "target");
     EXPECT_NEAR(eye.X, 12 * std::cos(Engine::Radians(18)) - std::sin(Engine::Radians(18)), 1e-4f);
     // Without a path the model's own point; with neither the origin.
     EXPECT_EQ(scene.ReferencePoint(2), (Vector3{}));

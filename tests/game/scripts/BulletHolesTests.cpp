@@ -33,7 +33,7 @@ Texture Filled(std::int32_t width, std::int32_t height, std::uint8_t index) {
     return t;
 }
 
-std::uint8_t At(const Texture& t, std::int32_t x, std::int32_t y) {
+std::uint8_t BulletHolesAt(const Texture& t, std::int32_t x, std::int32_t y) {
     return t.Pixels[static_cast<std::size_t>(y * t.Width + x)];
 }
 
@@ -149,14 +149,14 @@ TEST(BulletHoles, AStampedHoleIsCentredOnItsTexelAndWrapsAroundTheEdges) {
     Texture target = Filled(64, 64, 255);
     BulletHoles::Stamp(target, {0.5f, 0.5f}, hole);
     // The texel rounds to (1, 1): the top-left corner goes to (-7, -7), that is (57, 57).
-    EXPECT_EQ(At(target, 57, 57), At(hole, 0, 0));
-    EXPECT_EQ(At(target, 63, 63), At(hole, 6, 6));
-    EXPECT_EQ(At(target, 0, 0), At(hole, 7, 7));
-    EXPECT_EQ(At(target, 8, 8), At(hole, 15, 15));
-    EXPECT_EQ(At(target, 0, 57), At(hole, 7, 0));
-    EXPECT_EQ(At(target, 9, 9), 255);
-    EXPECT_EQ(At(target, 56, 56), 255);
-    EXPECT_EQ(At(target, 30, 0), 255);
+    EXPECT_EQ(BulletHolesAt(target, 57, 57), BulletHolesAt(hole, 0, 0));
+    EXPECT_EQ(BulletHolesAt(target, 63, 63), BulletHolesAt(hole, 6, 6));
+    EXPECT_EQ(BulletHolesAt(target, 0, 0), BulletHolesAt(hole, 7, 7));
+    EXPECT_EQ(BulletHolesAt(target, 8, 8), BulletHolesAt(hole, 15, 15));
+    EXPECT_EQ(BulletHolesAt(target, 0, 57), BulletHolesAt(hole, 7, 0));
+    EXPECT_EQ(BulletHolesAt(target, 9, 9), 255);
+    EXPECT_EQ(BulletHolesAt(target, 56, 56), 255);
+    EXPECT_EQ(BulletHolesAt(target, 30, 0), 255);
 }
 
 TEST(BulletHoles, TexelPositionsRoundHalfAwayFromZeroAndSaturate) {
@@ -178,7 +178,7 @@ TEST(BulletHoles, TexelPositionsRoundHalfAwayFromZeroAndSaturate) {
         Texture target = Filled(8, 8, 0);
         BulletHoles::Stamp(target, c.texel, dot);
         const std::string name = std::to_string(c.texel.X) + ", " + std::to_string(c.texel.Y);
-        EXPECT_EQ(At(target, c.x, c.y), 7) << name;
+        EXPECT_EQ(BulletHolesAt(target, c.x, c.y), 7) << name;
         Texture expected = Filled(8, 8, 0);
         expected.Pixels[static_cast<std::size_t>(c.y * 8 + c.x)] = 7;
         EXPECT_EQ(target.Pixels, expected.Pixels) << name << ": one texel";
@@ -195,7 +195,7 @@ TEST(BulletHoles, TransparentTexelsAndEmptyImagesChangeNothing) {
     BulletHoles::Stamp(target, {4, 4}, hole);
     for (std::int32_t y = 2; y < 6; ++y)
         for (std::int32_t x = 2; x < 6; ++x)
-            EXPECT_EQ(At(target, x, y), (x + y) % 2 == 1 ? 9 : 3) << x << ", " << y;
+            EXPECT_EQ(BulletHolesAt(target, x, y), (x + y) % 2 == 1 ? 9 : 3) << x << ", " << y;
 
     // An empty target, an empty hole and pixels shorter than their sizes: left alone.
     Texture empty;

@@ -31,7 +31,7 @@ using Game::Scripts::RayHit;
 
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-5f) {
+void DebrisExpectNear(Vector3 a, Vector3 b, float eps = 1e-5f) {
     EXPECT_NEAR(a.X, b.X, eps);
     EXPECT_NEAR(a.Y, b.Y, eps);
     EXPECT_NEAR(a.Z, b.Z, eps);
@@ -148,7 +148,7 @@ TEST(Debris, ShatteredPiecesFlyFromTheOriginOrAlongTheDirection) {
         ASSERT_EQ(y.debris.Pieces.size(), 1u);
         EXPECT_EQ(y.debris.Pieces[0]->Velocity, Vector3(0, 0, 3));
         EXPECT_EQ(y.debris.Pieces[0]->Life, 15);
-        ExpectNear(y.debris.Pieces[0]->Position, {});
+        DebrisExpectNear(y.debris.Pieces[0]->Position, {});
     }
     // Off the origin without a direction: away from it, slower farther out.
     {
@@ -160,7 +160,7 @@ TEST(Debris, ShatteredPiecesFlyFromTheOriginOrAlongTheDirection) {
         for (const auto& p : y.debris.Pieces) {
             const Vector3 away = p->Position - origin;
             const float f = 1 - away.LengthSquared() / reachSq;
-            ExpectNear(p->Velocity, Vector3::Normalize(away) * 2 * f);
+            DebrisExpectNear(p->Velocity, Vector3::Normalize(away) * 2 * f);
         }
     }
     // With a direction every piece goes along it, slower the farther from the origin.
@@ -313,12 +313,12 @@ TEST(Debris, PiecesBounceOffTheFloorAndRiseOverFans) {
 TEST(Debris, SpinsComposeYawPitchRollAndTurnThePieceInItsOwnFrame) {
     // Yaw about y, pitch about x, roll about z; roll first.
     const Quaternion q = Quaternion::CreateFromYawPitchRoll(Engine::Radians(90), 0, 0);
-    ExpectNear(Engine::Rotate({1, 0, 0}, q), {0, 0, -1});
+    DebrisExpectNear(Engine::Rotate({1, 0, 0}, q), {0, 0, -1});
     const Quaternion mixed = Quaternion::CreateFromYawPitchRoll(Engine::Radians(30), Engine::Radians(50), Engine::Radians(70));
     const Quaternion product = Quaternion::CreateFromAxisAngle(Vector3::UnitY(), Engine::Radians(30)) *
                                Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Engine::Radians(50)) *
                                Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(70));
-    ExpectNear(Engine::Rotate({1, 2, 3}, mixed), Engine::Rotate({1, 2, 3}, product));
+    DebrisExpectNear(Engine::Rotate({1, 2, 3}, mixed), Engine::Rotate({1, 2, 3}, product));
 
     // RandomSpin draws yaw, pitch, roll in that order: a scale that makes the first draw 90°.
     Yard y;
@@ -331,7 +331,7 @@ TEST(Debris, SpinsComposeYawPitchRollAndTurnThePieceInItsOwnFrame) {
     const Quaternion expected = Quaternion::CreateFromAxisAngle(Vector3::UnitY(), Engine::Radians(90)) *
                                 Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Engine::Radians(d2 * s)) *
                                 Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(d3 * s));
-    ExpectNear(Engine::Rotate({1, 2, 3}, spin), Engine::Rotate({1, 2, 3}, expected), 1e-4f);
+    DebrisExpectNear(Engine::Rotate({1, 2, 3}, spin), Engine::Rotate({1, 2, 3}, expected), 1e-4f);
 
     // Rotation x Spin: the spin first, then the rotation so far.
     y.debris.Spark("A", {0, 0, 50}, 1, 1, 1, 1, 0, Debris::Launch::Stay);
@@ -339,7 +339,7 @@ TEST(Debris, SpinsComposeYawPitchRollAndTurnThePieceInItsOwnFrame) {
     p.Rotation = Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(90));
     p.Spin = Quaternion::CreateFromAxisAngle(Vector3::UnitX(), Engine::Radians(90));
     y.debris.Update(1);
-    ExpectNear(Engine::Rotate({0, 1, 0}, p.Rotation), {0, 0, 1});
+    DebrisExpectNear(Engine::Rotate({0, 1, 0}, p.Rotation), {0, 0, 1});
     EXPECT_NEAR(p.Rotation.Length(), 1.0f, 1e-6f);
     EXPECT_EQ(p.PreviousRotation, Quaternion::CreateFromAxisAngle(Vector3::UnitZ(), Engine::Radians(90)));
 }
@@ -365,9 +365,9 @@ TEST(Debris, BreakUpMakesAPieceOfEachVisiblePartTurnedByRollThenYaw) {
         EXPECT_EQ(p.Arena, "A");
         // Roll 90 about x takes y to z, then yaw 90 about z leaves it; x goes to y.
         const auto x = static_cast<float>(i);
-        ExpectNear(p.Vertices[0], {0, x, 0});
-        ExpectNear(p.Vertices[1], {0, x + 1, 0});
-        ExpectNear(p.Vertices[2], {0, x, 1});
+        DebrisExpectNear(p.Vertices[0], {0, x, 0});
+        DebrisExpectNear(p.Vertices[1], {0, x + 1, 0});
+        DebrisExpectNear(p.Vertices[2], {0, x, 1});
         EXPECT_GE(p.Life, 60);
     }
     // The object's last movement is added to the launch: with the same draws and no
@@ -379,7 +379,7 @@ TEST(Debris, BreakUpMakesAPieceOfEachVisiblePartTurnedByRollThenYaw) {
     still.debris.BreakUp(*s, model);
     ASSERT_EQ(still.debris.Pieces.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i)
-        ExpectNear(y.debris.Pieces[i]->Velocity - still.debris.Pieces[i]->Velocity, {0, 1, 0});
+        DebrisExpectNear(y.debris.Pieces[i]->Velocity - still.debris.Pieces[i]->Velocity, {0, 1, 0});
 }
 
 TEST(Debris, BreakUpLeavesOutTrianglesWithCornersOutsideTheirPart) {
@@ -399,7 +399,7 @@ TEST(Debris, BreakUpLeavesOutTrianglesWithCornersOutsideTheirPart) {
     ASSERT_EQ(p.Vertices.size(), 6u);
     ASSERT_EQ(p.Uvs.size(), 6u);
     EXPECT_EQ(p.Uvs[3], Vector2(0.5f, 0.5f));
-    ExpectNear(p.Vertices[3], {0, 1, 0});
+    DebrisExpectNear(p.Vertices[3], {0, 1, 0});
 
     // A part with fewer corner indices or coordinates than triangles reads none past them.
     part.Indices.resize(4);

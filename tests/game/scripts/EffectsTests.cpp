@@ -20,7 +20,7 @@ using Engine::Vector3;
 using Game::Objects::QelObject;
 using Game::Scripts::Effects;
 using Game::Scripts::RayHit;
-using Kind = Effects::Kind;
+using EffectKind = Effects::Kind;
 
 namespace {
 
@@ -67,7 +67,7 @@ std::unique_ptr<QelObject> Owner(Vector3 at) {
     return o;
 }
 
-std::size_t CountKind(const Effects& effects, Kind kind) {
+std::size_t CountKind(const Effects& effects, EffectKind kind) {
     std::size_t n = 0;
     for (const auto& e : effects.Live) n += e->Kind == kind ? 1 : 0;
     return n;
@@ -77,9 +77,9 @@ std::size_t CountKind(const Effects& effects, Kind kind) {
 
 TEST(Effects, CreateRefusesA97thEffectAndSpritesWithoutFrames) {
     World w;
-    EXPECT_EQ(w.effects.Create("A", "NONE", Kind::Pop, {}, 1, 1), nullptr);
-    for (int i = 0; i < 96; ++i) ASSERT_NE(w.effects.Create("A", "TRAIL", Kind::Trail, {}, 1, 1), nullptr);
-    EXPECT_EQ(w.effects.Create("A", "TRAIL", Kind::Trail, {}, 1, 1), nullptr);
+    EXPECT_EQ(w.effects.Create("A", "NONE", EffectKind::Pop, {}, 1, 1), nullptr);
+    for (int i = 0; i < 96; ++i) ASSERT_NE(w.effects.Create("A", "TRAIL", EffectKind::Trail, {}, 1, 1), nullptr);
+    EXPECT_EQ(w.effects.Create("A", "TRAIL", EffectKind::Trail, {}, 1, 1), nullptr);
     EXPECT_EQ(w.effects.Live.size(), 96u);
     w.effects.SpawnDrop("A", {}, {}, 2);
     w.effects.SpawnBubble("A", {});
@@ -93,7 +93,7 @@ TEST(Effects, CreateRefusesA97thEffectAndSpritesWithoutFrames) {
 
     Engine::Random random(1);
     Effects none(random); // no frame count set: nothing is made
-    EXPECT_EQ(none.Create("A", "TRAIL", Kind::Trail, {}, 1, 1), nullptr);
+    EXPECT_EQ(none.Create("A", "TRAIL", EffectKind::Trail, {}, 1, 1), nullptr);
 }
 
 TEST(Effects, TheCreatorsSetTheirSpriteScaleRateAndTime) {
@@ -104,7 +104,7 @@ TEST(Effects, TheCreatorsSetTheirSpriteScaleRateAndTime) {
     ASSERT_EQ(w.effects.Live.size(), 3u);
     const Effects::Effect& trail = *w.effects.Live[0];
     EXPECT_EQ(trail.Name, "TRAIL");
-    EXPECT_EQ(trail.Kind, Kind::Trail);
+    EXPECT_EQ(trail.Kind, EffectKind::Trail);
     EXPECT_EQ(trail.Scale, 4.0f);
     EXPECT_EQ(trail.FrameRate, 1.0f);
     EXPECT_EQ(trail.Time, 11.0f);
@@ -188,7 +188,7 @@ TEST(Effects, ABubbleGrowsRisesAndPopsWhenItTouchesAWall) {
 
     bubble.Velocity = {2, 0, 0};
     w.effects.Update(1);
-    EXPECT_EQ(bubble.Kind, Kind::Pop);
+    EXPECT_EQ(bubble.Kind, EffectKind::Pop);
     EXPECT_EQ(bubble.Name, "BUBB_POP");
     EXPECT_EQ(bubble.Velocity, Vector3());
     EXPECT_EQ(bubble.Time, 2.0f * EffectFrames - 1);
@@ -208,7 +208,7 @@ TEST(Effects, ABubbleGrowsRisesAndPopsWhenItTouchesAWall) {
     w.wall = false;
     w.effects.SpawnBubble("A", {0, 0, 5});
     for (int i = 0; i < 64; ++i) w.effects.Update(1);
-    EXPECT_EQ(w.Only().Kind, Kind::Pop);
+    EXPECT_EQ(w.Only().Kind, EffectKind::Pop);
 }
 
 TEST(Effects, AWoundFollowsItsOwnerDripsAndGoesWhenTheOwnerDies) {
@@ -219,7 +219,7 @@ TEST(Effects, AWoundFollowsItsOwnerDripsAndGoesWhenTheOwnerDies) {
     ASSERT_EQ(w.effects.Live.size(), 1u);
     Effects::Effect* wound = w.effects.Live.front().get();
     EXPECT_EQ(wound->Name, "SL_BIG");
-    EXPECT_EQ(wound->Kind, Kind::Wound);
+    EXPECT_EQ(wound->Kind, EffectKind::Wound);
     EXPECT_EQ(wound->Scale, 10.0f);
     EXPECT_EQ(wound->Time, 2.0f * EffectFrames - 1);
     EXPECT_EQ(wound->Position, Vector3(0, 0, 201));
@@ -228,7 +228,7 @@ TEST(Effects, AWoundFollowsItsOwnerDripsAndGoesWhenTheOwnerDies) {
     // One drop a tick for 30 ticks, made during the update and first moved by the next.
     for (std::size_t tick = 1; tick <= 30; ++tick) {
         w.effects.Update(1);
-        ASSERT_EQ(CountKind(w.effects, Kind::Drop), tick);
+        ASSERT_EQ(CountKind(w.effects, EffectKind::Drop), tick);
         EXPECT_FALSE(w.effects.Live.back()->HasPrevious) << tick;
     }
     const Effects::Effect& first = *w.effects.Live[1];
@@ -242,11 +242,11 @@ TEST(Effects, AWoundFollowsItsOwnerDripsAndGoesWhenTheOwnerDies) {
     owner->Dead = true;
     wound->Time = 5;
     w.effects.Update(1);
-    EXPECT_EQ(CountKind(w.effects, Kind::Wound), 0u);
+    EXPECT_EQ(CountKind(w.effects, EffectKind::Wound), 0u);
     // Its record went with it: the point takes a new wound.
     owner->Dead = false;
     w.effects.Attach(*owner, 0, 1);
-    EXPECT_EQ(CountKind(w.effects, Kind::Wound), 1u);
+    EXPECT_EQ(CountKind(w.effects, EffectKind::Wound), 1u);
 }
 
 TEST(Effects, EachAnimationLoopMakesTheNextBurstLessLikely) {

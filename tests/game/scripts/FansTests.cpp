@@ -29,7 +29,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr float Tick = 1.0f / 30.0f;
+constexpr float FansTick = 1.0f / 30.0f;
 
 Dti::Record Hotspot(std::int32_t id, Vector3 from, Vector3 to) {
     Dti::Record r;
@@ -91,32 +91,32 @@ TEST(Fans, AMissingHotspotOrAnInfiniteStrengthMakesNoFan) {
                    "Cannot find fan hotspot id 5 for FAR\n"
                    "Bad fan strength 0.5 for WILD\n");
     EXPECT_TRUE(s.fans.List().empty());
-    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {5, 5, 5}, -10, -1, Tick)));
+    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {5, 5, 5}, -10, -1, FansTick)));
 }
 
 TEST(Fans, TheLiftRisesTowardTheWantedSpeedWithoutPassingIt) {
     FanSet s;
     s.fans.Create("ROOM1", 5, "F", 0, 3, 40);
     // At z 5 the wanted speed is 20; the speed rises at 84 a second.
-    float v = s.fans.Query("ROOM1", {5, 5, 5}, -10, 2, Tick);
+    float v = s.fans.Query("ROOM1", {5, 5, 5}, -10, 2, FansTick);
     EXPECT_NEAR(v, -7.2f, 1e-5f);
     for (int i = 0; i < 100; ++i) {
-        v = s.fans.Query("ROOM1", {5, 5, 5}, v, 2, Tick);
+        v = s.fans.Query("ROOM1", {5, 5, 5}, v, 2, FansTick);
         ASSERT_LE(v, 20.0f);
     }
     EXPECT_EQ(v, 20.0f);
     // A faster riser keeps its speed.
-    EXPECT_EQ(s.fans.Query("ROOM1", {5, 5, 5}, 30, 2, Tick), 30.0f);
+    EXPECT_EQ(s.fans.Query("ROOM1", {5, 5, 5}, 30, 2, FansTick), 30.0f);
 
     // Above the top the speed passes unchanged, yet the point is held up to 5 above it.
-    EXPECT_EQ(s.fans.Query("ROOM1", {5, 5, 12}, -10, 2, Tick), -10.0f);
-    EXPECT_EQ(s.fans.Query("ROOM1", {5, 5, 15}, -10, 2, Tick), -10.0f);
-    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {5, 5, 15.01f}, -10, 2, Tick)));
-    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {5, 5, -0.01f}, -10, 2, Tick)));
-    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {10.01f, 5, 5}, -10, 2, Tick)));
+    EXPECT_EQ(s.fans.Query("ROOM1", {5, 5, 12}, -10, 2, FansTick), -10.0f);
+    EXPECT_EQ(s.fans.Query("ROOM1", {5, 5, 15}, -10, 2, FansTick), -10.0f);
+    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {5, 5, 15.01f}, -10, 2, FansTick)));
+    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {5, 5, -0.01f}, -10, 2, FansTick)));
+    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {10.01f, 5, 5}, -10, 2, FansTick)));
     // Edges hold; other arenas and masks do not.
-    EXPECT_FALSE(std::isnan(s.fans.Query("ROOM1", {10, 0, 0}, -10, 2, Tick)));
-    EXPECT_TRUE(std::isnan(s.fans.Query("HALL1", {5, 5, 5}, -10, 2, Tick)));
+    EXPECT_FALSE(std::isnan(s.fans.Query("ROOM1", {10, 0, 0}, -10, 2, FansTick)));
+    EXPECT_TRUE(std::isnan(s.fans.Query("HALL1", {5, 5, 5}, -10, 2, FansTick)));
 }
 
 TEST(Fans, ProfilesByType) {
@@ -188,7 +188,7 @@ TEST(Fans, OverlappingFansApplyInOrder) {
     s.fans.Create("ROOM1", 5, "STILL", 1, 9, 0); // wants 0
     s.fans.Create("ROOM1", 5, "F", 0, 3, 40);    // wants 20 at z 5
     // -1 rises to 0 under the first, then by 84/30 under the second.
-    EXPECT_NEAR(s.fans.Query("ROOM1", {5, 5, 5}, -1, 1, Tick), 84.0f / 30, 1e-5f);
+    EXPECT_NEAR(s.fans.Query("ROOM1", {5, 5, 5}, -1, 1, FansTick), 84.0f / 30, 1e-5f);
 }
 
 TEST(Fans, RemoveTakesTheFirstOfTheNameAndEnableSwitchesOnlyTheLiftOfTheStrider) {
@@ -204,9 +204,9 @@ TEST(Fans, RemoveTakesTheFirstOfTheNameAndEnableSwitchesOnlyTheLiftOfTheStrider)
     s.fans.Enable("ROOM1", "F", Fans::Power::Off);
     EXPECT_EQ(s.fans.List()[0].Mask, -2);
     EXPECT_EQ(s.fans.List()[1].Mask, -1);
-    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {25, 5, 5}, -10, Fans::LiftsVuzo, Tick)));
-    EXPECT_FALSE(std::isnan(s.fans.Query("ROOM1", {25, 5, 5}, -10, Fans::LiftsObjects, Tick)));
-    EXPECT_FALSE(std::isnan(s.fans.Query("ROOM1", {25, 5, 5}, -10, Fans::LiftsDebris, Tick)));
+    EXPECT_TRUE(std::isnan(s.fans.Query("ROOM1", {25, 5, 5}, -10, Fans::LiftsVuzo, FansTick)));
+    EXPECT_FALSE(std::isnan(s.fans.Query("ROOM1", {25, 5, 5}, -10, Fans::LiftsObjects, FansTick)));
+    EXPECT_FALSE(std::isnan(s.fans.Query("ROOM1", {25, 5, 5}, -10, Fans::LiftsDebris, FansTick)));
     s.fans.Enable("ROOM1", "F", Fans::Power::On);
     EXPECT_EQ(s.fans.List()[0].Mask, -1);
     s.fans.Remove("ROOM1", "NONE"); // no such fan: nothing
@@ -312,14 +312,14 @@ TEST(Fans, TheRuntimesMoversQueryTheirOwnMasks) {
     ScriptRuntime& r = t.Start();
     ASSERT_TRUE(t.play.Player.FanLift);
     ASSERT_TRUE(r.Debris.FanLift);
-    const auto vuzo = t.play.Player.FanLift(-10, Tick);
+    const auto vuzo = t.play.Player.FanLift(-10, FansTick);
     ASSERT_TRUE(vuzo.has_value());
     EXPECT_NEAR(*vuzo, -10 + 74.0f / 30, 1e-5f);
-    EXPECT_NEAR(r.Debris.FanLift("ROOM1", {5, 5, 5}, -10, Tick), -10 + 74.0f / 30, 1e-5f);
+    EXPECT_NEAR(r.Debris.FanLift("ROOM1", {5, 5, 5}, -10, FansTick), -10 + 74.0f / 30, 1e-5f);
 
     r.Fans.Enable("ROOM1", "UP", Fans::Power::Off);
-    EXPECT_FALSE(t.play.Player.FanLift(-10, Tick).has_value());
-    EXPECT_FALSE(std::isnan(r.Debris.FanLift("ROOM1", {5, 5, 5}, -10, Tick)));
+    EXPECT_FALSE(t.play.Player.FanLift(-10, FansTick).has_value());
+    EXPECT_FALSE(std::isnan(r.Debris.FanLift("ROOM1", {5, 5, 5}, -10, FansTick)));
     QelObject& crate = t.Add({5, 5, 5}, QelObject::FlagGravity);
     crate.Velocity.Z = -10;
     r.Motion.Updraft(crate);
@@ -330,7 +330,7 @@ TEST(Fans, TheRuntimesMoversQueryTheirOwnMasks) {
     crate.Velocity.Z = -10;
     r.Motion.Updraft(crate);
     EXPECT_EQ(crate.Velocity.Z, -10);
-    EXPECT_TRUE(std::isnan(r.Debris.FanLift("HALL1", {5, 5, 5}, -10, Tick)));
+    EXPECT_TRUE(std::isnan(r.Debris.FanLift("HALL1", {5, 5, 5}, -10, FansTick)));
 }
 
 TEST(Fans, ObjectMotionLiftsBeforeTheFallLimitAndSlowsThrownItems) {

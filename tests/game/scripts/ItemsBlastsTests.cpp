@@ -32,7 +32,7 @@ constexpr std::int32_t Grenade = 150;
 constexpr float Radius = 40;
 
 // A flat box model of half-diagonal 10 (12 x 16 x 0) about the object's position.
-const std::vector<HitLevel::PartBox> Flat{{"BODY", {{-6, -8, 0}, {6, 8, 0}}}};
+const std::vector<HitLevel::PartBox> ItemsBlastsFlat{{"BODY", {{-6, -8, 0}, {6, 8, 0}}}};
 // A point-sized box at the position.
 const std::vector<HitLevel::PartBox> Point{{"BODY", {{0, 0, 0}, {0, 0, 0}}}};
 
@@ -129,15 +129,15 @@ TEST(ItemsBlasts, ObjectsTakeTheBlastUnlessOutOfReachShieldedOrPassedOver) {
     };
     const Vector3 point{5, 20, 4};
     const Case cases[] = {
-        {"grenade", {35, 20, 5}, &Flat, 1000, 0, 1000, false, "ROOM1", 956, -2, 0},
-        {"behind the south wall", {20, -5, 5}, &Flat},
+        {"grenade", {35, 20, 5}, &ItemsBlastsFlat, 1000, 0, 1000, false, "ROOM1", 956, -2, 0},
+        {"behind the south wall", {20, -5, 5}, &ItemsBlastsFlat},
         {"12 away", {17, 20, 5}, &Point, 1000, 0, 1000, false, "ROOM1", 895, -2, 0},
         {"12 away, blast range 10", {17, 20, 5}, &Point, 1000, 0, 10},
         {"the source, far off", {5, 300, 5}, &Point, 1000, 0, 1000, true, "ROOM1", 850, -2, 90},
-        {"indestructible", {35, 20, 5}, &Flat, 65000, 0, 1000, false, "ROOM1", 65000, -2, 0},
-        {"another arena", {35, 20, 5}, &Flat, 1000, 0, 1000, false, "ROOM2"},
-        {"not a target", {35, 20, 5}, &Flat, 1000, QelObject::FlagNotTarget},
-        {"not solid", {35, 20, 5}, &Flat, 1000, QelObject::FlagNotSolid},
+        {"indestructible", {35, 20, 5}, &ItemsBlastsFlat, 65000, 0, 1000, false, "ROOM1", 65000, -2, 0},
+        {"another arena", {35, 20, 5}, &ItemsBlastsFlat, 1000, 0, 1000, false, "ROOM2"},
+        {"not a target", {35, 20, 5}, &ItemsBlastsFlat, 1000, QelObject::FlagNotTarget},
+        {"not solid", {35, 20, 5}, &ItemsBlastsFlat, 1000, QelObject::FlagNotSolid},
     };
     for (const Case& c : cases) {
         HitLevel l;
@@ -199,7 +199,7 @@ TEST(ItemsBlasts, ThePlayersBlastsCountKillsAndFollowTheOneHitSwitch) {
         HitLevel l;
         ScriptRuntime& r = l.Start();
         r.OneHitKills = c.oneHit;
-        QelObject& o = l.Add({35, 20, 5}, c.type, Flat);
+        QelObject& o = l.Add({35, 20, 5}, c.type, ItemsBlastsFlat);
         o.Health = c.health;
         r.Items.Blast({5, 20, 4}, Grenade, Radius, Items::BlastsObjects, -7, nullptr, c.kills);
         const std::string name = std::string(c.type) + " kills " + std::to_string(static_cast<int>(c.kills)) +

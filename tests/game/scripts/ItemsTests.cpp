@@ -14,7 +14,7 @@ using namespace Qel::Tests;
 
 namespace {
 
-std::size_t Count(const std::string& text, const std::string& piece) {
+std::size_t ItemsCount(const std::string& text, const std::string& piece) {
     std::size_t n = 0;
     for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
     return n;
@@ -76,7 +76,7 @@ TEST(Items, DamagedItemAnimationsAreNoneAndReportedOnce) {
         EXPECT_EQ(items.GetAnimation("SW_DUMMY"), nullptr);
     }
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Count(log, "item animation BADPATHS:"), 1u) << log;
-    EXPECT_EQ(Count(log, "item animation CUTSHORT:"), 1u) << log;
-    EXPECT_EQ(Count(log, "\n"), 2u) << log;
+    EXPECT_EQ(ItemsCount(log, "item animation BADPATHS:"), 1u) << log;
+    EXPECT_EQ(ItemsCount(log, "item animation CUTSHORT:"), 1u) << log;
+    EXPECT_EQ(ItemsCount(log, "\n"), 2u) << log;
 }

@@ -27,7 +27,7 @@ using B = ObjectBehaviors;
 
 namespace {
 
-Tests::AnimationSpec Frames(std::int32_t count) {
+Tests::AnimationSpec ObjectBehaviorsFrames(std::int32_t count) {
     Tests::AnimationSpec spec;
     spec.FrameCount = count;
     spec.Motion.assign(static_cast<std::size_t>(count), Vector3{});
@@ -49,7 +49,7 @@ struct Behave {
             starts.push_back(start);
         });
         doorAnimation = play.CodeBase();
-        play.Append(Tests::AnimationBytes(Frames(3)));
+        play.Append(Tests::AnimationBytes(ObjectBehaviorsFrames(3)));
     }
     ScriptRuntime& Start() {
         r = &play.Start();
@@ -382,8 +382,8 @@ TEST(ObjectBehaviors, LyingPickupsSpinUnlessStaticAndCollectedOnesSpinAway) {
 
 TEST(ObjectBehaviors, TheRunningHealthPickupRunsFromVuzoUntilHeIsFarEnough) {
     Behave t;
-    t.play.Play.Sprites.Index.Add("H150_R", Tests::AnimationBytes(Frames(10)));
-    t.play.Play.Sprites.Index.Add("H150_I", Tests::AnimationBytes(Frames(4)));
+    t.play.Play.Sprites.Index.Add("H150_R", Tests::AnimationBytes(ObjectBehaviorsFrames(10)));
+    t.play.Play.Sprites.Index.Add("H150_I", Tests::AnimationBytes(ObjectBehaviorsFrames(4)));
     ScriptRuntime& r = t.Start();
     const auto run = r.Items.GetAnimation("H150_R");
     const auto idle = r.Items.GetAnimation("H150_I");

@@ -34,7 +34,7 @@ constexpr std::int32_t Gravity = QelObject::FlagGravity;
 constexpr std::int32_t Stuck = QelObject::ContactStuck;
 constexpr std::int32_t Collided = QelObject::ContactCollided;
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
+void ObjectMotionMoversExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -158,7 +158,7 @@ TEST(ObjectMotion, WalkersArriveWithinFiveAndSlowDownForSharpTurns) {
     t.m().UpdateCommand(at5);
     EXPECT_EQ(at5.MoveCommand, ObjectMotion::PointMove);
     EXPECT_FLOAT_EQ(at5.Speed, 10.0f / 30);
-    ExpectNear(at5.Push, {10.0f / 30, 0, 0}, "pushed along the yaw by the speed");
+    ObjectMotionMoversExpectNear(at5.Push, {10.0f / 30, 0, 0}, "pushed along the yaw by the speed");
 
     // That close to a detour point it heads for the destination at once.
     QelObject& detour = t.Mover({20, 20, 0}, {20, 36, 0}, ObjectMotion::PointMove, Gravity);
@@ -170,7 +170,7 @@ TEST(ObjectMotion, WalkersArriveWithinFiveAndSlowDownForSharpTurns) {
     // A turn of 90 degrees aims for half the top speed (50): down to 25 and no lower.
     EXPECT_FLOAT_EQ(detour.Speed, 25);
     const Engine::Vector2 forward = ScriptMath::FromAngle(detour.Yaw);
-    ExpectNear(detour.Push, {forward.X * 25, forward.Y * 25, 0}, "detour push");
+    ObjectMotionMoversExpectNear(detour.Push, {forward.X * 25, forward.Y * 25, 0}, "detour push");
 
     // A turn of 79 degrees wants full speed.
     QelObject& eighty = t.Mover({20, 20, 0}, {20 + 20 * std::cos(Engine::Radians(79)), 20 + 20 * std::sin(Engine::Radians(79)), 0},
@@ -207,18 +207,18 @@ TEST(ObjectMotion, FlyersStopNearTheirPointOrSlideOntoIt) {
     QelObject& climber = t.Mover({20, 20, 1}, {20, 20, 7}, ObjectMotion::PointMove, 0);
     climber.Speed = climber.MaxSpeed;
     t.m().Fly(climber);
-    ExpectNear(climber.Push, {0, 0, 50}, "straight up");
+    ObjectMotionMoversExpectNear(climber.Push, {0, 0, 50}, "straight up");
     EXPECT_EQ(climber.Yaw, 0);
 
     // Without turning: the step goes straight at the point, cut to the distance left.
     QelObject& slider = t.Mover({20, 20, 2}, {23, 24, 2.5f}, ObjectMotion::PointMove, QelObject::FlagNoTurning);
     slider.Speed = slider.MaxSpeed = 30; // one unit a tick
     t.m().Fly(slider);
-    ExpectNear(slider.Push, Vector3{3, 4, 0.5f} * (30 / 7.5f), "a unit's step");
+    ObjectMotionMoversExpectNear(slider.Push, Vector3{3, 4, 0.5f} * (30 / 7.5f), "a unit's step");
     slider.Push = {};
     slider.Speed = slider.MaxSpeed = 600; // twenty units a tick: cut to the point
     t.m().Update(slider);
-    ExpectNear(slider.Position, slider.MoveDestination, "onto the point");
+    ObjectMotionMoversExpectNear(slider.Position, slider.MoveDestination, "onto the point");
     EXPECT_EQ(slider.Yaw, 0);
     EXPECT_EQ(slider.MoveCommand, ObjectMotion::PointMove);
 
@@ -237,7 +237,7 @@ TEST(ObjectMotion, FlyersStopNearTheirPointOrSlideOntoIt) {
     past.Speed = past.MaxSpeed = 600;
     t.m().Fly(past);
     EXPECT_EQ(past.Waypoint, past.MoveDestination);
-    ExpectNear(past.Push, {15, 0, 0}, "the detour's step");
+    ObjectMotionMoversExpectNear(past.Push, {15, 0, 0}, "the detour's step");
 }
 
 TEST(ObjectMotion, StuckWalkersSearchADetourThenGiveUp) {
@@ -253,7 +253,7 @@ TEST(ObjectMotion, StuckWalkersSearchADetourThenGiveUp) {
     EXPECT_EQ(w.StuckTicks, 30);
     // Counted (no turn): a detour is searched about the point three quarters of the way.
     EXPECT_EQ(w.StuckCount, 2);
-    ExpectNear(w.Waypoint, {26, 20 - 0.1f * 8, 8}, "detour beside the way");
+    ObjectMotionMoversExpectNear(w.Waypoint, {26, 20 - 0.1f * 8, 8}, "detour beside the way");
     EXPECT_EQ(w.MoveCommand, ObjectMotion::NearTargetMove);
 
     // Heading for the detour turns more than 3 degrees: nothing is counted.
@@ -351,7 +351,7 @@ TEST(ObjectMotion, StuckWindowsAndTheirOutcomesByCommand) {
     nudged.ContactFlags = Stuck;
     t.m().HandleStuck(nudged, 0);
     EXPECT_EQ(nudged.StuckCount, 3);
-    ExpectNear(nudged.Position, {21, 20.1f, 1}, "at most Speed / 30 along each axis");
+    ObjectMotionMoversExpectNear(nudged.Position, {21, 20.1f, 1}, "at most Speed / 30 along each axis");
     EXPECT_EQ(nudged.MoveCommand, ObjectMotion::PointMove);
     // A turn of 3 degrees counts nothing.
     t.m().HandleStuck(nudged, 3);
@@ -365,7 +365,7 @@ TEST(ObjectMotion, PlanMoveAndReplanFindDetoursBesideTheWay) {
     // The wall at x 30 closes the straight way: the first clear point beside the middle, at
     // 0.1 i L to the side (x takes the sine of the way's heading, y its cosine).
     QelObject& o = t.Mover({20, 20, 0}, {35, 20, 0}, ObjectMotion::PointMove, Gravity);
-    ExpectNear(o.Waypoint, {27.5f, 20 - 0.6f * 15, 8}, "detour of i = 6 on the minus side", 1e-3f);
+    ObjectMotionMoversExpectNear(o.Waypoint, {27.5f, 20 - 0.6f * 15, 8}, "detour of i = 6 on the minus side", 1e-3f);
     o.ContactFlags = Stuck;
     o.StuckCount = 2;
     o.StuckTicks = 5;
@@ -377,13 +377,13 @@ TEST(ObjectMotion, PlanMoveAndReplanFindDetoursBesideTheWay) {
     EXPECT_EQ(o.ContactFlags, 0);
     // Heading along +y the sine puts the minus side at lower x (the side left of the way).
     QelObject& north = t.Mover({10, 22, 0}, {10, 36, 0}, ObjectMotion::PointMove, Gravity);
-    ExpectNear(north.Waypoint, {10 - 0.5f * 14, 29, 8}, "detour of i = 5 on the minus side", 1e-3f);
+    ObjectMotionMoversExpectNear(north.Waypoint, {10 - 0.5f * 14, 29, 8}, "detour of i = 5 on the minus side", 1e-3f);
 
     // Replan first drops the detour being walked; then searches about 0.75 e + 0.25 c.
     t.m().Replan(o);
     EXPECT_EQ(o.Waypoint, o.MoveDestination);
     t.m().Replan(o);
-    ExpectNear(o.Waypoint, {31.25f, 20 - 0.7f * 15, 8}, "replanned at i = 2 on the minus side", 1e-3f);
+    ObjectMotionMoversExpectNear(o.Waypoint, {31.25f, 20 - 0.7f * 15, 8}, "replanned at i = 2 on the minus side", 1e-3f);
 
     // A clear way is the straight line.
     QelObject& clear = t.Mover({20, 34, 0}, {35, 34, 0}, ObjectMotion::PointMove, Gravity);
@@ -416,7 +416,7 @@ TEST(ObjectMotion, ChasersTurnSlowlyAndFlyPastNearPointsBehind) {
         yaw = c.Yaw;
         speeds.push_back(c.Speed);
         const Engine::Vector2 f = ScriptMath::FromAngle(c.Yaw);
-        ExpectNear(c.Position, {before.X + f.X * c.Speed, before.Y + f.Y * c.Speed, before.Z + c.Speed * 0.25f},
+        ObjectMotionMoversExpectNear(c.Position, {before.X + f.X * c.Speed, before.Y + f.Y * c.Speed, before.Z + c.Speed * 0.25f},
                    "moved along the yaw, rising by a quarter of the speed");
     }
     EXPECT_FLOAT_EQ(c.Yaw, 3 * ObjectMotion::MaxTurn);
@@ -438,7 +438,7 @@ TEST(ObjectMotion, ChasersTurnSlowlyAndFlyPastNearPointsBehind) {
     t.m().Chase(past, {5, 30, 8});
     EXPECT_EQ(past.Yaw, 0);
     EXPECT_EQ(past.Speed, 1);
-    ExpectNear(past.Position, {21, 20, 8}, "flown past");
+    ObjectMotionMoversExpectNear(past.Position, {21, 20, 8}, "flown past");
     // Behind but far: it turns.
     t.m().Chase(past, {-60, 30, 8});
     EXPECT_NE(past.Yaw, 0);
@@ -460,8 +460,8 @@ TEST(ObjectMotion, FormationFollowersKeepTheirSlots) {
     leader.Position = {10, 20, 1};
     leader.Yaw = 30;
     const float s = 0.5f, c = std::sqrt(3.0f) / 2;
-    ExpectNear(ObjectMotion::FormationPosition(leader, {2, 0, 0}), {10 + 2 * s, 20 - 2 * c, 1}, "x offset");
-    ExpectNear(ObjectMotion::FormationPosition(leader, {0, 3, 4}), {10 - 3 * c, 20 - 3 * s, 5}, "y offset");
+    ObjectMotionMoversExpectNear(ObjectMotion::FormationPosition(leader, {2, 0, 0}), {10 + 2 * s, 20 - 2 * c, 1}, "x offset");
+    ObjectMotionMoversExpectNear(ObjectMotion::FormationPosition(leader, {0, 3, 4}), {10 - 3 * c, 20 - 3 * s, 5}, "y offset");
 
     Movers t;
     t.Start();
@@ -472,7 +472,7 @@ TEST(ObjectMotion, FormationFollowersKeepTheirSlots) {
     f.Leader = &head;
     f.Waypoint = {-5, -4, 8};
     const Vector3 slot = ObjectMotion::FormationPosition(head, f.Waypoint);
-    ExpectNear(slot, {15, 24, 8}, "slot");
+    ObjectMotionMoversExpectNear(slot, {15, 24, 8}, "slot");
 
     // Far from the slot: turn toward it and push at the top speed, climbing by 1.
     f.Position = {5, 24, 2};
@@ -481,7 +481,7 @@ TEST(ObjectMotion, FormationFollowersKeepTheirSlots) {
     EXPECT_EQ(f.MoveDestination, slot);
     EXPECT_FLOAT_EQ(f.Yaw, 20 - ObjectMotion::MaxTurn);
     const Engine::Vector2 fw = ScriptMath::FromAngle(f.Yaw);
-    ExpectNear(f.Push, {fw.X * 50, fw.Y * 50, 1}, "push toward the slot");
+    ObjectMotionMoversExpectNear(f.Push, {fw.X * 50, fw.Y * 50, 1}, "push toward the slot");
     f.Push = {};
     f.Position = {5, 24, 8.5f};
     t.m().UpdateCommand(f);
@@ -545,9 +545,9 @@ TEST(ObjectMotion, ChainsHangFromTheirHeadAndDropLinksBehindAGap) {
     EXPECT_FLOAT_EQ(link0.Yaw, 300);
     EXPECT_FLOAT_EQ(link1.Yaw, 30);  // 90 + 300 modulo 360
     EXPECT_FLOAT_EQ(link2.Yaw, 120); // 180 + 300 modulo 360
-    ExpectNear(link0.ReferencePoint(0), head.ReferencePoint(0), "link 0 hangs from the head");
-    ExpectNear(link1.ReferencePoint(0), point1(link0), "link 1 from link 0");
-    ExpectNear(link2.ReferencePoint(0), point1(link1), "link 2 from link 1");
+    ObjectMotionMoversExpectNear(link0.ReferencePoint(0), head.ReferencePoint(0), "link 0 hangs from the head");
+    ObjectMotionMoversExpectNear(link1.ReferencePoint(0), point1(link0), "link 1 from link 0");
+    ObjectMotionMoversExpectNear(link2.ReferencePoint(0), point1(link1), "link 2 from link 1");
     // The other links only check their chain.
     const Vector3 at2 = link2.Position;
     t.m().UpdateCommand(link2);
@@ -562,7 +562,7 @@ TEST(ObjectMotion, ChainsHangFromTheirHeadAndDropLinksBehindAGap) {
     head.Position = {25, 20, 10};
     head.Yaw = 10;
     t.m().UpdateCommand(link0);
-    ExpectNear(link0.ReferencePoint(0), head.ReferencePoint(0), "link 0 after the break");
+    ObjectMotionMoversExpectNear(link0.ReferencePoint(0), head.ReferencePoint(0), "link 0 after the break");
     EXPECT_FLOAT_EQ(link0.Yaw, 10);
     EXPECT_EQ(link2.Position, at2);
 
@@ -593,7 +593,7 @@ TEST(ObjectMotion, AttachedObjectsRideTheirLeadersReferencePoints) {
     rider.AttachPoints = {0, 1};
     rider.MoveCommand = ObjectMotion::AttachMove;
     t.m().UpdateCommand(rider);
-    ExpectNear(rider.Position, {10, 12, 2}, "its point 0 on the leader's point 1");
+    ObjectMotionMoversExpectNear(rider.Position, {10, 12, 2}, "its point 0 on the leader's point 1");
     EXPECT_EQ(rider.Yaw, 90);
     EXPECT_EQ(rider.Pitch, 5);
     EXPECT_EQ(rider.MoveCommand, ObjectMotion::AttachMove);
@@ -602,7 +602,7 @@ TEST(ObjectMotion, AttachedObjectsRideTheirLeadersReferencePoints) {
     leader.Position = {30, 30, 0};
     t.m().UpdateCommand(rider);
     EXPECT_EQ(rider.MoveCommand, 0);
-    ExpectNear(rider.Position, {10, 12, 2}, "left where it was");
+    ObjectMotionMoversExpectNear(rider.Position, {10, 12, 2}, "left where it was");
 }
 
 TEST(ObjectMotion, MoveForwardDrivesAlongTheYawAndEndsWhenCoastedToAStop) {
@@ -616,7 +616,7 @@ TEST(ObjectMotion, MoveForwardDrivesAlongTheYawAndEndsWhenCoastedToAStop) {
     walker.Speed = 49.9f;
     t.m().UpdateCommand(walker);
     EXPECT_FLOAT_EQ(walker.Speed, 50);
-    ExpectNear(walker.Push, {0, 50, 0}, "with gravity the pitch is left out");
+    ObjectMotionMoversExpectNear(walker.Push, {0, 50, 0}, "with gravity the pitch is left out");
 
     QelObject& flyer = t.Add({20, 20, 8});
     flyer.MoveCommand = ObjectMotion::ForwardMove;
@@ -624,7 +624,7 @@ TEST(ObjectMotion, MoveForwardDrivesAlongTheYawAndEndsWhenCoastedToAStop) {
     flyer.Pitch = 30;
     flyer.Speed = 50;
     t.m().UpdateCommand(flyer);
-    ExpectNear(flyer.Push, {50 * std::cos(Engine::Radians(30)), 0, 50 * std::sin(Engine::Radians(30))}, "pitched");
+    ObjectMotionMoversExpectNear(flyer.Push, {50 * std::cos(Engine::Radians(30)), 0, 50 * std::sin(Engine::Radians(30))}, "pitched");
 
     // Coasting: Deceleration 15 takes 0.5 a tick; the command ends on reaching 0.
     flyer.MoveParameter = 0;
@@ -678,7 +678,7 @@ TEST(ObjectMotion, ProjectilesEndOnTheLevelOnVuzoOrWithTheirLife) {
     shot.TouchDamage = 7;
     t.m().UpdateCommand(shot);
     EXPECT_TRUE(shot.Dead);
-    ExpectNear(shot.Position, {r.VuzoPosition.X - 1.6f, 20, 2}, "entry point");
+    ObjectMotionMoversExpectNear(shot.Position, {r.VuzoPosition.X - 1.6f, 20, 2}, "entry point");
     EXPECT_NE(shot.ContactFlags & QelObject::ContactTouchedVuzo, 0);
     EXPECT_EQ(t.play.Player.Health, health - 7);
     // A harmless one touches without hurting.
@@ -693,7 +693,7 @@ TEST(ObjectMotion, ProjectilesEndOnTheLevelOnVuzoOrWithTheirLife) {
     t.m().UpdateCommand(flying);
     EXPECT_FALSE(flying.Dead);
     EXPECT_EQ(flying.ContactFlags, 0);
-    ExpectNear(flying.Position, {6, 5, 8}, "one unit along the yaw");
+    ObjectMotionMoversExpectNear(flying.Position, {6, 5, 8}, "one unit along the yaw");
 }
 
 TEST(ObjectMotion, TheAlarmSoundsEvery32TicksInTheCurrentArenaOnly) {

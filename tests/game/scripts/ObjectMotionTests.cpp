@@ -31,7 +31,7 @@ using Game::Scripts::ObjectMotion;
 using Game::Scripts::ScriptMath;
 using Game::Scripts::ScriptRuntime;
 using Tests::PlayRuntime;
-using Slot = ObjectMotion::PathSlot;
+using PathSlot = ObjectMotion::PathSlot;
 
 namespace {
 
@@ -41,15 +41,15 @@ void ExpectNearMotion(Vector3 a, Vector3 b, const std::string& what, float toler
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
 }
 
-struct Key {
+struct ObjectMotionKey {
     std::int32_t Frame;
     Vector3 Position, In, Out;
 };
 
-std::vector<std::uint8_t> PathBytes(const std::vector<Key>& keys, std::uint32_t count) {
+std::vector<std::uint8_t> PathBytes(const std::vector<ObjectMotionKey>& keys, std::uint32_t count) {
     Tests::ByteWriter w;
     w.U32(count);
-    for (const Key& k : keys) {
+    for (const ObjectMotionKey& k : keys) {
         w.S32(k.Frame);
         for (const Vector3& v : {k.Position, k.In, k.Out}) w.F32(v.X).F32(v.Y).F32(v.Z);
     }
@@ -63,8 +63,8 @@ Vector3 Hermite(Vector3 p0, Vector3 t0, Vector3 p1, Vector3 t1, float u) {
 }
 
 // Three keys at frames 0, 10 and 20.
-const std::vector<Key>& Keys() {
-    static const std::vector<Key> keys{
+const std::vector<ObjectMotionKey>& Keys() {
+    static const std::vector<ObjectMotionKey> keys{
         {0, {0, 0, 0}, {0, 0, 0}, {10, 0, 0}},
         {10, {10, 10, 0}, {0, 10, 0}, {5, 5, 5}},
         {20, {20, 0, 5}, {1, 2, 3}, {0, 0, 0}},
@@ -72,14 +72,14 @@ const std::vector<Key>& Keys() {
     return keys;
 }
 
-struct Motion {
+struct ObjectMotionMotion {
     PlayRuntime play;
     ScriptRuntime* r = nullptr;
 
     ObjectMotion& m() { return r->Motion; }
     // Appends a path to the program; its address.
-    std::int32_t AddPath(const std::vector<Key>& keys) { return AddPath(keys, static_cast<std::uint32_t>(keys.size())); }
-    std::int32_t AddPath(const std::vector<Key>& keys, std::uint32_t count) {
+    std::int32_t AddPath(const std::vector<ObjectMotionKey>& keys) { return AddPath(keys, static_cast<std::uint32_t>(keys.size())); }
+    std::int32_t AddPath(const std::vector<ObjectMotionKey>& keys, std::uint32_t count) {
         const std::int32_t at = play.CodeBase();
         play.Append(PathBytes(keys, count));
         return at;
@@ -101,7 +101,7 @@ struct Motion {
 } // namespace
 
 TEST(ObjectMotion, PathPositionIsTheHermitePointAndExtrapolates) {
-    Motion t;
+    ObjectMotionMotion t;
     const std::int32_t path = t.AddPath(Keys());
     t.Start();
     const auto& k = Keys();
@@ -124,13 +124,13 @@ TEST(ObjectMotion, PathPositionIsTheHermitePointAndExtrapolates) {
         ExpectNearMotion(*p, c.expected, "time " + std::to_string(c.time));
     }
     EXPECT_EQ(t.m().PathKeys(path), 3);
-    EXPECT_EQ(t.m().PathVector(path, 1, Slot::Position), k[1].Position);
-    EXPECT_EQ(t.m().PathVector(path, 1, Slot::In), k[1].In);
-    EXPECT_EQ(t.m().PathVector(path, 1, Slot::Out), k[1].Out);
-    EXPECT_EQ(t.m().PathVector(path, 2, Slot::In), k[2].In);
-    EXPECT_FALSE(t.m().PathVector(path, 3, Slot::Position));
-    EXPECT_FALSE(t.m().PathVector(path, -1, Slot::Position));
-    EXPECT_FALSE(t.m().PathVector(path, 0, static_cast<Slot>(3)));
+    EXPECT_EQ(t.m().PathVector(path, 1, PathSlot::Position), k[1].Position);
+    EXPECT_EQ(t.m().PathVector(path, 1, PathSlot::In), k[1].In);
+    EXPECT_EQ(t.m().PathVector(path, 1, PathSlot::Out), k[1].Out);
+    EXPECT_EQ(t.m().PathVector(path, 2, PathSlot::In), k[2].In);
+    EXPECT_FALSE(t.m().PathVector(path, 3, PathSlot::Position));
+    EXPECT_FALSE(t.m().PathVector(path, -1, PathSlot::Position));
+    EXPECT_FALSE(t.m().PathVector(path, 0, static_cast<PathSlot>(3)));
 
     // Two keys of one frame: the first key's point.
     const std::int32_t flat = t.AddPath({{4, {1, 2, 3}, {}, {9, 9, 9}}, {4, {5, 5, 5}, {}, {}}});
@@ -138,7 +138,7 @@ TEST(ObjectMotion, PathPositionIsTheHermitePointAndExtrapolates) {
 }
 
 TEST(ObjectMotion, PathsThatCannotHoldTwoKeysAreRefused) {
-    Motion t;
+    ObjectMotionMotion t;
     const std::int32_t one = t.AddPath({Keys()[0]});
     const std::int32_t none = t.AddPath({});
     const std::int32_t runsPast = t.AddPath(Keys(), 4); // claims a fourth key
@@ -148,7 +148,7 @@ TEST(ObjectMotion, PathsThatCannotHoldTwoKeysAreRefused) {
         const std::string what = "path " + std::to_string(path);
         EXPECT_FALSE(t.m().PathKeys(path)) << what;
         EXPECT_FALSE(t.m().PathPosition(path, 1)) << what;
-        EXPECT_FALSE(t.m().PathVector(path, 0, Slot::Position)) << what;
+        EXPECT_FALSE(t.m().PathVector(path, 0, PathSlot::Position)) << what;
         QelObject& o = t.Add({20, 20, 0});
         o.Path = path;
         o.PathTime = 1;
@@ -171,7 +171,7 @@ TEST(ObjectMotion, PathsThatCannotHoldTwoKeysAreRefused) {
 }
 
 TEST(ObjectMotion, PathsWrapFinishAndStop) {
-    Motion t;
+    ObjectMotionMotion t;
     const std::int32_t path = t.AddPath(Keys());
     t.Start();
     struct Case {
@@ -226,7 +226,7 @@ TEST(ObjectMotion, PathsWrapFinishAndStop) {
 }
 
 TEST(ObjectMotion, PathsTurnTheObjectOrPushItThroughTheWorld) {
-    Motion t;
+    ObjectMotionMotion t;
     // A straight path from (20, 20) south through ROOM1's south wall.
     const std::int32_t path = t.AddPath({{0, {20, 20, 0}, {}, {0, -40, 0}}, {10, {20, -20, 0}, {0, -40, 0}, {}}});
     t.Start();
@@ -271,7 +271,7 @@ TEST(ObjectMotion, PathsTurnTheObjectOrPushItThroughTheWorld) {
 }
 
 TEST(ObjectMotion, PathSpeedByVuzoStepsTowardOneOfThreeSpeeds) {
-    Motion t;
+    ObjectMotionMotion t;
     ScriptRuntime& r = t.Start();
     r.VuzoPosition = {0, 0, 0};
     struct Case {
@@ -300,7 +300,7 @@ TEST(ObjectMotion, PathSpeedByVuzoStepsTowardOneOfThreeSpeeds) {
 }
 
 TEST(ObjectMotion, ShortLivedObjectsShowTheirFramesAndGo) {
-    Motion t;
+    ObjectMotionMotion t;
     t.Start();
     QelObject& o = t.Add({20, 20, 5}, QelObject::FlagGravity);
     o.EffectFrames = 5;
@@ -325,7 +325,7 @@ TEST(ObjectMotion, ShortLivedObjectsShowTheirFramesAndGo) {
 }
 
 TEST(ObjectMotion, GravityFrictionAndTheFallSpeed) {
-    Motion t;
+    ObjectMotionMotion t;
     t.Start();
     // Falling freely high above ROOM1.
     QelObject& faller = t.Add({20, 20, 100000}, QelObject::FlagGravity);
@@ -363,7 +363,7 @@ TEST(ObjectMotion, GravityFrictionAndTheFallSpeed) {
 }
 
 TEST(ObjectMotion, ContactsBounceOrStopAndLastOneTick) {
-    Motion t;
+    ObjectMotionMotion t;
     t.Start();
     QelObject& ball = t.Add({20, 20, 1}, QelObject::FlagCollides | QelObject::FlagBounces);
     ball.Velocity = {0, 0, -100};
@@ -412,7 +412,7 @@ Formats::Arena StepWorld(const std::string& name, float height) {
 } // namespace
 
 TEST(ObjectMotion, SweepsStepOverLowStepsAndRestOnHeightOffset) {
-    Motion t;
+    ObjectMotionMotion t;
     t.play.Play.Level.Arenas.push_back(std::make_shared<Formats::Arena>(StepWorld("LOWSTEP", 0.45f)));
     t.play.Play.Level.Arenas.push_back(std::make_shared<Formats::Arena>(StepWorld("HIGHSTEP", 0.55f)));
     t.Start();
@@ -442,7 +442,7 @@ TEST(ObjectMotion, SweepsStepOverLowStepsAndRestOnHeightOffset) {
 }
 
 TEST(ObjectMotion, FallingOutAndFollowingArenas) {
-    Motion t;
+    ObjectMotionMotion t;
     ScriptRuntime& r = t.Start();
     const float bottom = r.ArenaBottoms.at("ROOM1");
 
@@ -476,7 +476,7 @@ TEST(ObjectMotion, FallingOutAndFollowingArenas) {
 }
 
 TEST(ObjectMotion, TheFrameSoundPlaysOnceOnTheTickThatPassesItsFrame) {
-    Motion t;
+    ObjectMotionMotion t;
     std::vector<std::string> launched;
     t.play.Play.Mixer.Launched.Connect(
         [&](const std::string& name, Game::Audio::SoundMixer::Start, Game::Audio::SoundMixer::Place, int,
@@ -518,7 +518,7 @@ TEST(ObjectMotion, TheFrameSoundPlaysOnceOnTheTickThatPassesItsFrame) {
 }
 
 TEST(ObjectMotion, SwingTurnsItsPlaneTowardTheTargetSlowly) {
-    Motion t;
+    ObjectMotionMotion t;
     ScriptRuntime& r = t.Start();
     QelObject& o = t.Add({20, 20, 5});
     o.SwingPivot = {20, 20, 15};
@@ -637,7 +637,7 @@ TEST(ObjectMotion, BankLeansIntoTurnsUpTo10Degrees) {
 }
 
 TEST(ObjectMotion, ATickOfMovingCollidingObjectsAllocatesNothing) {
-    Motion t;
+    ObjectMotionMotion t;
     ScriptRuntime& r = t.Start();
     Engine::Random random(4);
     std::vector<QelObject*> objects;

@@ -25,7 +25,7 @@ using Game::Scripts::ScriptRuntime;
 using Mix = Game::Audio::SoundMixer;
 using Tests::RideLevel;
 using Launch = RideLevel::Launch;
-constexpr float Step = RideLevel::Step;
+constexpr float RidesStep = RideLevel::Step;
 
 TEST(Rides, AWalkerMountsOnlyFromTheGroundAndNotWhileFiring) {
     RideLevel t;
@@ -95,7 +95,7 @@ TEST(Rides, ClearingTheRideableFlagEndsTheWalkerRideWithAJumpOff) {
     t.Touch(walker);
     ASSERT_EQ(t.r->Rides.Ridden(), &walker);
     walker.Flags &= ~Rides::FlagRideable;
-    t.r->Update(Step);
+    t.r->Update(RidesStep);
     EXPECT_EQ(t.r->Rides.Ridden(), nullptr);
     EXPECT_EQ(t.v().RideKind, 0);
     EXPECT_TRUE(t.v().Visible);
@@ -200,16 +200,16 @@ TEST(Rides, TheWalkerFollowsThePlayerAndItsAnimationHoldsWhileHeStands) {
     t.Touch(walker);
     t.v().Position = {21, 22, 0};
     t.v().Yaw = -90;
-    t.r->Update(Step);
+    t.r->Update(RidesStep);
     EXPECT_EQ(walker.Position, (Vector3{21, 22, 0}));
     EXPECT_EQ(walker.Yaw, 270) << "wrapped to 0..360";
     EXPECT_EQ(walker.AnimationRate, 0);
     t.v().ForwardSpeed = 5;
-    t.r->Update(Step);
+    t.r->Update(RidesStep);
     EXPECT_EQ(walker.AnimationRate, 30);
     t.v().ForwardSpeed = 0;
     t.v().TurnRate = 40;
-    t.r->Update(Step);
+    t.r->Update(RidesStep);
     EXPECT_EQ(walker.AnimationRate, 30);
 
     // Follow alone, between the ticks.
@@ -225,7 +225,7 @@ TEST(Rides, TheWalkerFiresWithTheAlarmAndStopsWhenReleased) {
     QelObject& walker = t.Add("XD");
     t.Touch(walker);
     t.v().WalkerFiring = true;
-    t.r->Update(Step);
+    t.r->Update(RidesStep);
     EXPECT_NE(walker.Flags & Rides::FlagWalkerFiring, 0);
     EXPECT_GT(t.r->AlarmTicks, 0);
     ASSERT_GT(t.Count("ALERT"), 0u);

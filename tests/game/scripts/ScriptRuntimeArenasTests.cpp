@@ -33,7 +33,7 @@ using Tests::SyntheticGame;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float ScriptRuntimeArenasStep = 1.0f / 60.0f;
 
 Dti::ArenaEntry& EntryOf(PlayRuntime& level, const std::string& name) {
     for (Dti::ArenaEntry& entry : level.Play.Level.Dti.Arenas)
@@ -58,9 +58,9 @@ Dti::Record& RecordOf(PlayRuntime& level, const std::string& arena, std::uint32_
     throw std::logic_error("no record");
 }
 
-void Tick(ScriptRuntime& r) {
-    r.Update(Step);
-    r.Update(Step);
+void ScriptRuntimeArenasTick(ScriptRuntime& r) {
+    r.Update(ScriptRuntimeArenasStep);
+    r.Update(ScriptRuntimeArenasStep);
 }
 
 struct Pair {
@@ -182,16 +182,16 @@ TEST(ScriptRuntime, WalkingThroughADoorwayMakesTheOldArenaTheActiveSecond) {
     r.ArenaEntered.Connect([&](const std::string& arena) { entered.push_back(arena); });
     r.CurrentArena = "ROOM1";
     level.Player.Position = {38, 20, 0};
-    Tick(r);
+    ScriptRuntimeArenasTick(r);
     level.Player.Position = {42, 20, 0};
-    Tick(r);
+    ScriptRuntimeArenasTick(r);
     EXPECT_TRUE(HasPair(r, {"HALL1", "ROOM1", true}));
     EXPECT_TRUE(r.GetArenaState("HALL1").Started);
 
     // Back through HALL1's doorway, which faces the other way, and into the preload trigger
     // before it, which makes ROOM2 the hidden second arena.
     level.Player.Position = {38, 20, 0};
-    Tick(r);
+    ScriptRuntimeArenasTick(r);
     EXPECT_TRUE(HasPair(r, {"ROOM1", "ROOM2", false}));
     EXPECT_TRUE(entered.empty());
 
@@ -255,14 +255,14 @@ TEST(ScriptRuntime, AShowTriggerKeepsFiringWithoutLoadingAgainExceptForTheCurren
     ScriptRuntime& r = level.Start();
     r.CurrentArena = "ROOM1";
     level.Player.Position = {30, 20, 0};
-    Tick(r);
+    ScriptRuntimeArenasTick(r);
     ASSERT_TRUE(HasPair(r, {"ROOM1", "HALL1", true}));
     ASSERT_TRUE(r.GetArenaState("HALL1").Started);
     EXPECT_EQ(r.LastLoadedArena, "HALL1");
     const std::size_t objects = r.Objects.size();
     for (int i = 0; i < 3; ++i) {
         r.LastLoadedArena = "";
-        Tick(r);
+        ScriptRuntimeArenasTick(r);
         EXPECT_EQ(r.LastLoadedArena, "") << i; // not loaded again
     }
     EXPECT_EQ(r.Objects.size(), objects);
@@ -276,7 +276,7 @@ TEST(ScriptRuntime, AShowTriggerKeepsFiringWithoutLoadingAgainExceptForTheCurren
     self.Player.Position = {30, 20, 0};
     for (int i = 0; i < 3; ++i) {
         s.LastLoadedArena = "";
-        Tick(s);
+        ScriptRuntimeArenasTick(s);
         EXPECT_EQ(s.LastLoadedArena, "ROOM1") << i;
     }
     EXPECT_TRUE(HasPair(s, {"ROOM1", "HALL1", true}));
@@ -491,17 +491,17 @@ TEST(ScriptRuntime, ADemoLevelChangesArenaOnlyThroughADoorwayJoin) {
     ScriptRuntime& r = level.Start();
     r.CurrentArena = "ROOM2";
     level.Player.Position = SyntheticGame::RoomCentre(1); // ROOM1's box; ROOM2 does not lead there
-    Tick(r);
+    ScriptRuntimeArenasTick(r);
     EXPECT_EQ(r.CurrentArena, "ROOM2");
     EXPECT_EQ(r.BetaArena(), "ROOM2");
     level.Player.Position = {48, 20, 1}; // HALL1's box, joined to ROOM2
-    Tick(r);
+    ScriptRuntimeArenasTick(r);
     EXPECT_TRUE(HasPair(r, {"HALL1", "ROOM2", true}));
 
     PlayRuntime fresh(options);
     ScriptRuntime& f = fresh.Start();
     fresh.Player.Position = SyntheticGame::RoomCentre(1) + Vector3{0, 0, 1};
-    Tick(f);
+    ScriptRuntimeArenasTick(f);
     EXPECT_EQ(f.CurrentArena, "ROOM1");
 }
 

@@ -50,7 +50,7 @@ std::int32_t ProbeEnd(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     return ins.Next;
 }
 
-bool Ran(const QelObject& obj) {
+bool ScriptRuntimeCutscenesRan(const QelObject& obj) {
     return std::find(ran.begin(), ran.end(), &obj) != ran.end();
 }
 
@@ -132,15 +132,15 @@ TEST(ScriptRuntime, CutsceneTicksRunAndShowTheObjectsByKind) {
         const std::string name = "kind " + std::to_string(c.kind);
         EXPECT_EQ(t.vuzo().Visible, c.vuzoVisible) << name;
         for (int i = 0; i < Count; ++i) {
-            EXPECT_EQ(Ran(*objects[i]), c.runs[i]) << name << ", object " << i;
+            EXPECT_EQ(ScriptRuntimeCutscenesRan(*objects[i]), c.runs[i]) << name << ", object " << i;
             EXPECT_EQ(objects[i]->EffectTime, c.runs[i] ? 1.0f : 0.0f) << name << ", object " << i;
             EXPECT_EQ(objects[i]->Visible, c.visible[i]) << name << ", object " << i;
         }
-        EXPECT_FALSE(Ran(shown)) << name;
-        EXPECT_FALSE(Ran(hidden)) << name;
+        EXPECT_FALSE(ScriptRuntimeCutscenesRan(shown)) << name;
+        EXPECT_FALSE(ScriptRuntimeCutscenesRan(hidden)) << name;
         EXPECT_TRUE(shown.Visible) << name;
         EXPECT_FALSE(hidden.Visible) << name;
-        EXPECT_FALSE(Ran(r.GetArenaState("ROOM1").Controller)) << name;
+        EXPECT_FALSE(ScriptRuntimeCutscenesRan(r.GetArenaState("ROOM1").Controller)) << name;
         EXPECT_EQ(t.vuzo().Position, vuzoAt) << name;
         EXPECT_EQ(r.TownTicks, town) << name;
         EXPECT_EQ(r.TickCount, 1) << name;
@@ -191,7 +191,7 @@ TEST(ScriptRuntime, AScriptThatEndsTheCutsceneLeavesTheRestOfTheObjectsShown) {
     r.StartCutscene(52, ender);
     t.Tick();
     EXPECT_EQ(r.CutsceneKind, 0);
-    EXPECT_TRUE(Ran(ender));
+    EXPECT_TRUE(ScriptRuntimeCutscenesRan(ender));
     EXPECT_TRUE(plain.Visible);
     EXPECT_TRUE(ender.Visible);
     EXPECT_EQ(r.CutsceneEye, Vector3{});
@@ -376,7 +376,7 @@ TEST(ScriptRuntime, ACutsceneWithoutALiveSubjectLeavesTheCameraWhereItWas) {
         r.CutsceneCameraYaw = 12;
         r.CutsceneCameraPitch = 34;
         t.Tick();
-        EXPECT_TRUE(Ran(other)) << dead;
+        EXPECT_TRUE(ScriptRuntimeCutscenesRan(other)) << dead;
         EXPECT_EQ(r.CutsceneEye, (Vector3{5, 6, 7})) << dead;
         EXPECT_EQ(r.CutsceneCameraYaw, 12) << dead;
         EXPECT_EQ(r.CutsceneCameraPitch, 34) << dead;
@@ -397,19 +397,19 @@ TEST(ScriptRuntime, RaiseShakeKeepsTheLargestAndRaisesEveryStrength) {
 
 namespace {
 
-struct Launch {
+struct ScriptRuntimeCutscenesLaunch {
     std::string Name;
     SoundMixer::Start Start;
     SoundMixer::Place Place;
     int Bus;
-    bool operator==(const Launch&) const = default;
+    bool operator==(const ScriptRuntimeCutscenesLaunch&) const = default;
 };
 
 } // namespace
 
 TEST(ScriptRuntime, EndTheLevelHappensOnce) {
     CutsceneLevel t;
-    std::vector<Launch> launches;
+    std::vector<ScriptRuntimeCutscenesLaunch> launches;
     t.level->Play.Mixer.Launched.Connect(
         [&](const std::string& name, SoundMixer::Start start, SoundMixer::Place place, int bus, std::int32_t) {
             launches.push_back({name, start, place, bus});
@@ -430,7 +430,7 @@ TEST(ScriptRuntime, EndTheLevelHappensOnce) {
     EXPECT_TRUE(t.vuzo().NoLookDown);
     EXPECT_EQ(r.ShakeLevel, 5);
     EXPECT_EQ(shakes, (std::vector<float>{5}));
-    const std::vector<Launch> sounds{{"NUKE", SoundMixer::Start::New, SoundMixer::Place::None, 0},
+    const std::vector<ScriptRuntimeCutscenesLaunch> sounds{{"NUKE", SoundMixer::Start::New, SoundMixer::Place::None, 0},
                                      {"TORNADO", SoundMixer::Start::New, SoundMixer::Place::None, 0}};
     EXPECT_EQ(launches, sounds);
     ASSERT_NE(r.SetPiece, nullptr);

@@ -45,7 +45,7 @@ void ExpectNearRays(Vector3 a, Vector3 b, const std::string& what, float toleran
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
 }
 
-Dti::Record Placed(std::uint32_t type, Vector3 position, std::int32_t id = 0, Vector3 end = {}) {
+Dti::Record ScriptRuntimeRaysPlaced(std::uint32_t type, Vector3 position, std::int32_t id = 0, Vector3 end = {}) {
     Dti::Record r;
     r.Type = type;
     r.Id = id;
@@ -337,8 +337,8 @@ TEST(ScriptRuntime, VuzoLooksAtKeepsToDistancesAndAWideningTolerance) {
 
 TEST(ScriptRuntime, WindZonesSinkVuzoInTheAirAndTurnHisSlide) {
     RayLevel l;
-    l.AddRecord(Placed(8, {0, 0, -10}, 0, {40, 40, 30})); // not a wind zone
-    l.AddRecord(Placed(9, {10, 10, -1}, 0, {30, 30, 20}));
+    l.AddRecord(ScriptRuntimeRaysPlaced(8, {0, 0, -10}, 0, {40, 40, 30})); // not a wind zone
+    l.AddRecord(ScriptRuntimeRaysPlaced(9, {10, 10, -1}, 0, {30, 30, 20}));
     ScriptRuntime& r = l.Start("ROOM1", "", {20, 20, 0});
     Game::Player::Vuzo& v = l.play.Player;
     using Wind = ScriptRuntime::Wind;
@@ -412,8 +412,8 @@ TEST(ScriptRuntime, WindZonesSinkVuzoInTheAirAndTurnHisSlide) {
 TEST(ScriptRuntime, OfTypeFillsOneBufferInOrder) {
     RayLevel l;
     ScriptRuntime& r = l.Start();
-    const std::vector<Dti::Record> records{Placed(5, {1, 0, 0}, 1), Placed(8, {2, 0, 0}, 2), Placed(5, {3, 0, 0}, 3),
-                                           Placed(9, {4, 0, 0}, 4)};
+    const std::vector<Dti::Record> records{ScriptRuntimeRaysPlaced(5, {1, 0, 0}, 1), ScriptRuntimeRaysPlaced(8, {2, 0, 0}, 2), ScriptRuntimeRaysPlaced(5, {3, 0, 0}, 3),
+                                           ScriptRuntimeRaysPlaced(9, {4, 0, 0}, 4)};
     const std::vector<Dti::Record>& spots = r.OfType(records, 5);
     ASSERT_EQ(spots.size(), 2u);
     EXPECT_EQ(spots[0], records[0]);
@@ -440,27 +440,27 @@ TEST(ScriptRuntime, PickWaypoint8WeighsTheWaypointsOfItsMode) {
         {"roaming",
          0,
          {1000, 0, 0},
-         {Placed(8, {30, 0, 0}), Placed(8, {101.5f, 0, 0}), Placed(8, {0, 300, 40}), Placed(8, {600, 0, 0})},
+         {ScriptRuntimeRaysPlaced(8, {30, 0, 0}), ScriptRuntimeRaysPlaced(8, {101.5f, 0, 0}), ScriptRuntimeRaysPlaced(8, {0, 300, 40}), ScriptRuntimeRaysPlaced(8, {600, 0, 0})},
          {0, 399, 177, 0}},
         // Near Vuzo: k below 200 adds 200 - k; beyond both Vuzo and the object +250; at
         // least 1.
         {"near Vuzo",
          0,
          {100, 0, 0},
-         {Placed(8, {150, 0, 0}), Placed(8, {-200, 0, 10}), Placed(8, {0, 450, 150})},
+         {ScriptRuntimeRaysPlaced(8, {150, 0, 0}), ScriptRuntimeRaysPlaced(8, {-200, 0, 10}), ScriptRuntimeRaysPlaced(8, {0, 450, 150})},
          {500, 545, 1}},
         // Along the route: Ids within 3 of the nearest waypoint's, at any distance.
         {"route",
          1,
          {1000, 0, 0},
-         {Placed(8, {10, 0, 0}, 10), Placed(8, {0, 40, 0}, 13), Placed(8, {0, -20, 0}, 14),
-          Placed(8, {0, 0, -60}, 7)},
+         {ScriptRuntimeRaysPlaced(8, {10, 0, 0}, 10), ScriptRuntimeRaysPlaced(8, {0, 40, 0}, 13), ScriptRuntimeRaysPlaced(8, {0, -20, 0}, 14),
+          ScriptRuntimeRaysPlaced(8, {0, 0, -60}, 7)},
          {490, 460, 0, 410}},
     };
     for (const Setup& s : setups) {
         RayLevel l;
         for (const Dti::Record& w : s.waypoints) l.AddRecord(w);
-        l.AddRecord(Placed(5, {0, 100, 0})); // a spot, not a waypoint
+        l.AddRecord(ScriptRuntimeRaysPlaced(5, {0, 100, 0})); // a spot, not a waypoint
         ScriptRuntime& r = l.Start("ROOM1", "", s.vuzo);
         QelObject& o = l.Add({0, 0, 0});
         std::int32_t total = 0;
@@ -496,8 +496,8 @@ TEST(ScriptRuntime, PickWaypoint8WeighsTheWaypointsOfItsMode) {
 
 TEST(ScriptRuntime, PickWaypoint8WithoutAnEligibleWaypointLeavesNoMove) {
     RayLevel l;
-    l.AddRecord(Placed(8, {10, 0, 0}));
-    l.AddRecord(Placed(8, {0, 700, 0}));
+    l.AddRecord(ScriptRuntimeRaysPlaced(8, {10, 0, 0}));
+    l.AddRecord(ScriptRuntimeRaysPlaced(8, {0, 700, 0}));
     ScriptRuntime& r = l.Start("ROOM1", "", {1000, 0, 0});
     QelObject& o = l.Add({0, 0, 0});
     r.Random = Engine::Random(3);
@@ -527,8 +527,8 @@ TEST(ScriptRuntime, FindAdvanceSpotTakesASpotNearerToVuzo) {
         {250, 0, 500}, // a candidate: heights do not count
         {310, 0, 0},   // farther from the object than Vuzo is
     };
-    for (const Vector3& p : spots) l.AddRecord(Placed(5, p));
-    l.AddRecord(Placed(8, {200, 0, 0})); // a waypoint, not a spot
+    for (const Vector3& p : spots) l.AddRecord(ScriptRuntimeRaysPlaced(5, p));
+    l.AddRecord(ScriptRuntimeRaysPlaced(8, {200, 0, 0})); // a waypoint, not a spot
     ScriptRuntime& r = l.Start("ROOM1", "", {300, 0, 0});
     QelObject& o = l.Add({0, 0, 0});
     std::map<std::size_t, int> counts;
@@ -569,7 +569,7 @@ struct Cover {
 
     explicit Cover(const std::vector<Vector3>& spots) {
         l.AddScreen();
-        for (const Vector3& p : spots) l.AddRecord(Placed(5, p));
+        for (const Vector3& p : spots) l.AddRecord(ScriptRuntimeRaysPlaced(5, p));
         r = &l.Start("ROOM1", "SCREEN", {10, 20, 0});
         o = &l.Add({35, 35, 0});
     }

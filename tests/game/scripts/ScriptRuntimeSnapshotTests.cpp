@@ -32,11 +32,11 @@ using Tests::PlayRuntime;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float ScriptRuntimeSnapshotStep = 1.0f / 60.0f;
 
-void Tick(ScriptRuntime& r) {
-    r.Update(Step);
-    r.Update(Step);
+void ScriptRuntimeSnapshotTick(ScriptRuntime& r) {
+    r.Update(ScriptRuntimeSnapshotStep);
+    r.Update(ScriptRuntimeSnapshotStep);
 }
 
 // The first object of the type in ROOM1.
@@ -175,12 +175,12 @@ TEST(ScriptRuntime, ASnapshotLoadedIntoAFreshLevelCapturesTheSameText) {
     for (QelObject* obj : r.Objects)
         if (obj->Arena == "HALL1") hall = obj;
     ASSERT_NE(hall, nullptr);
-    Tick(r);
+    ScriptRuntimeSnapshotTick(r);
     EXPECT_EQ(r.CurrentArena, "ROOM1");
     EXPECT_TRUE(r.RanThisTick.Contains(led));
     EXPECT_FALSE(r.RanThisTick.Contains(hall));
     r.ShowArena("HALL1");
-    Tick(r);
+    ScriptRuntimeSnapshotTick(r);
     EXPECT_TRUE(r.RanThisTick.Contains(hall));
 }
 

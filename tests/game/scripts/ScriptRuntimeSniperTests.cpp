@@ -134,7 +134,7 @@ TEST(ScriptRuntimeSniper, TheSmallestZoomFollowsTheLockedBoxFromThePlayersFeet) 
 
 namespace {
 
-std::shared_ptr<Texture> Filled(const std::string& name, std::int32_t size, std::uint8_t index) {
+std::shared_ptr<Texture> ScriptRuntimeSniperFilled(const std::string& name, std::int32_t size, std::uint8_t index) {
     auto t = std::make_shared<Texture>();
     t->Name = name;
     t->Width = size;
@@ -151,7 +151,7 @@ std::shared_ptr<const Texture> Image(std::int32_t width, std::int32_t height, st
     return t;
 }
 
-std::uint8_t At(const Texture& t, std::int32_t x, std::int32_t y) {
+std::uint8_t ScriptRuntimeSniperAt(const Texture& t, std::int32_t x, std::int32_t y) {
     return t.Pixels[static_cast<std::size_t>(y * t.Width + x)];
 }
 
@@ -180,9 +180,9 @@ std::shared_ptr<Model> TargetModel() {
 struct HoleLevel {
     PlayRuntime level;
     ScriptRuntime& r = level.Start();
-    std::shared_ptr<Texture> room = Filled("HOLEY", 32, 1);
-    std::shared_ptr<Texture> levels = Filled("HOLEY", 32, 2);
-    std::shared_ptr<Texture> hall = Filled("ONLYHALL", 32, 3);
+    std::shared_ptr<Texture> room = ScriptRuntimeSniperFilled("HOLEY", 32, 1);
+    std::shared_ptr<Texture> levels = ScriptRuntimeSniperFilled("HOLEY", 32, 2);
+    std::shared_ptr<Texture> hall = ScriptRuntimeSniperFilled("ONLYHALL", 32, 3);
     std::vector<const Texture*> stamped;
     QelObject* obj = nullptr;
 
@@ -235,10 +235,10 @@ TEST(ScriptRuntimeSniper, AShotIntoATexturedPartStampsItsTextureOnce) {
     t.Shoot(1, {0.3f, 1, 2});
     ASSERT_EQ(t.stamped.size(), 1u);
     EXPECT_EQ(t.stamped[0], t.room.get());
-    EXPECT_EQ(At(*t.room, 9, 3), 5);
-    EXPECT_EQ(At(*t.room, 10, 3), 1) << "the clear texel";
-    EXPECT_EQ(At(*t.room, 9, 4), 6);
-    EXPECT_EQ(At(*t.room, 10, 4), 7);
+    EXPECT_EQ(ScriptRuntimeSniperAt(*t.room, 9, 3), 5);
+    EXPECT_EQ(ScriptRuntimeSniperAt(*t.room, 10, 3), 1) << "the clear texel";
+    EXPECT_EQ(ScriptRuntimeSniperAt(*t.room, 9, 4), 6);
+    EXPECT_EQ(ScriptRuntimeSniperAt(*t.room, 10, 4), 7);
     std::size_t changed = 0;
     for (std::uint8_t p : t.room->Pixels) changed += p != 1;
     EXPECT_EQ(changed, 3u);
@@ -248,12 +248,12 @@ TEST(ScriptRuntimeSniper, AShotIntoATexturedPartStampsItsTextureOnce) {
     t.r.GoreOption = 0;
     t.Shoot(1, {0, -3, 7});
     ASSERT_EQ(t.stamped.size(), 2u);
-    EXPECT_EQ(At(*t.room, 2, 14), 9);
+    EXPECT_EQ(ScriptRuntimeSniperAt(*t.room, 2, 14), 9);
     t.obj->Arena = "NOWHERE";
     t.Shoot(1, {0, -3, 7});
     ASSERT_EQ(t.stamped.size(), 3u);
     EXPECT_EQ(t.stamped[2], t.levels.get());
-    EXPECT_EQ(At(*t.levels, 2, 14), 9);
+    EXPECT_EQ(ScriptRuntimeSniperAt(*t.levels, 2, 14), 9);
 }
 
 TEST(ScriptRuntimeSniper, ShotsThatFindNoTexturedTriangleStampNothing) {

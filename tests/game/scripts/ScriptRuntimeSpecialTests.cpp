@@ -24,7 +24,7 @@ using Tests::PlayRuntime;
 
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what) {
+void ScriptRuntimeSpecialExpectNear(Vector3 a, Vector3 b, const std::string& what) {
     EXPECT_NEAR(a.X, b.X, 1e-3f) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-3f) << what;
     EXPECT_NEAR(a.Z, b.Z, 1e-3f) << what;
@@ -150,7 +150,7 @@ TEST(ScriptRuntimeSpecial, CutscenesAboutNamedObjectsStartOnlyWhenTheyExist) {
         EXPECT_EQ(r.CutsceneObject, &gun);
         EXPECT_EQ(r.CutsceneCameraMode, 11);
         const float a = Engine::Radians(30);
-        ExpectNear(r.CutsceneCameraPoint, Vector3{100 + 45 * std::cos(a), 200 + 45 * std::sin(a), 13}, "61");
+        ScriptRuntimeSpecialExpectNear(r.CutsceneCameraPoint, Vector3{100 + 45 * std::cos(a), 200 + 45 * std::sin(a), 13}, "61");
         EXPECT_EQ(r.CutsceneCameraPitch, -20);
         EXPECT_EQ(r.CutsceneCameraYaw, 240);
         EXPECT_EQ(r.CutsceneCameraDistance, 45);

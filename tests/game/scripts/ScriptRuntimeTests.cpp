@@ -33,20 +33,20 @@ namespace {
 constexpr float RuntimeStep = 1.0f / 60.0f;
 
 // What the probe rows saw.
-std::vector<const QelObject*> ran;
+std::vector<const QelObject*> runtimeRan;
 int remembered = 0;
 int spawned = 0;
 
 // 1: notes the run, whether the object's previous step was just remembered, and moves it.
-std::int32_t ProbeRun(ScriptVm&, QelObject& obj, const Instruction& ins) {
-    ran.push_back(&obj);
+std::int32_t ScriptRuntimeProbeRun(ScriptVm&, QelObject& obj, const Instruction& ins) {
+    runtimeRan.push_back(&obj);
     const auto& previous = obj.PreviousStep();
     if (previous && previous->Position == obj.Position) ++remembered;
     obj.Position.X += 1;
     return ins.Next;
 }
 // 6: the first run makes a new object of the same arena that runs the same script.
-std::int32_t ProbeSpawn(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
+std::int32_t ScriptRuntimeProbeSpawn(ScriptVm& vm, QelObject& obj, const Instruction& ins) {
     if (spawned++ == 0) {
         auto o = std::make_unique<QelObject>();
         o->Arena = obj.Arena;
@@ -100,14 +100,14 @@ struct TickLevel {
         code.Op(64).Value(1000);
         code.Op(255);
         level->Append(code.Finish());
-        ran.clear();
+        runtimeRan.clear();
         remembered = spawned = 0;
     }
 
     ScriptRuntime& Start() {
         ScriptRuntime& r = level->Start();
-        r.Vm.Register(1, ProbeRun);
-        r.Vm.Register(6, ProbeSpawn);
+        r.Vm.Register(1, ScriptRuntimeProbeRun);
+        r.Vm.Register(6, ScriptRuntimeProbeSpawn);
         r.Vm.Register(15, ProbeMove);
         r.Vm.Register(19, ProbeTurn);
         r.Vm.Register(20, ProbeShift);
@@ -146,16 +146,16 @@ TEST(ScriptRuntime, UpdateRunsATickEveryThirtiethOfASecondAfterRememberingEveryO
 
     r.Update(RuntimeStep);
     EXPECT_EQ(r.TickCount, 0);
-    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(runtimeRan.empty());
     r.Update(RuntimeStep);
     EXPECT_EQ(r.TickCount, 1);
     EXPECT_EQ(r.TickTime, 0.0f);
 
-    ran.clear();
+    runtimeRan.clear();
     remembered = 0;
     r.Update(1.0f);
     EXPECT_EQ(r.TickCount, 30);
-    EXPECT_EQ(ran.size(), 58u);
+    EXPECT_EQ(runtimeRan.size(), 58u);
     EXPECT_EQ(remembered, 58);
     EXPECT_GT(r.TickTime, 0.0f);
     EXPECT_LT(r.TickTime, ScriptRuntime::TickSeconds);
@@ -215,12 +215,12 @@ TEST(ScriptRuntime, AnObjectMadeInATickRunsFirstInTheNext) {
     r.CurrentArena = "ROOM1";
     QelObject& a = t.Add("ROOM1", t.spawn);
     t.Tick();
-    ASSERT_EQ(ran, (std::vector<const QelObject*>{&a}));
+    ASSERT_EQ(runtimeRan, (std::vector<const QelObject*>{&a}));
     ASSERT_EQ(r.Objects.size(), 2u);
     QelObject* b = r.Objects.front();
-    ran.clear();
+    runtimeRan.clear();
     t.Tick();
-    EXPECT_EQ(ran, (std::vector<const QelObject*>{b, &a}));
+    EXPECT_EQ(runtimeRan, (std::vector<const QelObject*>{b, &a}));
 }
 
 TEST(ScriptRuntime, AnObjectRunsOncePerTickAlsoWhenItChangesArena) {
@@ -232,7 +232,7 @@ TEST(ScriptRuntime, AnObjectRunsOncePerTickAlsoWhenItChangesArena) {
     QelObject& mover = t.Add("ROOM1", t.move);
     QelObject& there = t.Add("ROOM2", t.run);
     t.Tick();
-    EXPECT_EQ(ran, (std::vector<const QelObject*>{&mover, &there}));
+    EXPECT_EQ(runtimeRan, (std::vector<const QelObject*>{&mover, &there}));
     EXPECT_EQ(mover.Arena, "ROOM2");
 }
 
@@ -244,11 +244,11 @@ TEST(ScriptRuntime, SecondArenaObjectsRunOnlyWhileItIsActive) {
     QelObject& there = t.Add("ROOM2", t.run);
     QelObject& corridor = t.Add("HALL1", t.run);
     t.Tick();
-    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(runtimeRan.empty());
     EXPECT_FALSE(there.Visible);
     r.SecondActive = true;
     t.Tick();
-    EXPECT_EQ(ran, (std::vector<const QelObject*>{&there}));
+    EXPECT_EQ(runtimeRan, (std::vector<const QelObject*>{&there}));
     EXPECT_TRUE(there.Visible);
     EXPECT_FALSE(corridor.Visible);
 }
@@ -265,7 +265,7 @@ TEST(ScriptRuntime, ControllersRunAfterTheObjectsCurrentArenaFirst) {
     t.Tick();
     const QelObject* first = &r.GetArenaState("ROOM1").Controller;
     const QelObject* second = &r.GetArenaState("ROOM2").Controller;
-    EXPECT_EQ(ran, (std::vector<const QelObject*>{&obj, first, second}));
+    EXPECT_EQ(runtimeRan, (std::vector<const QelObject*>{&obj, first, second}));
     EXPECT_EQ(r.GetArenaState("HALL1").Controller.Restart, 0); // no entry point in the program
 }
 
@@ -278,7 +278,7 @@ TEST(ScriptRuntime, SecondArenaEqualToTheCurrentRunsItsObjectsOnceAndItsControll
     QelObject& obj = t.Add("ROOM1", t.run);
     t.Tick();
     const QelObject* controller = &r.GetArenaState("ROOM1").Controller;
-    EXPECT_EQ(ran, (std::vector<const QelObject*>{&obj, controller, controller}));
+    EXPECT_EQ(runtimeRan, (std::vector<const QelObject*>{&obj, controller, controller}));
 }
 
 TEST(ScriptRuntime, AControllerThatMakesArenaStatesStaysWhereItIs) {
@@ -287,8 +287,8 @@ TEST(ScriptRuntime, AControllerThatMakesArenaStatesStaysWhereItIs) {
     ScriptRuntime& r = t.Start();
     r.CurrentArena = "ROOM1";
     t.Tick();
-    ASSERT_EQ(ran.size(), 1u);
-    EXPECT_EQ(ran[0], &r.GetArenaState("ROOM1").Controller);
+    ASSERT_EQ(runtimeRan.size(), 1u);
+    EXPECT_EQ(runtimeRan[0], &r.GetArenaState("ROOM1").Controller);
     EXPECT_EQ(r.ArenaStates.size(), 41u);
 }
 
@@ -523,7 +523,7 @@ TEST(ScriptRuntime, DamagedScriptsStopWithoutAnythingRaisingOutOfUpdate) {
     EXPECT_EQ(negative.Restart, 0);
     EXPECT_EQ(waiting.Restart, 0);
     EXPECT_EQ(r.GetArenaState("ROOM1").Controller.Restart, 0);
-    EXPECT_EQ(ran, (std::vector<const QelObject*>{&deep}));
+    EXPECT_EQ(runtimeRan, (std::vector<const QelObject*>{&deep}));
     EXPECT_NO_THROW(t.Tick());
 }
 

@@ -28,7 +28,7 @@ using Label = ScriptAssembler::Label;
 
 namespace {
 
-constexpr Vector3 Centre{20, 20, 0};
+constexpr Vector3 ScriptVmCompareCentre{20, 20, 0};
 
 // opcode, cond (mode, a[, b]), goto.
 auto Cond(int opcode, int mode, float a, float b = 0) {
@@ -57,7 +57,7 @@ auto Set(std::function<void(QelObject&)> f) {
     return [=](OpcodeLevel&, QelObject& o) { f(o); };
 }
 // The object at the point facing the yaw.
-auto At(Vector3 p, float yaw = 0) {
+auto ScriptVmCompareAt(Vector3 p, float yaw = 0) {
     return Set([=](QelObject& o) {
         o.Position = p;
         o.Yaw = yaw;
@@ -82,19 +82,19 @@ TEST(ScriptVmCompare, ComparisonsMeasureTheirQuantities) {
         for (std::size_t i = 0; i < c.size(); ++i) c[i] = static_cast<std::int32_t>(100 + i);
     };
     const auto alive = [](OpcodeLevel& l, QelObject&) {
-        l.Add(Centre, 0, "XB");
-        l.Add(Centre, 0, "xb").Leader = &l.Add(Centre, 0, "XZ"); // commanded by another: still alive
-        l.Add(Centre, 0, "XB").Health = 0;
-        l.Add(Centre, 0, "XB", "ROOM2");
+        l.Add(ScriptVmCompareCentre, 0, "XB");
+        l.Add(ScriptVmCompareCentre, 0, "xb").Leader = &l.Add(ScriptVmCompareCentre, 0, "XZ"); // commanded by another: still alive
+        l.Add(ScriptVmCompareCentre, 0, "XB").Health = 0;
+        l.Add(ScriptVmCompareCentre, 0, "XB", "ROOM2");
     };
     const Inventory::Slot grenades{Inventory::Item::Grenade, 3}, more{Inventory::Item::Grenade, 4},
         key{Inventory::Item::Key, 1};
     const std::vector<OpcodeCase> cases = {
         {"if_vel_z", Cond(38, 5, -3), Set([](QelObject& o) { o.Velocity = {7, 7, -3}; }), true},
         {"if_vel_z above", Cond(38, 2, 0), Set([](QelObject& o) { o.Velocity = {7, 7, -3}; }), false},
-        {"if_target_dist", Cond(45, 5, 5), At({23, 24, 0}), true},
-        {"if_target_dist2d leaves out z", Cond(188, 5, 5), At({23, 24, 12}), true},
-        {"if_target_dist counts z", Cond(45, 5, 5), At({23, 24, 12}), false},
+        {"if_target_dist", Cond(45, 5, 5), ScriptVmCompareAt({23, 24, 0}), true},
+        {"if_target_dist2d leaves out z", Cond(188, 5, 5), ScriptVmCompareAt({23, 24, 12}), true},
+        {"if_target_dist counts z", Cond(45, 5, 5), ScriptVmCompareAt({23, 24, 12}), false},
         {"if_dest_dist on the floor", Cond(54, 5, 5), Set([](QelObject& o) {
              o.MoveDestination = {23, 24, 10};
              o.ContactFlags = QelObject::ContactFloor;
@@ -103,14 +103,14 @@ TEST(ScriptVmCompare, ComparisonsMeasureTheirQuantities) {
         {"if_dest_dist in the air", Cond(54, 5, std::sqrt(125.0f)),
          Set([](QelObject& o) { o.MoveDestination = {23, 24, 10}; }), true},
         // The target lies at heading 90 from (20, 10).
-        {"if_target_angle turned short", Cond(62, 5, 10), At({20, 10, 0}, 80), true},
-        {"if_target_angle turned past", Cond(62, 5, 10), At({20, 10, 0}, 100), true},
-        {"if_target_angle_signed turned short", Cond(234, 5, -10), At({20, 10, 0}, 80), true},
-        {"if_target_angle_signed turned past", Cond(234, 5, 10), At({20, 10, 0}, 100), true},
-        {"if_target_angle_signed across the wrap", Cond(234, 5, -170), At({20, 10, 0}, 280), true},
+        {"if_target_angle turned short", Cond(62, 5, 10), ScriptVmCompareAt({20, 10, 0}, 80), true},
+        {"if_target_angle turned past", Cond(62, 5, 10), ScriptVmCompareAt({20, 10, 0}, 100), true},
+        {"if_target_angle_signed turned short", Cond(234, 5, -10), ScriptVmCompareAt({20, 10, 0}, 80), true},
+        {"if_target_angle_signed turned past", Cond(234, 5, 10), ScriptVmCompareAt({20, 10, 0}, 100), true},
+        {"if_target_angle_signed across the wrap", Cond(234, 5, -170), ScriptVmCompareAt({20, 10, 0}, 280), true},
         {"if_count_alive", [](ScriptAssembler& s, Label t) { s.Op(119).Pstr("XB").Cond(5, 2).Goto(t); }, alive, true},
         {"if_health", Cond(127, 1, 50), Set([](QelObject& o) { o.Health = 49; }), true},
-        {"if_yaw wrapped", Cond(160, 5, 330), At(Centre, -30), true},
+        {"if_yaw wrapped", Cond(160, 5, 330), ScriptVmCompareAt(ScriptVmCompareCentre, -30), true},
         {"if_arena_counter group 1", ByteCond(163, 1, 100), counters, true},
         {"if_arena_counter group 17", ByteCond(163, 17, 100), counters, true},
         {"if_arena_counter group 0", ByteCond(163, 0, 115), counters, true},
@@ -121,12 +121,12 @@ TEST(ScriptVmCompare, ComparisonsMeasureTheirQuantities) {
         {"if_inventory sums the slots", Stock(175, 5, 5, 7), stock({grenades, key, more}, {}, 0), true},
         {"if_inventory of none", Stock(175, 3, 5, 0), stock({grenades, key, more}, {}, 0), true},
         {"if_speed", Cond(185, 7, 2, 3), Set([](QelObject& o) { o.Speed = 3; }), true},
-        {"if_vuzo_delta 0x82 signed z", ByteCond(191, 0x82, -4), At({25, 14, 4}), true},
-        {"if_vuzo_delta 2 absolute z", ByteCond(191, 2, 4), At({25, 14, 4}), true},
-        {"if_vuzo_delta 5 clamped to z", ByteCond(191, 5, 4), At({25, 14, 4}), true},
-        {"if_vuzo_delta 0 absolute x", ByteCond(191, 0, 5), At({25, 14, 4}), true},
-        {"if_vuzo_delta 0x81 signed y", ByteCond(191, 0x81, 6), At({25, 14, 4}), true},
-        {"if_partner_distance on the object", Cond(213, 5, 1), Partner(Centre), true},
+        {"if_vuzo_delta 0x82 signed z", ByteCond(191, 0x82, -4), ScriptVmCompareAt({25, 14, 4}), true},
+        {"if_vuzo_delta 2 absolute z", ByteCond(191, 2, 4), ScriptVmCompareAt({25, 14, 4}), true},
+        {"if_vuzo_delta 5 clamped to z", ByteCond(191, 5, 4), ScriptVmCompareAt({25, 14, 4}), true},
+        {"if_vuzo_delta 0 absolute x", ByteCond(191, 0, 5), ScriptVmCompareAt({25, 14, 4}), true},
+        {"if_vuzo_delta 0x81 signed y", ByteCond(191, 0x81, 6), ScriptVmCompareAt({25, 14, 4}), true},
+        {"if_partner_distance on the object", Cond(213, 5, 1), Partner(ScriptVmCompareCentre), true},
         {"if_partner_distance", Cond(213, 5, 7), Partner({27, 20, 0}), true},
         {"if_partner_distance without one", Cond(213, 5, 0), nullptr, true},
         {"if_partner_distance of a dead one", Cond(213, 5, 0), Partner({27, 20, 0}, true), true},
@@ -137,9 +137,9 @@ TEST(ScriptVmCompare, ComparisonsMeasureTheirQuantities) {
              o.Yaw = 80;
          },
          true},
-        {"if_partner_angle without one", Cond(214, 5, 0), At(Centre, 80), true},
-        {"if_self_pos", ByteCond(238, 1, 14), At({25, 14, 4}), true},
-        {"if_self_pos axis 9 is z", ByteCond(238, 9, 4), At({25, 14, 4}), true},
+        {"if_partner_angle without one", Cond(214, 5, 0), ScriptVmCompareAt(ScriptVmCompareCentre, 80), true},
+        {"if_self_pos", ByteCond(238, 1, 14), ScriptVmCompareAt({25, 14, 4}), true},
+        {"if_self_pos axis 9 is z", ByteCond(238, 9, 4), ScriptVmCompareAt({25, 14, 4}), true},
         {"if_player_health", Cond(241, 5, 35), [](OpcodeLevel& l, QelObject&) { l.Play.Player.Health = 35; }, true},
         {"if_opcode_count of one instruction", Cond(222, 5, 0), nullptr, true}, // outside a run
     };
@@ -160,7 +160,7 @@ TEST(ScriptVmCompare, OpcodeCountCountsTheRunsInstructions) {
     l.Code.Op(255);
     l.Start();
     for (Label start : {first, third}) {
-        QelObject& obj = l.Add(Centre);
+        QelObject& obj = l.Add(ScriptVmCompareCentre);
         obj.Restart = l.Offset(start);
         l.Vm().Run(obj);
         EXPECT_EQ(obj.Restart, l.Offset(taken)) << l.Offset(start);
@@ -191,7 +191,7 @@ TEST(ScriptVmCompare, VariablesClampTheirIndexAndScopesTheirWrites) {
     a.Op(255);
     ScriptRuntime& r = l.Start();
 
-    QelObject& obj = l.Add(Centre);
+    QelObject& obj = l.Add(ScriptVmCompareCentre);
     obj.Variables = {0.25f, 0, 0, 0};
     EXPECT_EQ(l.Execute(obj, setNine), l.At(setNine).Next);
     EXPECT_EQ(obj.Variables, (QelObject::Floats4{0.25f, 0, 0, 7}));
@@ -214,7 +214,7 @@ TEST(ScriptVmCompare, VariablesClampTheirIndexAndScopesTheirWrites) {
     // The linked scope: dropped without a partner, the partner's own with one.
     l.Execute(obj, setLinked);
     EXPECT_EQ(l.Execute(obj, ifLinked), l.Offset(taken));
-    QelObject& partner = l.Add(Centre);
+    QelObject& partner = l.Add(ScriptVmCompareCentre);
     obj.Linked = &partner;
     l.Execute(obj, setLinked);
     EXPECT_EQ(partner.Variables, (QelObject::Floats4{9, 0, 0, 0}));
@@ -239,7 +239,7 @@ TEST(ScriptVmCompare, FlagsGoThroughTheirScopesBitsModulo32) {
     a.Bind(taken);
     a.Op(255);
     ScriptRuntime& r = l.Start();
-    QelObject& obj = l.Add(Centre);
+    QelObject& obj = l.Add(ScriptVmCompareCentre);
 
     EXPECT_EQ(l.Execute(obj, set33), l.At(set33).Next);
     EXPECT_EQ(r.GlobalFlags, 0x2);
@@ -262,7 +262,7 @@ TEST(ScriptVmCompare, FlagsGoThroughTheirScopesBitsModulo32) {
     l.Execute(obj, setDoor);
     EXPECT_EQ(obj.DoorState, 0x9);
     l.Execute(obj, setLinked);
-    QelObject& partner = l.Add(Centre);
+    QelObject& partner = l.Add(ScriptVmCompareCentre);
     partner.ScriptFlags = 0x1;
     obj.Linked = &partner;
     l.Execute(obj, setLinked);
@@ -309,14 +309,14 @@ TEST(ScriptVmCompare, ObjectFlagBits) {
     a.Op(255);
     l.Start();
     for (const Case& c : cases) {
-        QelObject& obj = l.Add(Centre);
+        QelObject& obj = l.Add(ScriptVmCompareCentre);
         obj.Flags = c.before;
         obj.Roll = 12;
         EXPECT_EQ(l.Execute(obj, c.at), l.At(c.at).Next) << c.name;
         EXPECT_EQ(obj.Flags, c.after) << c.name;
         EXPECT_EQ(obj.Roll, std::string(c.name) == "set_flag148_1 off" ? 0 : 12) << c.name;
     }
-    QelObject& obj = l.Add(Centre);
+    QelObject& obj = l.Add(ScriptVmCompareCentre);
     EXPECT_EQ(l.Execute(obj, collected), l.At(collected).Next);
     obj.Flags = QelObject::FlagCollected;
     EXPECT_EQ(l.Execute(obj, collected), l.Offset(taken));
@@ -336,7 +336,7 @@ TEST(ScriptVmCompare, HeadShotsAndInvulnerability) {
     const Label raiseBy = a.Here();
     a.Op(244).U8(3).F32(1.5f);
     ScriptRuntime& r = l.Start();
-    QelObject& obj = l.Add(Centre);
+    QelObject& obj = l.Add(ScriptVmCompareCentre);
 
     r.Stats.HeadShots = 4;
     EXPECT_EQ(l.Execute(obj, other), l.At(other).Next);

@@ -37,14 +37,14 @@ using Label = ScriptAssembler::Label;
 
 namespace {
 
-constexpr Vector3 CentreOf{20, 20, 0};
+constexpr Vector3 ScriptVmFlowCentreOf{20, 20, 0};
 
 std::shared_ptr<const Formats::Model> TwoParts() {
     static const auto model = std::make_shared<const Formats::Model>(ObjectLevel::TwoParts());
     return model;
 }
 
-std::shared_ptr<const Formats::ModelAnimation> Frames(std::int32_t count) {
+std::shared_ptr<const Formats::ModelAnimation> ScriptVmFlowFrames(std::int32_t count) {
     auto a = std::make_shared<Formats::ModelAnimation>();
     a->Name = "PLAIN";
     a->FrameCount = count;
@@ -72,7 +72,7 @@ TEST(ScriptVmFlow, RestartStopAndClearingTheStack) {
     l.Code.Op(255);
     l.Start();
 
-    QelObject& obj = l.Add(CentreOf);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf);
     obj.Restart = 8;
     EXPECT_EQ(l.Execute(obj, restart), l.Offset(stop));
     EXPECT_EQ(obj.Restart, l.Offset(stop));
@@ -119,7 +119,7 @@ TEST(ScriptVmFlow, GotosAndGosubsDrawTheirTargetsOverASeededRun) {
         a.Op(255);
     }
     l.Start();
-    QelObject& obj = l.Add(CentreOf);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf);
 
     std::map<std::int32_t, int> drawn;
     for (int i = 0; i < 300; ++i) drawn[l.Execute(obj, random)] += 1;
@@ -171,7 +171,7 @@ TEST(ScriptVmFlow, TimersCountInTheTimerOfTheirGosubDepth) {
     a.Op(255);
     l.Start();
 
-    QelObject& obj = l.Add(CentreOf);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf);
     obj.GosubReturns = {100, 200};
     obj.GosubRestarts = {10, 20};
     obj.LevelTimers = {7, 7, 0, 7, 7};
@@ -279,7 +279,7 @@ TEST(ScriptVmFlow, ChancesOverASeededRun) {
     a.Bind(target);
     a.Op(255);
     l.Start();
-    QelObject& obj = l.Add(CentreOf);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf);
 
     EXPECT_EQ(Taken(l, obj, always, target, 500), 500);
     EXPECT_EQ(Taken(l, obj, never, target, 500), 0);
@@ -442,7 +442,7 @@ TEST(ScriptVmFlow, TurnToYawTurnsThroughTheWrapAndHoldsAtTheYaw) {
     l.Code.Bind(target);
     l.Code.Op(255);
     l.Start();
-    QelObject& obj = l.Add(CentreOf, 350);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf, 350);
     std::vector<float> yaws;
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(l.Execute(obj, turn), l.At(turn).Next) << i;
@@ -471,7 +471,7 @@ TEST(ScriptVmFlow, WaitsAndAnimationFrames) {
     l.Code.Op(154).S16(4);
     l.Code.Op(255);
     l.Start();
-    QelObject& obj = l.Add(CentreOf);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf);
 
     EXPECT_EQ(l.Execute(obj, wait), -1);
     EXPECT_EQ(obj.WaitTime, 0.00001f);
@@ -502,7 +502,7 @@ TEST(ScriptVmFlow, WaitsAndAnimationFrames) {
     };
     for (const Case& c : cases) {
         obj.Restart = 8;
-        obj.Animation = c.frames > 0 ? Frames(c.frames) : nullptr;
+        obj.Animation = c.frames > 0 ? ScriptVmFlowFrames(c.frames) : nullptr;
         obj.AnimationFrame = c.frame;
         obj.AnimationEndFrame = c.endFrame;
         EXPECT_EQ(l.Execute(obj, c.at), c.goesOn ? l.At(c.at).Next : -1) << c.name;
@@ -524,10 +524,10 @@ TEST(ScriptVmFlow, ReleaseChildrenUnchainsTheLastLinksFirst) {
     ScriptRuntime& r = l.Start();
 
     for (int links : {2, 3, 4}) {
-        QelObject& head = l.Add(CentreOf);
+        QelObject& head = l.Add(ScriptVmFlowCentreOf);
         std::vector<QelObject*> chain;
         for (int i = 0; i < links; ++i) {
-            QelObject& o = l.Add(CentreOf);
+            QelObject& o = l.Add(ScriptVmFlowCentreOf);
             o.InstanceId = 10 + i;
             o.Leader = &head;
             o.MoveCommand = 30;
@@ -571,7 +571,7 @@ TEST(ScriptVmFlow, SwitchGosubCallsTheEntryOfTheTruncatedVariable) {
     const Case cases[] = {{2.9f, l.Offset(e2)}, {0.5f, l.Offset(e0)}, {-0.9f, l.Offset(e0)}, {1, l.Offset(e1)},
                           {-1, -2},          {3, -2},           {3e9f, -2},          {nan, l.Offset(e0)}};
     for (const Case& c : cases) {
-        QelObject& obj = l.Add(CentreOf);
+        QelObject& obj = l.Add(ScriptVmFlowCentreOf);
         obj.Restart = 8;
         obj.Variables = {-5, -5, -5, c.v};
         const std::int32_t next = l.Execute(obj, sw);
@@ -616,12 +616,12 @@ TEST(ScriptVmFlow, TouchDamageGoesToItsHitTargetUnlessTheToucherDies) {
         {"touched with a target of none", noTarget, true, -2},
     };
     for (const Case& c : cases) {
-        QelObject& toucher = l.Add(CentreOf);
+        QelObject& toucher = l.Add(ScriptVmFlowCentreOf);
         toucher.Model = TwoParts();
         toucher.Restart = 8;
         QelObject* victim = nullptr;
         if (c.victim) {
-            victim = &l.Add(CentreOf + Vector3(1, 0, 0));
+            victim = &l.Add(ScriptVmFlowCentreOf + Vector3(1, 0, 0));
             victim->Model = TwoParts();
         }
         const std::int32_t next = l.Execute(toucher, c.at);
@@ -645,9 +645,9 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
     };
     const auto count = [](ScriptAssembler& a, Label t) { a.Op(10).Pstr("xb").U8(2).Goto(t); };
     const auto threeOthers = [](OpcodeLevel& l, QelObject&) {
-        l.Add(CentreOf, 0, "XB");
-        l.Add(CentreOf, 0, "XB").ObeyLevel = -1; // obeys nobody
-        l.Add(CentreOf, 0, "XB");
+        l.Add(ScriptVmFlowCentreOf, 0, "XB");
+        l.Add(ScriptVmFlowCentreOf, 0, "XB").ObeyLevel = -1; // obeys nobody
+        l.Add(ScriptVmFlowCentreOf, 0, "XB");
     };
     const auto pathFrame = [](ScriptAssembler& a, Label t) { a.Op(33).U32(11).Goto(t); };
     const auto animFrame = [](ScriptAssembler& a, Label t) { a.Op(92).U16(5).Goto(t); };
@@ -681,11 +681,11 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
     };
     const std::vector<OpcodeCase> cases = {
         {"if_count_objects", count, threeOthers, true},
-        {"if_count_objects short", count, [](OpcodeLevel& l, QelObject&) { l.Add(CentreOf, 0, "XB"); }, false},
+        {"if_count_objects short", count, [](OpcodeLevel& l, QelObject&) { l.Add(ScriptVmFlowCentreOf, 0, "XB"); }, false},
         {"if_cheat_key", cond(13), nullptr, false},
         {"if_anim_done without an animation", cond(17), nullptr, true},
         {"if_anim_done while it plays", cond(17), set([](QelObject& o) {
-             o.Animation = Frames(4);
+             o.Animation = ScriptVmFlowFrames(4);
              o.AnimationEndFrame = QelObject::NoHoldFrame;
          }),
          false},
@@ -705,13 +705,13 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
         {"if_no_leader without one", cond(34), set([](QelObject& o) { o.MoveCommand = 30; }), true, command(0)},
         {"if_no_leader with a live one", cond(34),
          [](OpcodeLevel& l, QelObject& o) {
-             o.Leader = &l.Add(CentreOf);
+             o.Leader = &l.Add(ScriptVmFlowCentreOf);
              o.MoveCommand = 30;
          },
          false, command(30)},
         {"if_no_leader with a dead one", cond(34),
          [](OpcodeLevel& l, QelObject& o) {
-             o.Leader = &l.Add(CentreOf);
+             o.Leader = &l.Add(ScriptVmFlowCentreOf);
              o.Leader->Dead = true;
              o.MoveCommand = 30;
          },
@@ -723,13 +723,13 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
         {"find_cover_spot without spots", cond(46), set([](QelObject& o) { o.MoveCommand = 43; }), false,
          command(0)},
         {"if_anim_frame", animFrame, set([](QelObject& o) {
-             o.Animation = Frames(8);
+             o.Animation = ScriptVmFlowFrames(8);
              o.AnimationEndFrame = QelObject::NoHoldFrame;
              o.AnimationFrame = 4;
          }),
          true},
         {"if_anim_frame short", animFrame, set([](QelObject& o) {
-             o.Animation = Frames(8);
+             o.Animation = ScriptVmFlowFrames(8);
              o.AnimationEndFrame = QelObject::NoHoldFrame;
              o.AnimationFrame = 3;
          }),
@@ -803,7 +803,7 @@ TEST(ScriptVmFlow, ObjectStateAndServiceConditions) {
 TEST(ScriptVmFlow, DemoConditions) {
     OpcodeLevel l;
     ScriptRuntime& r = l.Start();
-    QelObject& obj = l.Add(CentreOf);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf);
     Instruction ins;
     ins.Pc = 40;
     ins.Next = 42;
@@ -824,7 +824,7 @@ TEST(ScriptVmFlow, EveryRowOfTheGroupHasItsBehaviour) {
     // whatever its operands.
     OpcodeLevel l;
     ScriptRuntime& r = l.Start();
-    QelObject& obj = l.Add(CentreOf);
+    QelObject& obj = l.Add(ScriptVmFlowCentreOf);
     const int opcodes[] = {1,   9,   10,  12,  13,  14,  17,  18,  22,  27,  33,  34,  37,  42,  44,  46,  47,
                            48,  49,  57,  64,  87,  92,  94,  95,  96,  102, 103, 108, 114, 115, 121, 123, 125,
                            154, 158, 165, 166, 171, 183, 192, 195, 197, 207, 208, 209, 212, 219, 221, 229, 231,

@@ -48,13 +48,13 @@ double Deg(double radians) {
     return radians * 180.0 / std::numbers::pi;
 }
 
-void ExpectNearMotion(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
+void ExpectNearVmMotion(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
 }
 
-struct Key {
+struct ScriptVmMotionKey {
     std::int32_t Frame;
     Vector3 Position, In, Out;
 };
@@ -65,17 +65,17 @@ public:
     MotionRows() : a(play.CodeBase()) {}
 
     // A path written here; its address.
-    std::int32_t Path(const std::vector<Key>& keys, std::uint32_t count) {
+    std::int32_t Path(const std::vector<ScriptVmMotionKey>& keys, std::uint32_t count) {
         const std::int32_t at = a.Position();
         a.U32(count);
-        for (const Key& k : keys) {
+        for (const ScriptVmMotionKey& k : keys) {
             a.S32(k.Frame);
             for (const Vector3& v : {k.Position, k.In, k.Out})
                 a.Floats({v.X, v.Y, v.Z});
         }
         return at;
     }
-    std::int32_t Path(const std::vector<Key>& keys) {
+    std::int32_t Path(const std::vector<ScriptVmMotionKey>& keys) {
         return Path(keys, static_cast<std::uint32_t>(keys.size()));
     }
     // A data32 operand naming the absolute address (stored less 4; 0 stays 0).
@@ -139,7 +139,7 @@ public:
 };
 
 // Three keys at frames 0, 60 and 120 along a straight line: (10 + t / 6, 10, 0) at frame t.
-std::vector<Key> Line() {
+std::vector<ScriptVmMotionKey> Line() {
     return {{0, {10, 10, 0}, {10, 0, 0}, {10, 0, 0}},
             {60, {20, 10, 0}, {10, 0, 0}, {10, 0, 0}},
             {120, {30, 10, 0}, {10, 0, 0}, {10, 0, 0}}};
@@ -241,14 +241,14 @@ TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
         EXPECT_EQ(o.PathSpeed, -1);
         EXPECT_EQ(o.PathStop, -1);
         EXPECT_EQ(o.PathOrigin, (Vector3{1, 2, 3}));
-        ExpectNearMotion(o.Position, OnLine(119) + Vector3{1, 2, 3}, "backwards");
+        ExpectNearVmMotion(o.Position, OnLine(119) + Vector3{1, 2, 3}, "backwards");
     }
     {
         QelObject& o = t.Add({5, 5, 5});
         t.Step(o, backwardsFrom30, "backwards from 30");
         EXPECT_EQ(o.PathTime, 30);
         EXPECT_EQ(o.PathSpeed, -1);
-        ExpectNearMotion(o.Position, OnLine(30), "backwards from 30");
+        ExpectNearVmMotion(o.Position, OnLine(30), "backwards from 30");
     }
     {
         // A non-zero origin mode: the path runs from where the object stands.
@@ -258,8 +258,8 @@ TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
         EXPECT_EQ(o.Path, line);
         EXPECT_EQ(o.PathTime, 60);
         EXPECT_EQ(o.PathSpeed, 2);
-        ExpectNearMotion(o.Position, {5, 6, 7}, "origin mode 1");
-        ExpectNearMotion(o.PathOrigin, Vector3{5, 6, 7} - OnLine(60), "origin mode 1");
+        ExpectNearVmMotion(o.Position, {5, 6, 7}, "origin mode 1");
+        ExpectNearVmMotion(o.PathOrigin, Vector3{5, 6, 7} - OnLine(60), "origin mode 1");
     }
     {
         QelObject& o = t.Add({5, 5, 5});
@@ -268,7 +268,7 @@ TEST(ScriptVmMotion, FollowPathStartsOnTheCheckedPath) {
         o.Flags |= QelObject::FlagGravity;
         t.Step(o, flagsOff, "flags off");
         EXPECT_EQ(o.Flags, QelObject::FlagGravity);
-        ExpectNearMotion(o.Position, OnLine(0), "flags off");
+        ExpectNearVmMotion(o.Position, OnLine(0), "flags off");
     }
     for (const std::int32_t pc : {refusedEmpty, refusedPast, none}) {
         // The path ends; the object stays where it is and keeps its flags.
@@ -306,7 +306,7 @@ TEST(ScriptVmMotion, FollowBetaPathResumesOrStartsAfresh) {
     EXPECT_EQ(o.PathTime, 0);
     EXPECT_EQ(o.PathOrigin, Vector3{});
     EXPECT_EQ(o.PathStop, -1);
-    ExpectNearMotion(o.Position, OnLine(0), "new path");
+    ExpectNearVmMotion(o.Position, OnLine(0), "new path");
 
     // The current path only resumes.
     o.Flags = QelObject::FlagPathPushes | QelObject::FlagNoTurning | QelObject::FlagPathOnce;
@@ -327,14 +327,14 @@ TEST(ScriptVmMotion, FollowBetaPathResumesOrStartsAfresh) {
     EXPECT_EQ(o.Flags, 0);
     EXPECT_EQ(o.PathTime, 0);
     EXPECT_EQ(o.PathOrigin, Vector3{});
-    ExpectNearMotion(o.Position, {1, 2, 3}, "other path");
+    ExpectNearVmMotion(o.Position, {1, 2, 3}, "other path");
 
     // A refused one ends the path and leaves the object alone; 0 ends it.
     o.Flags = QelObject::FlagPathOnce;
     t.r->Vm.FollowBetaPath(o, refused);
     EXPECT_EQ(o.Path, 0);
     EXPECT_EQ(o.Flags, QelObject::FlagPathOnce);
-    ExpectNearMotion(o.Position, {1, 2, 3}, "refused");
+    ExpectNearVmMotion(o.Position, {1, 2, 3}, "refused");
     o.Path = line;
     t.r->Vm.FollowBetaPath(o, 0);
     EXPECT_EQ(o.Path, 0);
@@ -421,7 +421,7 @@ TEST(ScriptVmMotion, MoveToBombTakesASpotOnTheObjectsSideOfTheBomb) {
         const float side = (2 * u - 1) * std::fmin(6.0f, c.distance);
         t.Step(o, c.pc, "to the bomb");
         // The object lies west of the bomb: its spot is west too, shifted along y.
-        ExpectNearMotion(o.MoveDestination, {20 - c.distance, 20 + side, 1 + 2.5f + 1},
+        ExpectNearVmMotion(o.MoveDestination, {20 - c.distance, 20 + side, 1 + 2.5f + 1},
                    "distance " + std::to_string(c.distance));
         EXPECT_LE(std::fabs(o.MoveDestination.Y - 20), std::fmin(6.0f, c.distance));
         EXPECT_EQ(o.MoveCommand, 78);
@@ -452,12 +452,12 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Push = {1, 1, 7};
          },
          [](const QelObject& o) {
-             ExpectNearMotion(o.Push, {1, 5, 7}, "push_forward");
+             ExpectNearVmMotion(o.Push, {1, 5, 7}, "push_forward");
          }},
         {"push_forward from a variable", [](ScriptAssembler& a) { a.Op(39).Var(2, 0); },
          [](QelObject& o) { o.Variables[0] = -2; },
          [](const QelObject& o) {
-             ExpectNearMotion(o.Push, {-2, 0, 0}, "push_forward var");
+             ExpectNearVmMotion(o.Push, {-2, 0, 0}, "push_forward var");
          }},
         {"set_pos",
          [](ScriptAssembler& a) {
@@ -477,7 +477,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
          },
          [=](const QelObject& o) {
              // (-a k - b s, -b k - a s, c): not (a, b) turned by the yaw.
-             ExpectNearMotion(o.Velocity,
+             ExpectNearVmMotion(o.Velocity,
                         {static_cast<float>(10 - k - 2 * s), static_cast<float>(20 - 2 * k - s), 33},
                         "add_vel_local");
          }},
@@ -487,12 +487,12 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Velocity = {0, 0, 5};
          },
          [](const QelObject& o) {
-             ExpectNearMotion(o.Velocity, {-1, 0, 5}, "push_hit_dir 1");
+             ExpectNearVmMotion(o.Velocity, {-1, 0, 5}, "push_hit_dir 1");
          }},
         {"push_hit_dir", [](ScriptAssembler& a) { a.Op(81).U8(0).Value(2); },
          [](QelObject& o) { o.HitDirection = 90; },
          [](const QelObject& o) {
-             ExpectNearMotion(o.Velocity, {0, 2, 0}, "push_hit_dir 0");
+             ExpectNearVmMotion(o.Velocity, {0, 2, 0}, "push_hit_dir 0");
          }},
         {"accel_toward_point",
          [](ScriptAssembler& a) {
@@ -500,7 +500,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
          },
          [](QelObject& o) { o.Position = {}; },
          [](const QelObject& o) {
-             ExpectNearMotion(o.Velocity, {3, 4, 0}, "accel_toward_point");
+             ExpectNearVmMotion(o.Velocity, {3, 4, 0}, "accel_toward_point");
          }},
         {"accel_toward_point at the point",
          [](ScriptAssembler& a) {
@@ -521,7 +521,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
              o.Push = {0, 0, 3};
          },
          [](const QelObject& o) {
-             ExpectNearMotion(o.Push, {-2, 0, 3}, "push_dir");
+             ExpectNearVmMotion(o.Push, {-2, 0, 3}, "push_dir");
          }},
         {"stop_velocity", [](ScriptAssembler& a) { a.Op(211); },
          [](QelObject& o) {
@@ -559,7 +559,7 @@ TEST(ScriptVmMotion, PushesAndVelocityChanges) {
         if (c.name == "random_kick") {
             const float u1 = copy.NextSingle(), u2 = copy.NextSingle(), u3 = copy.NextSingle();
             const float a = 360 * u1, p = u2 + 0.5f, q = u3 + 0.5f;
-            ExpectNearMotion(o.Velocity,
+            ExpectNearVmMotion(o.Velocity,
                        {static_cast<float>(std::cos(Rad(a)) * 10 * p),
                         static_cast<float>(std::sin(Rad(a)) * 10 * p), q * 4},
                        c.name);
@@ -588,7 +588,7 @@ TEST(ScriptVmMotion, VelocityFromOthersAndSnapToPartner) {
     t.Step(o, awayFrom7, "vel_away_from another instance");
     EXPECT_EQ(o.Velocity, (Vector3{1, 1, 1}));
     t.Step(o, away, "vel_away_from");
-    ExpectNearMotion(o.Velocity, {6, 8, 0}, "vel_away_from");
+    ExpectNearVmMotion(o.Velocity, {6, 8, 0}, "vel_away_from");
     EXPECT_EQ(o.Path, 0);
     // Standing on the other object: no direction, nothing changes.
     o.Position = b.Position;
@@ -601,8 +601,8 @@ TEST(ScriptVmMotion, VelocityFromOthersAndSnapToPartner) {
     o.Velocity = {1, 1, 1};
     const Vector3 vuzo = t.play.Player.Velocity();
     t.Step(o, inherit, "inherit_vuzo_vel");
-    ExpectNearMotion(o.Velocity, Vector3{1, 1, 1} + vuzo * 0.5f, "inherit_vuzo_vel");
-    ExpectNearMotion(vuzo, {2, -6, 4}, "the player character's velocity");
+    ExpectNearVmMotion(o.Velocity, Vector3{1, 1, 1} + vuzo * 0.5f, "inherit_vuzo_vel");
+    ExpectNearVmMotion(vuzo, {2, -6, 4}, "the player character's velocity");
 
     o.Position = {1, 1, 1};
     t.Step(o, snap, "snap_to_partner without a partner");
@@ -657,7 +657,7 @@ TEST(ScriptVmMotion, MoveToPointBranchesWhenReachedAndNeverStepsPast) {
         const std::int32_t next = t.Exec(o, c.pc);
         EXPECT_EQ(next, c.taken ? target : t.At(c.pc).Next) << c.name;
         EXPECT_EQ(o.Restart, c.taken ? target : 8) << c.name;
-        ExpectNearMotion(o.Push, Vector3{1, 2, 3} + c.push, c.name, 1e-3f);
+        ExpectNearVmMotion(o.Push, Vector3{1, 2, 3} + c.push, c.name, 1e-3f);
     }
 }
 
@@ -710,7 +710,7 @@ TEST(ScriptVmMotion, LobToVuzoLandsAtHisFeet) {
 
     QelObject& o = t.Add({10, 10, 12});
     t.Step(o, capped, "capped");
-    ExpectNearMotion(o.Velocity, {20.0f / std::hypot(20.0f, 26.0f), 26.0f / std::hypot(20.0f, 26.0f), 0}, "capped");
+    ExpectNearVmMotion(o.Velocity, {20.0f / std::hypot(20.0f, 26.0f), 26.0f / std::hypot(20.0f, 26.0f), 0}, "capped");
 
     // Nothing without a real landing: the height above, the object over his head, a rising
     // pull that never brings it down, no gravity; and modes above 1.
@@ -1049,7 +1049,7 @@ TEST(ScriptVmMotion, PointInItsFourModes) {
              {{7, 1.0f, 2.0f, 3.0f}, {1, 2, 3}},
              {{}, {0, 0, 0}},
          }) {
-        ExpectNearMotion(ScriptVm::Point(o, c.list), c.point, "mode " + std::to_string(ScriptMath::I(c.list, 0)));
+        ExpectNearVmMotion(ScriptVm::Point(o, c.list), c.point, "mode " + std::to_string(ScriptMath::I(c.list, 0)));
     }
 }
 
@@ -1072,7 +1072,7 @@ TEST(ScriptVmMotion, FireBoltSpawnsAnAimedBolt) {
     EXPECT_EQ(plain->Speed, 75);
     EXPECT_EQ(plain->Parameter, 2);
     EXPECT_EQ(plain->TouchDamage, 10);
-    ExpectNearMotion(plain->Position, {12, 10, 3}, "from the reference point");
+    ExpectNearVmMotion(plain->Position, {12, 10, 3}, "from the reference point");
     EXPECT_EQ(plain->Yaw, 0);
 
     t.r->Vm.FireBolt(o, {origin, 1, 75.0f, 100.0f, 0.0f});

@@ -42,7 +42,7 @@ namespace {
 constexpr std::int32_t PickupFlags = 0x2008A6;
 constexpr Vector3 Middle{20, 20, 0};
 
-void ExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
+void ScriptVmObjectsExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -56,12 +56,12 @@ Formats::Model ManyParts(int count) {
 }
 
 // The play layout with the test's code appended to its program and two models of its own.
-struct Rows {
+struct ScriptVmObjectsRows {
     PlayRuntime play;
     ScriptAssembler a{play.CodeBase()};
     ScriptRuntime* r = nullptr;
 
-    Rows() {
+    ScriptVmObjectsRows() {
         AddModel("XB", ObjectLevel::TwoParts());
         AddModel("P34", ManyParts(34));
     }
@@ -110,7 +110,7 @@ struct Rows {
 } // namespace
 
 TEST(ScriptVmObjects, SpawnChainContinuesTheFollowersIdsFromTheLastDownToTheFirst) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label three = t.a.Here();
     t.a.Op(29).U8(3).Pstr("XB");
     const Label body = t.a.NewLabel();
@@ -152,7 +152,7 @@ TEST(ScriptVmObjects, SpawnChainContinuesTheFollowersIdsFromTheLastDownToTheFirs
 }
 
 TEST(ScriptVmObjects, SpawnRowsPlaceTheNewObjectByTheirOperands) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label body = t.a.NewLabel();
     const Label spawn = t.a.Here();
     t.a.Op(86).Floats({1, 2, 3}).Pstr("XB").Code32(body);
@@ -191,7 +191,7 @@ TEST(ScriptVmObjects, SpawnRowsPlaceTheNewObjectByTheirOperands) {
         t.ExpectGoesOn(caller, c.at, c.what);
         ASSERT_EQ(t.r->Objects.size(), before + 1) << c.what;
         const QelObject& o = *t.r->Objects.front();
-        ExpectNear(o.Position, c.position, c.what);
+        ScriptVmObjectsExpectNear(o.Position, c.position, c.what);
         EXPECT_FLOAT_EQ(o.Yaw, c.yaw) << c.what;
         EXPECT_EQ(o.InstanceId, c.instance) << c.what;
         EXPECT_EQ(o.TypeName, "XB") << c.what;
@@ -203,7 +203,7 @@ TEST(ScriptVmObjects, SpawnRowsPlaceTheNewObjectByTheirOperands) {
 }
 
 TEST(ScriptVmObjects, ASpawnWithoutAModelMakesNothingAndTheScriptGoesOn) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label start = t.a.Here();
     t.a.Op(86).Floats({1, 2, 3}).Pstr("NOMODEL").U32(0);
     t.a.Op(179).Pstr("NOMODEL").U32(0);
@@ -225,7 +225,7 @@ TEST(ScriptVmObjects, ASpawnWithoutAModelMakesNothingAndTheScriptGoesOn) {
 }
 
 TEST(ScriptVmObjects, SpawnPartnerLinksBothWays) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label partner = t.a.Here();
     t.a.Op(179).Pstr("XB").U32(0);
     t.Start();
@@ -238,7 +238,7 @@ TEST(ScriptVmObjects, SpawnPartnerLinksBothWays) {
 }
 
 TEST(ScriptVmObjects, SpawnBoxTakesItsPositionByMode) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label body = t.a.NewLabel();
     const Label turned = t.a.Here();
     t.a.Op(159).U8(1).Floats({1, 0, 2}).Floats({2, 4, 6}).Pstr("CRATE1").Code32(body);
@@ -269,7 +269,7 @@ TEST(ScriptVmObjects, SpawnBoxTakesItsPositionByMode) {
         t.ExpectGoesOn(caller, c.at, c.what);
         ASSERT_EQ(t.r->Objects.size(), before + 1) << c.what;
         const QelObject& box = *t.r->Objects.front();
-        ExpectNear(box.Position, c.position, c.what);
+        ScriptVmObjectsExpectNear(box.Position, c.position, c.what);
         ASSERT_TRUE(box.Model) << c.what;
         EXPECT_EQ(box.Model->Bounds.Max, c.half) << c.what;
         EXPECT_EQ(box.Model->Bounds.Min, Vector3{} - c.half) << c.what;
@@ -279,7 +279,7 @@ TEST(ScriptVmObjects, SpawnBoxTakesItsPositionByMode) {
 }
 
 TEST(ScriptVmObjects, SpawnFlaggedMakesBoxPickupsFromTheTableElseModelPickups) {
-    Rows t;
+    ScriptVmObjectsRows t;
     struct Case {
         const char* type;
         bool made;
@@ -319,7 +319,7 @@ TEST(ScriptVmObjects, SpawnFlaggedMakesBoxPickupsFromTheTableElseModelPickups) {
 }
 
 TEST(ScriptVmObjects, SpawnConnectorMakesOneDoorForAPair) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label door = t.a.Here();
     t.a.Op(149).Floats({1, 2, 3, 90}).S32(44).Pstr("XB").Pstr("HALL1").U32(0);
     const Label none = t.a.Here();
@@ -340,7 +340,7 @@ TEST(ScriptVmObjects, SpawnConnectorMakesOneDoorForAPair) {
 }
 
 TEST(ScriptVmObjects, SpawnAlongPathLaysPickupsBeforeTheLastFrame) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label path = t.a.Here();
     // Two keys whose tangents make the point at frame f (f, 0, 0).
     t.a.U32(2);
@@ -375,7 +375,7 @@ TEST(ScriptVmObjects, SpawnAlongPathLaysPickupsBeforeTheLastFrame) {
     const std::vector<QelObject*> made = t.MadeSince(before);
     ASSERT_EQ(made.size(), 4u);
     for (std::size_t i = 0; i < made.size(); ++i) {
-        ExpectNear(made[i]->Position, {10.0f * static_cast<float>(i), 0, 0}, "pickup " + std::to_string(i));
+        ScriptVmObjectsExpectNear(made[i]->Position, {10.0f * static_cast<float>(i), 0, 0}, "pickup " + std::to_string(i));
         EXPECT_EQ(made[i]->Flags, PickupFlags) << i;
         EXPECT_EQ(made[i]->Restart, t.a.Offset(body)) << i;
     }
@@ -405,7 +405,7 @@ TEST(ScriptVmObjects, SpawnAlongPathLaysPickupsBeforeTheLastFrame) {
 }
 
 TEST(ScriptVmObjects, DeleteSelfRemovesTheObjectAndEndsTheRun) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label start = t.a.Here();
     t.a.Op(110);
     t.a.Op(86).Floats({1, 2, 3}).Pstr("XB").U32(0);
@@ -425,7 +425,7 @@ TEST(ScriptVmObjects, DeleteSelfRemovesTheObjectAndEndsTheRun) {
 }
 
 TEST(ScriptVmObjects, PartsMasksHideAndShowPartsButNeverThoseBlownOff) {
-    Rows t;
+    ScriptVmObjectsRows t;
     // Opcode 31 or 32 with its names.
     auto mask = [&](int opcode, std::initializer_list<const char*> list) {
         const Label at = t.a.Here();
@@ -494,7 +494,7 @@ TEST(ScriptVmObjects, PartsMasksHideAndShowPartsButNeverThoseBlownOff) {
 }
 
 TEST(ScriptVmObjects, BlowOffPartsByModeAndGore) {
-    Rows t;
+    ScriptVmObjectsRows t;
     struct Case {
         int mode;
         std::int32_t gore;
@@ -533,7 +533,7 @@ TEST(ScriptVmObjects, BlowOffPartsByModeAndGore) {
 }
 
 TEST(ScriptVmObjects, AttachToTakesTheLastMatchOfTheArena) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label attach = t.a.Here();
     t.a.Op(74).U8(3).U8(5).Pstr("XA_1004");
     const Label nobody = t.a.Here();
@@ -563,7 +563,7 @@ TEST(ScriptVmObjects, AttachToTakesTheLastMatchOfTheArena) {
 }
 
 TEST(ScriptVmObjects, FindObjectByMode) {
-    Rows t;
+    ScriptVmObjectsRows t;
     auto find = [&](int mode, const char* name) {
         const Label at = t.a.Here();
         t.a.Op(245);
@@ -625,7 +625,7 @@ TEST(ScriptVmObjects, FindObjectByMode) {
 }
 
 TEST(ScriptVmObjects, LinkPartnersPairsTheUnlinkedInListOrder) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label link = t.a.Here();
     t.a.Op(228).Pstr("xl");
     const Label unlink = t.a.Here();
@@ -662,7 +662,7 @@ TEST(ScriptVmObjects, LinkPartnersPairsTheUnlinkedInListOrder) {
 }
 
 TEST(ScriptVmObjects, CommandObjectsTurnsItsOperandsIntoTheCommand) {
-    Rows t;
+    ScriptVmObjectsRows t;
     const Label target = t.a.NewLabel();
     const Label otherwise = t.a.NewLabel();
     struct Case {
@@ -720,7 +720,7 @@ TEST(ScriptVmObjects, CommandObjectsTurnsItsOperandsIntoTheCommand) {
             EXPECT_EQ(receiver.CommandTarget, 0) << c.what;
             break;
         case 43:
-            ExpectNear(receiver.MoveDestination, r.NearTargetDestination(commander, 10, 20), c.what);
+            ScriptVmObjectsExpectNear(receiver.MoveDestination, r.NearTargetDestination(commander, 10, 20), c.what);
             EXPECT_EQ(receiver.Leader, &commander) << c.what;
             EXPECT_EQ(receiver.Restart, 1234) << c.what;
             break;

@@ -27,7 +27,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float SnapshotInf = std::numeric_limits<float>::infinity();
 
 std::shared_ptr<const Qel::Formats::ModelAnimation> NamedAnimation(const std::string& name) {
     auto animation = std::make_shared<Qel::Formats::ModelAnimation>();
@@ -106,8 +106,8 @@ TEST(Snapshot, EachFormIsWrittenAsTheDocumentShowsAndReadBack) {
     o.Yaw = 1.5f;
     o.Pitch = 0.1f;
     o.Roll = 3e38f;
-    o.WaitTime = Inf;
-    o.HitDirection = -Inf;
+    o.WaitTime = SnapshotInf;
+    o.HitDirection = -SnapshotInf;
     o.Value2c0 = std::numeric_limits<float>::quiet_NaN();
     o.Value104 = 1e-7f;
     o.Variables = {1, 2.5f, -3, 0};
@@ -164,8 +164,8 @@ TEST(Snapshot, EachFormIsWrittenAsTheDocumentShowsAndReadBack) {
     EXPECT_EQ(c.codec.Pack(back).dump(), packed.dump());
     EXPECT_EQ(back.Roll, 3e38f);
     EXPECT_EQ(back.Pitch, 0.1f);
-    EXPECT_EQ(back.WaitTime, Inf);
-    EXPECT_EQ(back.HitDirection, -Inf);
+    EXPECT_EQ(back.WaitTime, SnapshotInf);
+    EXPECT_EQ(back.HitDirection, -SnapshotInf);
     EXPECT_TRUE(std::isnan(back.Value2c0));
     EXPECT_EQ(back.GosubReturns, (QelObject::IntList{12, 40}));
     EXPECT_EQ(back.Linked, &c.second);
@@ -185,7 +185,7 @@ TEST(Snapshot, NumberIsTheShortestTextAndIntegralValuesHaveNoFraction) {
         {1.5f, "1.5"},        {0.1f, "0.1"},       {-0.3f, "-0.3"},     {1e-7f, "1e-07"},
         {16777216.0f, "16777216"}, {1e15f, "999999986991104"}, {1e20f, "1e+20"}, {3e38f, "3e+38"},
         {FLT_MAX, "3.4028235e+38"}, {Qel::Engine::SmallestFloat, "1e-45"},
-        {Inf, R"("Infinity")"}, {-Inf, R"("-Infinity")"}, {std::nanf(""), R"("NaN")"},
+        {SnapshotInf, R"("Infinity")"}, {-SnapshotInf, R"("-Infinity")"}, {std::nanf(""), R"("NaN")"},
     };
     for (const Case& k : cases) {
         Json n = Snapshot::Number(k.value);
@@ -208,12 +208,12 @@ TEST(Snapshot, FloatReadsNumbersAndInvariantTexts) {
         {Json(0.1), 0.1f},
         {Json(3e38), 3e38f},
         {Json(static_cast<double>(FLT_MAX)), FLT_MAX},
-        {Json(1e39), Inf},
-        {Json(-3.5e38), -Inf},
+        {Json(1e39), SnapshotInf},
+        {Json(-3.5e38), -SnapshotInf},
         {Json("1,234.5"), 1234.5f},
         {Json(" -2e3 "), -2000.0f},
-        {Json("Infinity"), Inf},
-        {Json("-Infinity"), -Inf},
+        {Json("Infinity"), SnapshotInf},
+        {Json("-Infinity"), -SnapshotInf},
     };
     for (const Case& k : cases) EXPECT_EQ(Snapshot::Float(k.node), k.value) << k.node.dump();
     EXPECT_TRUE(std::isnan(Snapshot::Float(Json("NaN"))));

@@ -36,9 +36,9 @@ using Game::Scripts::ScriptMath;
 using Game::Scripts::ScriptRuntime;
 using Game::Scripts::SniperRounds;
 using Tests::HitLevel;
-using Kind = SniperRounds::Type;
-using State = SniperRounds::State;
-using Shot = SniperRounds::Shot;
+using RoundType = SniperRounds::Type;
+using RoundState = SniperRounds::State;
+using RoundShot = SniperRounds::Shot;
 
 namespace {
 
@@ -83,13 +83,13 @@ std::shared_ptr<const Formats::Model> SolidModel(const std::vector<HitLevel::Par
 struct Range : HitLevel {
     SniperRounds& s() { return r->Rounds; }
     const SniperRounds::Round& Slot(std::size_t i) { return r->Rounds.Slots()[i]; }
-    bool Fire(Kind kind, Vector3 eye, float yaw, float pitch, QelObject* target = nullptr) {
+    bool Fire(RoundType kind, Vector3 eye, float yaw, float pitch, QelObject* target = nullptr) {
         return r->Rounds.Fire(static_cast<std::int32_t>(kind), eye, yaw, pitch, target);
     }
     // Ticks until slot 0 stops flying (at most `limit`); how many ran.
     int FlyOut(int limit) {
         int ticks = 0;
-        while (Slot(0).State == State::Flying && ticks < limit) {
+        while (Slot(0).State == RoundState::Flying && ticks < limit) {
             s().Update(1);
             ++ticks;
         }
@@ -119,17 +119,17 @@ struct Range : HitLevel {
 };
 
 // What a slot shows of itself, to tell that a refused Fire changed nothing.
-struct Seen {
-    State state;
-    Kind type;
+struct SniperRoundsSeen {
+    RoundState state;
+    RoundType type;
     Vector3 position;
     float yaw, pitch, life, speed, climb;
     const QelObject* target;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const SniperRoundsSeen&) const = default;
 };
 
-std::vector<Seen> SeenOf(const SniperRounds& s) {
-    std::vector<Seen> seen;
+std::vector<SniperRoundsSeen> SeenOf(const SniperRounds& s) {
+    std::vector<SniperRoundsSeen> seen;
     for (const auto& r : s.Slots())
         seen.push_back({r.State, r.Type, r.Position, r.Yaw, r.Pitch, r.Life, r.Speed, r.Climb, r.Target});
     return seen;
@@ -148,11 +148,11 @@ TEST(SniperRounds, FireFillsTheFreeSlotsAndRefusesAFourthRoundOrAnUnknownKind) {
         EXPECT_FALSE(t.s().Fire(kind, {20, 20, 8}, 0, 0, nullptr)) << kind;
     }
     for (const auto& r : t.s().Slots())
-        EXPECT_EQ(r.State, State::Free);
+        EXPECT_EQ(r.State, RoundState::Free);
 
-    ASSERT_TRUE(t.Fire(Kind::Plain, {20, 20, 8}, 10, 5, &target));
-    ASSERT_TRUE(t.Fire(Kind::Homing, {20, 20, 8}, 10, 5, &target));
-    ASSERT_TRUE(t.Fire(Kind::Mortar, {20, 20, 8}, 90, -30, &target));
+    ASSERT_TRUE(t.Fire(RoundType::Plain, {20, 20, 8}, 10, 5, &target));
+    ASSERT_TRUE(t.Fire(RoundType::Homing, {20, 20, 8}, 10, 5, &target));
+    ASSERT_TRUE(t.Fire(RoundType::Mortar, {20, 20, 8}, 90, -30, &target));
     // Only the homing kinds keep the target, with its head part.
     EXPECT_EQ(t.Slot(0).Target, nullptr);
     EXPECT_EQ(t.Slot(0).HeadPart, -1);
@@ -168,21 +168,21 @@ TEST(SniperRounds, FireFillsTheFreeSlotsAndRefusesAFourthRoundOrAnUnknownKind) {
     EXPECT_NEAR(t.Slot(2).Speed, 150 * std::cos(Engine::Radians(30)), 1e-3);
     EXPECT_NEAR(t.Slot(2).Climb, 75, 1e-3);
 
-    const std::vector<Seen> before = SeenOf(t.s());
-    EXPECT_FALSE(t.Fire(Kind::Grenade, {1, 2, 3}, 45, 45, &target));
+    const std::vector<SniperRoundsSeen> before = SeenOf(t.s());
+    EXPECT_FALSE(t.Fire(RoundType::Grenade, {1, 2, 3}, 45, 45, &target));
     EXPECT_EQ(SeenOf(t.s()), before);
 }
 
 TEST(SniperRounds, APlainRoundAtOpenSkyFliesItsLifeAndShowsAMissFor30Ticks) {
     Range t;
     t.Start();
-    ASSERT_TRUE(t.Fire(Kind::Plain, {20, 20, 100}, 0, 0));
+    ASSERT_TRUE(t.Fire(RoundType::Plain, {20, 20, 100}, 0, 0));
     for (int tick = 1; tick <= 74; ++tick) {
         t.s().Update(1);
-        ASSERT_EQ(t.Slot(0).State, State::Flying) << tick;
+        ASSERT_EQ(t.Slot(0).State, RoundState::Flying) << tick;
     }
     const SniperRounds::RoundCamera watching = t.s().Camera(0, 1);
-    EXPECT_EQ(watching.Shot, Shot::Watching);
+    EXPECT_EQ(watching.Shot, RoundShot::Watching);
     EXPECT_EQ(watching.Time, 0);
     ExpectNearRounds(watching.Forward, {1, 0, 0}, "forward");
     // The camera trails 10 behind the round once it has flown a second.
@@ -193,18 +193,18 @@ TEST(SniperRounds, APlainRoundAtOpenSkyFliesItsLifeAndShowsAMissFor30Ticks) {
                "between");
 
     t.s().Update(1);
-    ASSERT_EQ(t.Slot(0).State, State::Missed);
+    ASSERT_EQ(t.Slot(0).State, RoundState::Missed);
     EXPECT_NEAR(t.Slot(0).Position.X, 20 + 2750, 0.05);
     EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{});
     for (int i = 0; i < 30; ++i) {
         const SniperRounds::RoundCamera c = t.s().Camera(0, 1);
-        EXPECT_EQ(c.Shot, Shot::Miss) << i;
+        EXPECT_EQ(c.Shot, RoundShot::Miss) << i;
         EXPECT_EQ(c.Time, static_cast<float>(i)) << i;
         EXPECT_EQ(c.Position, Vector3{}) << i;
         t.s().Update(1);
     }
-    EXPECT_EQ(t.Slot(0).State, State::Free);
-    EXPECT_EQ(t.s().Camera(0, 1).Shot, Shot::Empty);
+    EXPECT_EQ(t.Slot(0).State, RoundState::Free);
+    EXPECT_EQ(t.s().Camera(0, 1).Shot, RoundShot::Empty);
 }
 
 TEST(SniperRounds, ARoundFalling200BelowTheArenasBottomIsAMiss) {
@@ -219,9 +219,9 @@ TEST(SniperRounds, ARoundFalling200BelowTheArenasBottomIsAMiss) {
         Range t;
         ScriptRuntime& r = t.Start();
         r.CurrentArena = c.arena;
-        ASSERT_TRUE(t.Fire(Kind::Plain, {-100, 20, 0}, 0, 90));
+        ASSERT_TRUE(t.Fire(RoundType::Plain, {-100, 20, 0}, 0, 90));
         EXPECT_EQ(t.FlyOut(100), c.ticks) << c.arena;
-        EXPECT_EQ(t.Slot(0).State, State::Missed) << c.arena;
+        EXPECT_EQ(t.Slot(0).State, RoundState::Missed) << c.arena;
     }
 }
 
@@ -232,7 +232,7 @@ TEST(SniperRounds, APlainRoundHurtsAStandingEnemyAndWatchesItBeforeShowingTheHit
     ScriptRuntime& r = t.Start();
     QelObject& enemy = t.Solid({30, 20, 0}, "XB", 20);
     enemy.Labels[1] = "OUCH";
-    ASSERT_TRUE(t.Fire(Kind::Plain, {20, 20, 2}, 0, 0));
+    ASSERT_TRUE(t.Fire(RoundType::Plain, {20, 20, 2}, 0, 0));
     t.s().Update(1);
 
     EXPECT_EQ(enemy.Health, 12);
@@ -245,23 +245,23 @@ TEST(SniperRounds, APlainRoundHurtsAStandingEnemyAndWatchesItBeforeShowingTheHit
     ExpectNearRounds(t.Slot(0).Position, {29, 20, 2}, "round");
     EXPECT_EQ(r.Stats.SniperHits, 1);
     EXPECT_EQ(r.Stats.Kills, 0);
-    ASSERT_EQ(t.Slot(0).State, State::HitTarget);
+    ASSERT_EQ(t.Slot(0).State, RoundState::HitTarget);
 
     const Vector3 frozen = t.s().Camera(0, 1).Position;
     for (int i = 0; i < 30; ++i) {
         const SniperRounds::RoundCamera c = t.s().Camera(0, 0.5f);
-        EXPECT_EQ(c.Shot, Shot::Watching) << i;
+        EXPECT_EQ(c.Shot, RoundShot::Watching) << i;
         EXPECT_EQ(c.Position, frozen) << i;
         ExpectNearRounds(c.Forward, {1, 0, 0}, "forward");
         t.s().Update(1);
     }
     for (int i = 15; i < 30; ++i) {
         const SniperRounds::RoundCamera c = t.s().Camera(0, 1);
-        EXPECT_EQ(c.Shot, Shot::Hit) << i;
+        EXPECT_EQ(c.Shot, RoundShot::Hit) << i;
         EXPECT_EQ(c.Time, static_cast<float>(i)) << i;
         t.s().Update(1);
     }
-    EXPECT_EQ(t.Slot(0).State, State::Free);
+    EXPECT_EQ(t.Slot(0).State, RoundState::Free);
 }
 
 TEST(SniperRounds, KillsCountForEnemiesAndIndestructibleObjectsOnlyCountTheHit) {
@@ -271,23 +271,23 @@ TEST(SniperRounds, KillsCountForEnemiesAndIndestructibleObjectsOnlyCountTheHit) 
         std::int32_t health;
         std::int32_t oneHit;
         std::int32_t left;
-        State state;
+        RoundState state;
         std::int32_t kills;
     };
     const Case cases[] = {
-        {"enemy killed", "XB", 8, 0, 0, State::KilledTarget, 1},
-        {"other object killed", "XA", 8, 0, 0, State::KilledTarget, 0},
-        {"one hit", "XB", 100, 1, 0, State::KilledTarget, 1},
-        {"one hit spares the exceptions", "XEARTH", 100, 1, 92, State::HitTarget, 0},
-        {"indestructible", "XB", 65000, 0, 65000, State::HitTarget, 0},
-        {"more than indestructible", "XB", 70000, 1, 70000, State::HitTarget, 0},
+        {"enemy killed", "XB", 8, 0, 0, RoundState::KilledTarget, 1},
+        {"other object killed", "XA", 8, 0, 0, RoundState::KilledTarget, 0},
+        {"one hit", "XB", 100, 1, 0, RoundState::KilledTarget, 1},
+        {"one hit spares the exceptions", "XEARTH", 100, 1, 92, RoundState::HitTarget, 0},
+        {"indestructible", "XB", 65000, 0, 65000, RoundState::HitTarget, 0},
+        {"more than indestructible", "XB", 70000, 1, 70000, RoundState::HitTarget, 0},
     };
     for (const Case& c : cases) {
         Range t;
         ScriptRuntime& r = t.Start();
         r.OneHitKills = c.oneHit;
         QelObject& o = t.Solid({30, 20, 0}, c.type, c.health);
-        ASSERT_TRUE(t.Fire(Kind::Plain, {20, 20, 2}, 0, 0));
+        ASSERT_TRUE(t.Fire(RoundType::Plain, {20, 20, 2}, 0, 0));
         t.s().Update(1);
         EXPECT_EQ(o.Health, c.left) << c.name;
         EXPECT_EQ(t.Slot(0).State, c.state) << c.name;
@@ -297,7 +297,7 @@ TEST(SniperRounds, KillsCountForEnemiesAndIndestructibleObjectsOnlyCountTheHit) 
         for (int i = 0; i < 30; ++i)
             t.s().Update(1);
         const SniperRounds::RoundCamera camera = t.s().Camera(0, 1);
-        EXPECT_EQ(camera.Shot, c.state == State::KilledTarget ? Shot::Kill : Shot::Hit) << c.name;
+        EXPECT_EQ(camera.Shot, c.state == RoundState::KilledTarget ? RoundShot::Kill : RoundShot::Hit) << c.name;
         EXPECT_EQ(camera.Time, 15) << c.name;
     }
 }
@@ -313,9 +313,9 @@ TEST(SniperRounds, OfAnObjectAndALevelHitOnOneTickTheNearerWinsAndTheLevelOnATie
         t.Start();
         QelObject& o = t.Add({c.x, 10, 8});
         o.Model = nullptr;
-        ASSERT_TRUE(t.Fire(Kind::Plain, {20, 10, 8}, 0, 0));
+        ASSERT_TRUE(t.Fire(RoundType::Plain, {20, 10, 8}, 0, 0));
         t.s().Update(1);
-        EXPECT_EQ(t.Slot(0).State, c.objectWins ? State::HitTarget : State::Missed) << c.x;
+        EXPECT_EQ(t.Slot(0).State, c.objectWins ? RoundState::HitTarget : RoundState::Missed) << c.x;
         EXPECT_EQ(o.Health, c.objectWins ? 92 : 100) << c.x;
         // An object without a model is hit on its box, as no part.
         EXPECT_EQ(o.HitEvent, c.objectWins ? -2 : 0) << c.x;
@@ -330,14 +330,14 @@ std::vector<std::pair<std::int32_t, std::int32_t>> groupRuns;
 
 TEST(SniperRounds, ALevelHitSparksAndHitsTheGroupWithTheKindsDamage) {
     struct Case {
-        Kind kind;
+        RoundType kind;
         std::int32_t counter;
-        State state;
+        RoundState state;
     };
     // The grenades' explosions hit the group again, as blasts.
-    const Case cases[] = {{Kind::Plain, 8, State::Missed},
-                          {Kind::Grenade, 0, State::Exploded},
-                          {Kind::HomingGrenade, 0, State::Exploded}};
+    const Case cases[] = {{RoundType::Plain, 8, RoundState::Missed},
+                          {RoundType::Grenade, 0, RoundState::Exploded},
+                          {RoundType::HomingGrenade, 0, RoundState::Exploded}};
     for (const Case& c : cases) {
         Range t;
         Tests::ScriptAssembler code(t.play.CodeBase());
@@ -359,13 +359,13 @@ TEST(SniperRounds, ALevelHitSparksAndHitsTheGroupWithTheKindsDamage) {
         t.FlyOut(10);
         ASSERT_FALSE(groupRuns.empty()) << kind;
         EXPECT_EQ(groupRuns[0], std::make_pair(kind, c.counter)) << kind;
-        EXPECT_EQ(groupRuns.size(), c.state == State::Exploded ? 2u : 1u) << kind;
+        EXPECT_EQ(groupRuns.size(), c.state == RoundState::Exploded ? 2u : 1u) << kind;
         EXPECT_EQ(t.Slot(0).State, c.state) << kind;
         ExpectNearRounds(t.Slot(0).Position, {20, 1, 8}, "off the wall");
         const std::vector<std::string> sounds = t.TakeSounds();
         ASSERT_FALSE(sounds.empty()) << kind;
         EXPECT_EQ(sounds[0].substr(0, 4), "RICO") << kind;
-        EXPECT_EQ(sounds.back() == "EXPLODE", c.state == State::Exploded) << kind;
+        EXPECT_EQ(sounds.back() == "EXPLODE", c.state == RoundState::Exploded) << kind;
     }
 }
 
@@ -375,7 +375,7 @@ TEST(SniperRounds, AGrenadeExplodesOnAHitAndWhenItsLifeEnds) {
         ScriptRuntime& r = t.Start();
         QelObject& enemy = t.Solid({30, 20, 0}, "XB", 200);
         const std::int32_t health = t.play.Player.Health;
-        ASSERT_TRUE(t.Fire(Kind::Grenade, {20, 20, 2}, 0, 0));
+        ASSERT_TRUE(t.Fire(RoundType::Grenade, {20, 20, 2}, 0, 0));
         t.s().Update(1);
         // The object hit takes the whole blast; the player character 9 away takes some.
         EXPECT_EQ(enemy.Health, 50);
@@ -385,14 +385,14 @@ TEST(SniperRounds, AGrenadeExplodesOnAHitAndWhenItsLifeEnds) {
         EXPECT_LT(t.play.Player.Health, health);
         EXPECT_GE(t.play.Player.Health, health - 15);
         EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"EXPLODE"});
-        ASSERT_EQ(t.Slot(0).State, State::Exploded);
+        ASSERT_EQ(t.Slot(0).State, RoundState::Exploded);
         for (int i = 0; i < 30; ++i) {
             const SniperRounds::RoundCamera c = t.s().Camera(0, 1);
-            EXPECT_EQ(c.Shot, Shot::Kill) << i;
+            EXPECT_EQ(c.Shot, RoundShot::Kill) << i;
             EXPECT_EQ(c.Time, static_cast<float>(i)) << i;
             t.s().Update(1);
         }
-        EXPECT_EQ(t.Slot(0).State, State::Free);
+        EXPECT_EQ(t.Slot(0).State, RoundState::Free);
     }
     {
         Range t;
@@ -400,9 +400,9 @@ TEST(SniperRounds, AGrenadeExplodesOnAHitAndWhenItsLifeEnds) {
         // Beside the end of the flight, off its line.
         QelObject& near = t.Solid({2770, 30, 98}, "XA", 100);
         const std::int32_t health = t.play.Player.Health;
-        ASSERT_TRUE(t.Fire(Kind::Grenade, {20, 20, 100}, 0, 0));
+        ASSERT_TRUE(t.Fire(RoundType::Grenade, {20, 20, 100}, 0, 0));
         EXPECT_EQ(t.FlyOut(100), 75);
-        EXPECT_EQ(t.Slot(0).State, State::Exploded);
+        EXPECT_EQ(t.Slot(0).State, RoundState::Exploded);
         EXPECT_GT(near.Health, 0);
         EXPECT_LT(near.Health, 100);
         EXPECT_EQ(near.HitType, -7);
@@ -457,10 +457,10 @@ TEST(SniperRounds, AHomingRoundTurnsAtMost270ADegreesASecondWithoutOvershootingA
     Range t;
     ScriptRuntime& r = t.Start();
     QelObject& target = t.Solid({300, 300, 498}, "XB", 1000);
-    ASSERT_TRUE(t.Fire(Kind::Homing, {0, 0, 500}, 0, 0, &target));
+    ASSERT_TRUE(t.Fire(RoundType::Homing, {0, 0, 500}, 0, 0, &target));
     bool settled = false;
     int tick = 0;
-    while (t.Slot(0).State == State::Flying && tick < 240) {
+    while (t.Slot(0).State == RoundState::Flying && tick < 240) {
         const SniperRounds::Round& round = t.Slot(0);
         const Box box = r.GetWorldBounds(target);
         const Vector3 d = (box.Min + box.Max) * 0.5f - round.Position;
@@ -468,7 +468,7 @@ TEST(SniperRounds, AHomingRoundTurnsAtMost270ADegreesASecondWithoutOvershootingA
         const float yaw = round.Yaw, pitch = round.Pitch;
         t.s().Update(1);
         ++tick;
-        if (round.State != State::Flying) break;
+        if (round.State != RoundState::Flying) break;
         const float step = ScriptMath::WrapAngle(round.Yaw - yaw);
         if (tick <= 6) {
             EXPECT_EQ(step, 0) << tick;
@@ -482,7 +482,7 @@ TEST(SniperRounds, AHomingRoundTurnsAtMost270ADegreesASecondWithoutOvershootingA
         if (round.Speed == 250) settled = true;
     }
     EXPECT_TRUE(settled);
-    EXPECT_EQ(t.Slot(0).State, State::HitTarget);
+    EXPECT_EQ(t.Slot(0).State, RoundState::HitTarget);
     EXPECT_EQ(target.Health, 992);
 }
 
@@ -495,7 +495,7 @@ TEST(SniperRounds, AHomingRoundAimsAtAShownHeadAndFliesStraightOnWhenItsTargetDi
             t.Solid({150, 0, 490}, "XB", 1000,
                     {{"BODY", {{-1, -1, 0}, {1, 1, 2}}}, {"Head", {{-1, -1, 20}, {1, 1, 22}}}});
         if (hidden) target.HiddenParts = 2;
-        ASSERT_TRUE(t.Fire(Kind::Homing, {0, 0, 500}, 0, 0, &target));
+        ASSERT_TRUE(t.Fire(RoundType::Homing, {0, 0, 500}, 0, 0, &target));
         EXPECT_EQ(t.Slot(0).HeadPart, 1);
         for (int i = 0; i < 10; ++i)
             t.s().Update(1);
@@ -508,7 +508,7 @@ TEST(SniperRounds, AHomingRoundAimsAtAShownHeadAndFliesStraightOnWhenItsTargetDi
     Range t;
     t.Start();
     QelObject& target = t.Solid({150, 150, 498}, "XB", 1000);
-    ASSERT_TRUE(t.Fire(Kind::Homing, {0, 0, 500}, 0, 0, &target));
+    ASSERT_TRUE(t.Fire(RoundType::Homing, {0, 0, 500}, 0, 0, &target));
     for (int i = 0; i < 10; ++i)
         t.s().Update(1);
     target.Dead = true;
@@ -533,7 +533,7 @@ TEST(SniperRounds, CamerasAndDrawnTransformsBlendTheYawTheShorterWay) {
     // The target lies 20 degrees left of the eye: the round, fired at 355, turns across 0.
     QelObject& target =
         t.Solid({200 * std::cos(Engine::Radians(20)), 200 * std::sin(Engine::Radians(20)), 498}, "XB", 1000);
-    ASSERT_TRUE(t.Fire(Kind::Homing, {0, 0, 500}, 355, 0, &target));
+    ASSERT_TRUE(t.Fire(RoundType::Homing, {0, 0, 500}, 355, 0, &target));
     const SniperRounds::Round& round = t.Slot(0);
     bool crossed = false;
     for (int i = 0; i < 60 && !crossed; ++i) {
@@ -559,7 +559,7 @@ TEST(SniperRounds, AMortarBouncesAtThreeQuartersAndGoesOffHalfASecondAfterComing
     Range t;
     ScriptRuntime& r = t.Start();
     // 30 degrees down from 3 over the floor: it lands in the first tick.
-    ASSERT_TRUE(t.Fire(Kind::Mortar, {20, 5, 3}, 90, 30));
+    ASSERT_TRUE(t.Fire(RoundType::Mortar, {20, 5, 3}, 90, 30));
     const SniperRounds::Round& round = t.Slot(0);
     const float speed = round.Speed, climb = round.Climb;
     t.s().Update(1);
@@ -569,7 +569,7 @@ TEST(SniperRounds, AMortarBouncesAtThreeQuartersAndGoesOffHalfASecondAfterComing
     EXPECT_NEAR(round.Position.Z, 0.5f, 0.05);
 
     int rest = -1, tick = 1;
-    while (round.State == State::Flying && tick < 450) {
+    while (round.State == RoundState::Flying && tick < 450) {
         t.s().Update(1);
         ++tick;
         if (rest < 0 && round.Life == 15) {
@@ -580,7 +580,7 @@ TEST(SniperRounds, AMortarBouncesAtThreeQuartersAndGoesOffHalfASecondAfterComing
     }
     ASSERT_GT(rest, 0);
     EXPECT_EQ(tick, rest + 15);
-    EXPECT_EQ(round.State, State::Exploded);
+    EXPECT_EQ(round.State, RoundState::Exploded);
     const std::vector<std::string> sounds = t.TakeSounds();
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.back(), "EXPLODE");
@@ -591,11 +591,11 @@ TEST(SniperRounds, AMortarFiredLevelLandsAndOneThatNeverRestsGoesOffAfter450Tick
     {
         Range t;
         t.Start();
-        ASSERT_TRUE(t.Fire(Kind::Mortar, {20, 20, 2}, 270, 0));
+        ASSERT_TRUE(t.Fire(RoundType::Mortar, {20, 20, 2}, 270, 0));
         const SniperRounds::Round& round = t.Slot(0);
         bool landed = false;
         int ticks = 0;
-        while (round.State == State::Flying && ticks < 450) {
+        while (round.State == RoundState::Flying && ticks < 450) {
             const float climb = round.Climb;
             t.s().Update(1);
             ++ticks;
@@ -603,14 +603,14 @@ TEST(SniperRounds, AMortarFiredLevelLandsAndOneThatNeverRestsGoesOffAfter450Tick
         }
         EXPECT_TRUE(landed);
         EXPECT_LT(ticks, 450);
-        EXPECT_EQ(round.State, State::Exploded);
+        EXPECT_EQ(round.State, RoundState::Exploded);
     }
     {
         Range t;
         t.Start();
-        ASSERT_TRUE(t.Fire(Kind::Mortar, {-5000, 0, 500}, 0, 0));
+        ASSERT_TRUE(t.Fire(RoundType::Mortar, {-5000, 0, 500}, 0, 0));
         EXPECT_EQ(t.FlyOut(500), 450);
-        EXPECT_EQ(t.Slot(0).State, State::Exploded);
+        EXPECT_EQ(t.Slot(0).State, RoundState::Exploded);
     }
 }
 
@@ -626,7 +626,7 @@ TEST(SniperRounds, AGuidedMortarFollowsThePathToItsLastTimeLessOneTickAndExplode
     const SniperRounds::Round& round = t.Slot(0);
 
     // Not before it has touched the level.
-    ASSERT_TRUE(t.Fire(Kind::Mortar, {20, 5, 3}, 90, 30));
+    ASSERT_TRUE(t.Fire(RoundType::Mortar, {20, 5, 3}, 90, 30));
     r.Rounds.GuideLastMortar(path);
     EXPECT_EQ(round.Path, 0);
     t.s().Update(1); // lands
@@ -641,21 +641,21 @@ TEST(SniperRounds, AGuidedMortarFollowsThePathToItsLastTimeLessOneTickAndExplode
 
     for (int k = 1; k < 19; ++k) {
         t.s().Update(1);
-        ASSERT_EQ(round.State, State::Flying) << k;
+        ASSERT_EQ(round.State, RoundState::Flying) << k;
         EXPECT_EQ(round.Life, 99) << k;
         EXPECT_EQ(round.Position, *r.Motion.PathPosition(path, static_cast<float>(k))) << k;
     }
     t.TakeSounds();
     t.s().Update(1);
-    EXPECT_EQ(round.State, State::Exploded);
+    EXPECT_EQ(round.State, RoundState::Exploded);
     EXPECT_EQ(round.PathTime, 19);
     EXPECT_EQ(round.Position, *r.Motion.PathPosition(path, 19));
     EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"EXPLODE"});
 
     // Its slot taken by a new mortar, there is no last mortar to guide until that one lands.
-    while (round.State != State::Free)
+    while (round.State != RoundState::Free)
         t.s().Update(1);
-    ASSERT_TRUE(t.Fire(Kind::Mortar, {-5000, 0, 500}, 0, 0));
+    ASSERT_TRUE(t.Fire(RoundType::Mortar, {-5000, 0, 500}, 0, 0));
     t.s().Update(1);
     r.Rounds.GuideLastMortar(path);
     EXPECT_EQ(round.Path, 0);
@@ -752,8 +752,8 @@ TEST(SniperRounds, VisualsListTheFlyingRoundsWithAModelAndTransformOfBlendsTheir
     const auto model = SolidModel({{"NOSE", {{-0.2f, -0.2f, -1}, {0.2f, 0.2f, 1}}}});
     t.play.Play.Program.Models.set("SW_SHOT", model);
     ScriptRuntime& r = t.Start();
-    ASSERT_TRUE(t.Fire(Kind::Plain, {20, 20, 100}, 30, -10));
-    ASSERT_TRUE(t.Fire(Kind::Homing, {20, 20, 100}, 0, 0)); // no model of its name
+    ASSERT_TRUE(t.Fire(RoundType::Plain, {20, 20, 100}, 30, -10));
+    ASSERT_TRUE(t.Fire(RoundType::Homing, {20, 20, 100}, 0, 0)); // no model of its name
     std::span<QelObject* const> visuals = r.Rounds.Visuals();
     ASSERT_EQ(visuals.size(), 1u);
     QelObject& visual = *visuals[0];

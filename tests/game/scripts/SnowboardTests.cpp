@@ -25,7 +25,7 @@ using Game::Scripts::Rides;
 using Game::Scripts::Snowboard;
 using Mix = Game::Audio::SoundMixer;
 using Tests::RideLevel;
-constexpr float Step = RideLevel::Step;
+constexpr float SnowboardStep = RideLevel::Step;
 
 namespace {
 
@@ -41,7 +41,7 @@ struct BoardRide : RideLevel {
     }
     Snowboard& b() { return *r->Rides.Board; }
     void Ride(int steps) {
-        for (int i = 0; i < steps; ++i) v().Update(input(), Step);
+        for (int i = 0; i < steps; ++i) v().Update(input(), SnowboardStep);
     }
     // A path of two keys whose tangents are the chord, so that it runs straight from a to b
     // over the frames.
@@ -274,7 +274,7 @@ TEST(Snowboard, ThePitchFollowsTheSlopeAtMost90DegreesASecondWithin45) {
     const float slope = 360 - Engine::Degrees(std::atan(0.6f));
     float before = b.Pitch;
     for (int i = 0; i < 20; ++i) {
-        b.UpdatePitch(Step);
+        b.UpdatePitch(SnowboardStep);
         EXPECT_TRUE(b.OnGround);
         EXPECT_LE(std::fabs(Snowboard::WrapHalf(b.Pitch - before)), 3.0001f) << i;
         before = b.Pitch;
@@ -283,15 +283,15 @@ TEST(Snowboard, ThePitchFollowsTheSlopeAtMost90DegreesASecondWithin45) {
     EXPECT_GT(b.Pitch, 180) << "nose down";
     // Beyond 45 either way it turns back to 45 first, whatever the slope.
     b.Pitch = 46;
-    b.UpdatePitch(Step);
+    b.UpdatePitch(SnowboardStep);
     EXPECT_NEAR(b.Pitch, 45, 1e-3f);
     b.Pitch = 314;
-    b.UpdatePitch(Step);
+    b.UpdatePitch(SnowboardStep);
     EXPECT_NEAR(b.Pitch, 315, 1e-3f);
     // In the air nothing changes.
     t.v().Position.Z = 12;
     b.Pitch = 10;
-    b.UpdatePitch(Step);
+    b.UpdatePitch(SnowboardStep);
     EXPECT_FALSE(b.OnGround);
     EXPECT_EQ(b.Pitch, 10);
 }
@@ -400,22 +400,22 @@ TEST(Snowboard, TheHeadingTurnsTowardThePathAndThePlayerTowardTheHeading) {
     BoardRide t({20, 20, 0}, 0);
     Snowboard& b = t.b();
     b.PathYaw = 90;
-    b.Turn(Step, 1);
+    b.Turn(SnowboardStep, 1);
     EXPECT_NEAR(b.Heading, 1.33333f, 1e-4f);
     // Carving toward the bend turns faster, in the air slowly.
     b.Carve = 30;
-    b.Turn(Step, 1);
+    b.Turn(SnowboardStep, 1);
     EXPECT_NEAR(b.Heading, 1.33333f + 2.33333f, 1e-3f);
     b.OnGround = false;
-    b.Turn(Step, 1);
+    b.Turn(SnowboardStep, 1);
     EXPECT_NEAR(b.Heading, 3.66666f + 0.4f, 1e-3f);
     EXPECT_NEAR(t.v().Yaw, b.Heading, 1e-4f);
     t.v().Yaw = 180;
-    b.Turn(Step, 1);
+    b.Turn(SnowboardStep, 1);
     EXPECT_NEAR(t.v().Yaw, 168, 1e-3f) << "at most 360 degrees a second";
 
     b.Carve = 10;
-    b.Place(Step);
+    b.Place(SnowboardStep);
     EXPECT_EQ(t.board->Position, (t.v().Position - Vector3{0, 0, 0.25f}));
     EXPECT_NEAR(t.board->Yaw, b.Heading + 10, 1e-4f);
     EXPECT_NEAR(b.Pitch, 2.5f, 1e-5f);
@@ -488,7 +488,7 @@ TEST(Snowboard, TheRideEndsWhenThePlayerDiesOrTheBoardIsNoLongerRideable) {
     u.Ride(3);
     EXPECT_TRUE(u.r->Rides.Board);
     u.board->Flags &= ~Rides::FlagRideable;
-    u.r->Update(Step);
+    u.r->Update(SnowboardStep);
     EXPECT_FALSE(u.r->Rides.Board);
     u.Ride(3); // on foot again
     EXPECT_FALSE(u.v().PoseOverride);

@@ -41,7 +41,7 @@ struct TwisterLevel {
     }
 };
 
-void ExpectNear(Vector3 a, Vector3 b, float tolerance, const std::string& what) {
+void TwisterExpectNear(Vector3 a, Vector3 b, float tolerance, const std::string& what) {
     EXPECT_NEAR(a.X, b.X, tolerance) << what;
     EXPECT_NEAR(a.Y, b.Y, tolerance) << what;
     EXPECT_NEAR(a.Z, b.Z, tolerance) << what;
@@ -55,17 +55,17 @@ TEST(Twister, ItSpiralsUpAndOutForFourTurnsThenSplits) {
     Twister& w = t.Add(centre);
     t.Run(15);
     EXPECT_NEAR(w.Spin, 360, 1e-3);
-    ExpectNear(w.Position, centre + Vector3{3.75f, 0, 3.75f}, 1e-3f, "a quarter of the way");
-    ExpectNear(w.Velocity, {0, -200, 0}, 1e-3f, "along the circle");
+    TwisterExpectNear(w.Position, centre + Vector3{3.75f, 0, 3.75f}, 1e-3f, "a quarter of the way");
+    TwisterExpectNear(w.Velocity, {0, -200, 0}, 1e-3f, "along the circle");
     EXPECT_EQ(w.Trail.Points.size(), 5u);
-    ExpectNear(w.Trail.Points.back(), w.Position, 0, "the trail ends where it is");
+    TwisterExpectNear(w.Trail.Points.back(), w.Position, 0, "the trail ends where it is");
     EXPECT_EQ(w.Life, 150) << "no life is spent while spiralling";
 
     t.Run(44);
     EXPECT_FALSE(w.Moving) << "59 ticks";
     t.Run(1);
     EXPECT_TRUE(w.Moving) << "60 ticks";
-    ExpectNear(w.Position, centre + Vector3{15, 0, 15}, 0.01f, "at the split");
+    TwisterExpectNear(w.Position, centre + Vector3{15, 0, 15}, 0.01f, "at the split");
     EXPECT_EQ(w.Target, nullptr) << "no solid object to chase";
 }
 
@@ -75,8 +75,8 @@ TEST(Twister, AMovingTwisterBouncesOffWallsWithoutLoss) {
     w.Moving = true;
     w.Velocity = {0, -60, 0};
     t.Run(1);
-    ExpectNear(w.Velocity, {0, 60, 0}, 1e-4f, "straight back");
-    ExpectNear(w.Position, {20, 0.1f, 2}, 1e-4f, "just off the south wall");
+    TwisterExpectNear(w.Velocity, {0, 60, 0}, 1e-4f, "straight back");
+    TwisterExpectNear(w.Position, {20, 0.1f, 2}, 1e-4f, "just off the south wall");
     EXPECT_EQ(w.Life, 149);
 
     // At a slant only the part across the wall turns.
@@ -84,7 +84,7 @@ TEST(Twister, AMovingTwisterBouncesOffWallsWithoutLoss) {
     s.Moving = true;
     s.Velocity = {60, 30, 0};
     t.Run(1);
-    ExpectNear(s.Velocity, {-60, 30, 0}, 1e-4f, "mirrored");
+    TwisterExpectNear(s.Velocity, {-60, 30, 0}, 1e-4f, "mirrored");
     EXPECT_NEAR(s.Position.X, 39.9f, 1e-4f);
 }
 
@@ -142,7 +142,7 @@ TEST(Twister, WithoutATargetItFliesOnUntilItsLifeIsSpent) {
     w.Velocity = {10, 0, 0};
     u.Run(1);
     EXPECT_EQ(w.Target, nullptr);
-    ExpectNear(w.Velocity, {10, 0, 0}, 0, "straight on");
+    TwisterExpectNear(w.Velocity, {10, 0, 0}, 0, "straight on");
 }
 
 TEST(Twister, ItGrindsDownWhatItIsInside) {

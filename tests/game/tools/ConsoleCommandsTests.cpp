@@ -117,7 +117,7 @@ TEST(ConsoleCommands, RegistersTheNineteenCommandsInOrder) {
 }
 
 // One line on the console: the reply, and a check of what it did.
-struct Row {
+struct ConsoleCommandsRow {
     const char* Line;
     bool InLevel;
     const char* Reply;
@@ -132,7 +132,7 @@ TEST(ConsoleCommands, RepliesAndEffectsOfEachCommand) {
     const std::string timeUsage = "Usage: timescale <x> (0 to 10)";
     const auto withBeta = [](Console& c) { c.Ui->Beta = Formats::BetaDemo{}; };
     const auto noEvent = [](Console& c) { EXPECT_EQ(c.Commands->PendingEvent, Event::None); };
-    const std::vector<Row> rows{
+    const std::vector<ConsoleCommandsRow> rows{
         // map
         {"map 3", false, "Loading level 3",
          [](Console& c) {
@@ -264,7 +264,7 @@ TEST(ConsoleCommands, RepliesAndEffectsOfEachCommand) {
         {"mods", false, "No mods in mods/"},
         {"mods", true, "No mods in mods/\nmods: none"},
     };
-    for (const Row& row : rows) {
+    for (const ConsoleCommandsRow& row : rows) {
         SCOPED_TRACE(row.Line);
         Console c;
         if (row.InLevel) c.InLevel();

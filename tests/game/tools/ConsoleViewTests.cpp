@@ -41,7 +41,7 @@ Formats::Font EvenFont() {
     return f;
 }
 
-struct Scene {
+struct ConsoleViewScene {
     Tests::NullRenderer R;
     Hud::FontView Font{*R.Renderer, EvenFont(), R.Renderer->CreatePaletteTexture(std::vector<std::uint8_t>(1024, 9))};
     Engine::Diagnostics::LogRing Ring{500};
@@ -79,7 +79,7 @@ struct Scene {
 };
 
 TEST(DevTextView, BytesAreLatin1InABufferThatGrowsByDoubling) {
-    Scene s;
+    ConsoleViewScene s;
     DevTextView text(*s.R.Renderer, s.Font);
     const struct {
         const char* Text;
@@ -103,7 +103,7 @@ TEST(DevTextView, BytesAreLatin1InABufferThatGrowsByDoubling) {
 }
 
 TEST(ConsoleView, HalfwayThePanelEdgePromptAndNewestLineSitAt90And86And77) {
-    Scene s;
+    ConsoleViewScene s;
     for (int i = 0; i < 30; ++i) s.Ring.Add(std::string(1, static_cast<char>('A' + i)) + "line");
     s.Console.Slide = 0.5f;
     s.Console.Line = "map";
@@ -147,7 +147,7 @@ TEST(ConsoleView, ScrollingBackHidesTheNewestLines) {
         {5, 0, {0, 4}},
     };
     for (const auto& c : cases) {
-        Scene s;
+        ConsoleViewScene s;
         for (int i = 0; i < c.Kept; ++i) s.Ring.Add(std::string(1, static_cast<char>('A' + i)));
         s.Console.Slide = 1;
         s.Console.Scroll = c.Scroll;
@@ -165,7 +165,7 @@ TEST(ConsoleView, ScrollingBackHidesTheNewestLines) {
 }
 
 TEST(ConsoleView, ClosedDrawsNothing) {
-    Scene s;
+    ConsoleViewScene s;
     s.Ring.Add("x");
     s.View.TouchControls = true;
     s.View.Draw(s.Console, s.Ring);
@@ -174,7 +174,7 @@ TEST(ConsoleView, ClosedDrawsNothing) {
 
 TEST(ConsoleView, TheCloseButtonShowsOnlyWithTouchControls) {
     for (bool touch : {false, true}) {
-        Scene s;
+        ConsoleViewScene s;
         s.View.TouchControls = touch;
         s.Console.Slide = 1;
         s.View.Draw(s.Console, s.Ring);
@@ -204,7 +204,7 @@ TEST(ConsoleView, TheCloseButtonShowsOnlyWithTouchControls) {
 }
 
 TEST(ConsoleView, CloseAreaFollowsThePanelAndSpotFindsTheFourAreas) {
-    Scene s;
+    ConsoleViewScene s;
     const CanvasRect safe{10, 20, 400, 300};
     EXPECT_EQ(s.View.CloseArea(180, safe), (CanvasRect{374, 24, 32, 32}));
     EXPECT_EQ(s.View.CloseArea(150, safe), (CanvasRect{374, 24, 32, 32})) << "held inside the safe area";
@@ -231,7 +231,7 @@ TEST(ConsoleView, CloseAreaFollowsThePanelAndSpotFindsTheFourAreas) {
 }
 
 TEST(ConsoleView, ThePromptIsRebuiltOnlyWhenTheLineChanges) {
-    Scene s;
+    ConsoleViewScene s;
     s.Console.Slide = 1;
     s.View.Draw(s.Console, s.Ring);
     EXPECT_EQ(s.View.Prompt, "] _");
@@ -244,7 +244,7 @@ TEST(ConsoleView, ThePromptIsRebuiltOnlyWhenTheLineChanges) {
 // The frame of an open console whose log has not changed, with the overlay on between its
 // rebuilds, allocates nothing: the ring's copy, the prompt, the text bytes, the quads.
 TEST(DevUiView, AnOpenConsoleFrameAllocatesNothingWhileNothingChanges) {
-    Scene s;
+    ConsoleViewScene s;
     Tests::ManualClock clock;
     DevSession dev;
     DevConsole console(s.Registry, dev.History, dev.Log, [&](const std::string& line) { dev.Log.Add(line); });
@@ -281,7 +281,7 @@ TEST(DevUiView, AnOpenConsoleFrameAllocatesNothingWhileNothingChanges) {
 }
 
 TEST(DevUiView, OverlayLinesAreRebuiltAtMostEveryQuarterSecondBelowThePanel) {
-    Scene s;
+    ConsoleViewScene s;
     Tests::ManualClock clock;
     DevSession dev;
     DevUi ui(s.Console, [] {});

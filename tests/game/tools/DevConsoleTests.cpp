@@ -21,12 +21,12 @@ using Engine::RawKey;
 using Lines = std::vector<std::string>;
 
 // Scancodes of the keys the console reads.
-constexpr int Grave = 53, F3 = 60, Tab = 43, Enter = 40, Backspace = 42, Up = 82, Down = 81, PageUp = 75,
-              PageDown = 78, Escape = 41, W = 26;
+constexpr int Grave = 53, F3 = 60, Tab = 43, DevConsoleEnter = 40, DevConsoleBackspace = 42, DevConsoleUp = 82, DevConsoleDown = 81, PageUp = 75,
+              PageDown = 78, DevConsoleEscape = 41, W = 26;
 
 // A console over its own ring, printing into it, with the command set's shape: map, teleport
 // (alias tp), timescale, and the console's help and clear added last.
-struct Console {
+struct DevConsoleConsole {
     Engine::Diagnostics::LogRing Ring{500};
     CommandRegistry Registry;
     CommandHistory History;
@@ -49,7 +49,7 @@ struct Console {
         return r;
     }
 
-    Console()
+    DevConsoleConsole()
         : C(Filled(Registry), History, Ring,
             [this](const std::string& line) {
                 Printed.push_back(line);
@@ -82,7 +82,7 @@ private:
 };
 
 TEST(DevConsole, GraveTogglesAndThatFramesInputReachesNothing) {
-    Console t;
+    DevConsoleConsole t;
     EXPECT_EQ(t.Frame({Grave, W}, "`x"), ConsoleState::Open) << "the opening frame is withheld";
     EXPECT_TRUE(t.C.IsOpen());
     EXPECT_EQ(t.C.Line, "") << "nothing is typed in the frame that opens";
@@ -93,7 +93,7 @@ TEST(DevConsole, GraveTogglesAndThatFramesInputReachesNothing) {
 
     t.Frame({}, "ab");
     EXPECT_EQ(t.C.Line, "ab");
-    EXPECT_EQ(t.Frame({Grave, Enter, Backspace}, "`cd"), ConsoleState::Open) << "the closing frame is withheld";
+    EXPECT_EQ(t.Frame({Grave, DevConsoleEnter, DevConsoleBackspace}, "`cd"), ConsoleState::Open) << "the closing frame is withheld";
     EXPECT_FALSE(t.C.IsOpen());
     EXPECT_EQ(t.C.Line, "ab") << "neither the text nor the keys of the closing frame reach the line";
     EXPECT_TRUE(t.Printed.empty());
@@ -107,14 +107,14 @@ TEST(DevConsole, GraveTogglesAndThatFramesInputReachesNothing) {
 
 TEST(DevConsole, EscapeOrAPadsBackClosesAndWithholdsOnlyThatFrame) {
     for (bool pad : {false, true}) {
-        Console t;
+        DevConsoleConsole t;
         t.Open();
         if (pad) {
             t.Input.BeginFrame();
             t.Input.SetPadMenu(MenuKey::Back, true);
             EXPECT_EQ(t.Ui.Update(t.Input, 0.1f), ConsoleState::Open) << pad;
         } else {
-            EXPECT_EQ(t.Frame({Escape}), ConsoleState::Open);
+            EXPECT_EQ(t.Frame({DevConsoleEscape}), ConsoleState::Open);
         }
         EXPECT_FALSE(t.C.IsOpen()) << pad;
         EXPECT_TRUE(t.Input.MenuPressed.empty()) << "the Back of the closing frame is withheld";
@@ -135,13 +135,13 @@ TEST(DevConsole, TypingKeepsLatin1AndErasesWholeCharacters) {
         {"caf\xC3\xA9", "caf\xC3\xA9"},     // é is Latin-1
         {"\xE2\x82\xAC", "?"},              // € is not
         {"\xF0\x9F\x98\x80", "?"},          // nor an emoji: one '?'
-        {"a\xC3\xA9\b", "a"},               // Backspace takes the whole é
+        {"a\xC3\xA9\b", "a"},               // DevConsoleBackspace takes the whole é
         {"\xE2\x82\xAC\b", ""},
         {"\xFF", "?"},                      // a malformed byte
         {"a\x7F", "a\x7F"},
     };
     for (const auto& c : cases) {
-        Console t;
+        DevConsoleConsole t;
         t.Open();
         t.Frame({}, c.Typed);
         EXPECT_EQ(t.C.Line, c.Line) << c.Typed;
@@ -149,45 +149,45 @@ TEST(DevConsole, TypingKeepsLatin1AndErasesWholeCharacters) {
 }
 
 TEST(DevConsole, EnterRunsTheLineAndABlankLineNothing) {
-    Console t;
+    DevConsoleConsole t;
     t.Open();
     t.Frame({PageUp});
-    t.Frame({Enter}, "   ");
+    t.Frame({DevConsoleEnter}, "   ");
     EXPECT_TRUE(t.Printed.empty()) << "a blank line prints nothing";
     EXPECT_TRUE(t.History.Lines().empty()) << "and is not kept";
     EXPECT_EQ(t.C.Scroll, 0) << "but resets the scroll";
     EXPECT_EQ(t.C.Line, "");
 
-    t.Frame({Enter}, "  map 3 ");
+    t.Frame({DevConsoleEnter}, "  map 3 ");
     EXPECT_EQ(t.Printed, (Lines{"] map 3", "got 3"}));
     EXPECT_EQ(t.History.Lines().back(), "map 3");
-    t.Frame({Enter}, "nothing here");
+    t.Frame({DevConsoleEnter}, "nothing here");
     EXPECT_EQ(t.Printed.back(), "Unknown command: nothing") << "an unknown line still goes to the history";
     EXPECT_EQ(t.History.Lines().back(), "nothing here");
     EXPECT_EQ(t.Log(), t.Printed) << "printing reaches the ring";
 }
 
 TEST(DevConsole, UpAndDownWalkTheHistory) {
-    Console t;
+    DevConsoleConsole t;
     t.Open();
     t.Frame({}, "typed");
-    t.Frame({Up});
+    t.Frame({DevConsoleUp});
     EXPECT_EQ(t.C.Line, "") << "Up on an empty history";
     t.C.Run("map 1");
     t.C.Run("map 2");
-    t.Frame({Up});
+    t.Frame({DevConsoleUp});
     EXPECT_EQ(t.C.Line, "map 2");
-    t.Frame({Up});
-    t.Frame({Up});
+    t.Frame({DevConsoleUp});
+    t.Frame({DevConsoleUp});
     EXPECT_EQ(t.C.Line, "map 1");
-    t.Frame({Down});
+    t.Frame({DevConsoleDown});
     EXPECT_EQ(t.C.Line, "map 2");
-    t.Frame({Down});
+    t.Frame({DevConsoleDown});
     EXPECT_EQ(t.C.Line, "");
 }
 
 TEST(DevConsole, PageKeysScrollByFiveWithoutGoingBelowZero) {
-    Console t;
+    DevConsoleConsole t;
     t.Open();
     t.Frame({PageDown});
     EXPECT_EQ(t.C.Scroll, 0);
@@ -201,7 +201,7 @@ TEST(DevConsole, PageKeysScrollByFiveWithoutGoingBelowZero) {
 }
 
 TEST(DevConsole, TabCompletesAndPrintsSeveralCandidates) {
-    Console t;
+    DevConsoleConsole t;
     t.Open();
     t.Frame({Tab});
     EXPECT_EQ(t.C.Line, "") << "a tab adds nothing to an empty line";
@@ -220,7 +220,7 @@ TEST(DevConsole, TabCompletesAndPrintsSeveralCandidates) {
 }
 
 TEST(DevConsole, HelpListsTheUsagesWithAliasesAndEndsWithItsOwn) {
-    Console t;
+    DevConsoleConsole t;
     t.C.Run("help");
     EXPECT_EQ(t.Printed, (Lines{"] help", "map <level> [arena]", "teleport <x> <y> <z>  (also tp)",
                                 "timescale <factor>", "help", "clear"}));
@@ -233,25 +233,25 @@ TEST(DevConsole, HelpListsTheUsagesWithAliasesAndEndsWithItsOwn) {
 }
 
 TEST(DevConsole, ClearEmptiesTheLogWithItsOwnEcho) {
-    Console t;
+    DevConsoleConsole t;
     t.Open();
     t.C.Run("map 1");
     t.C.Scroll = 10;
-    t.Frame({Enter}, "clear");
+    t.Frame({DevConsoleEnter}, "clear");
     EXPECT_TRUE(t.Log().empty());
     EXPECT_EQ(t.C.Scroll, 0);
     EXPECT_EQ(t.History.Lines().back(), "clear");
 }
 
 TEST(DevConsole, ThePanelSlidesAtFivePerSecondBothWays) {
-    Console t;
+    DevConsoleConsole t;
     t.Frame({Grave}, "", 0.1f);
     EXPECT_FLOAT_EQ(t.C.Slide, 0.5f);
     t.Frame({}, "", 0.1f);
     EXPECT_FLOAT_EQ(t.C.Slide, 1.0f);
     t.Frame({}, "", 1.0f);
     EXPECT_FLOAT_EQ(t.C.Slide, 1.0f);
-    t.Frame({Escape}, "", 0.04f);
+    t.Frame({DevConsoleEscape}, "", 0.04f);
     EXPECT_FLOAT_EQ(t.C.Slide, 0.8f);
     EXPECT_EQ(t.Frame({}, "", 0.04f), ConsoleState::Closed) << "the screen has its input while the panel slides out";
     EXPECT_FLOAT_EQ(t.C.Slide, 0.6f);
@@ -260,7 +260,7 @@ TEST(DevConsole, ThePanelSlidesAtFivePerSecondBothWays) {
 }
 
 TEST(DevUi, F3TogglesTheOverlayWithTheConsoleOpenOrClosed) {
-    Console t;
+    DevConsoleConsole t;
     EXPECT_EQ(t.Frame({F3}), ConsoleState::Closed) << "F3 alone keeps the input for the screen";
     EXPECT_TRUE(t.Overlay);
     t.Open();

@@ -22,7 +22,7 @@ using Play::BomberTest;
 using Play::ViewerOptions;
 using Tests::PlayRuntime;
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float RideTestStep = 1.0f / 60.0f;
 
 TEST(RideTest, WaitsForTheDelayThenTeleportsKillsAndMountsOnce) {
     PlayRuntime level;
@@ -40,13 +40,13 @@ TEST(RideTest, WaitsForTheDelayThenTeleportsKillsAndMountsOnce) {
     Engine::Input& input = level.Play.Input;
 
     float t = 0;
-    for (; t + Step < o.Delay; t += Step) {
+    for (; t + RideTestStep < o.Delay; t += RideTestStep) {
         test.Step(level.Player, r, input, t);
         EXPECT_FALSE(test.Started);
     }
     EXPECT_EQ(guard.Health, 100);
     const int teleports = level.Player.Teleports;
-    for (int i = 0; i < 3; ++i, t += Step)
+    for (int i = 0; i < 3; ++i, t += RideTestStep)
         test.Step(level.Player, r, input, t);
     EXPECT_TRUE(test.Started);
     EXPECT_EQ(r.CurrentArena, "ROOM2");
@@ -69,7 +69,7 @@ TEST(RideTest, ARideNameThatNoObjectHasStillTeleportsAndKills) {
     o.Kill = "GUARD";
     o.Ride = "NOBODY";
     RideTest test(o);
-    test.Step(level.Player, r, level.Play.Input, Step);
+    test.Step(level.Player, r, level.Play.Input, RideTestStep);
     EXPECT_EQ(r.CurrentArena, "HALL1");
     EXPECT_EQ(guard.Health, 0);
     EXPECT_EQ(r.Rides.Ridden(), nullptr);
@@ -77,7 +77,7 @@ TEST(RideTest, ARideNameThatNoObjectHasStillTeleportsAndKills) {
     ViewerOptions none;
     none.Kill = "NOBODY";
     RideTest quiet(none);
-    quiet.Step(level.Player, r, level.Play.Input, Step);
+    quiet.Step(level.Player, r, level.Play.Input, RideTestStep);
     EXPECT_TRUE(quiet.Started);
 }
 
@@ -106,7 +106,7 @@ TEST(RideTest, TheBomberTestPutsThePlayerOnTheRiddenBomberOnce) {
     Engine::Input& input = level.Play.Input;
 
     float t = 0;
-    for (; t < o.Delay + 1; t += Step) {
+    for (; t < o.Delay + 1; t += RideTestStep) {
         test.Step(vuzo, r, input, t);
         EXPECT_FALSE(test.StrikeHit) << t;
     }
@@ -122,7 +122,7 @@ TEST(RideTest, TheBomberTestPutsThePlayerOnTheRiddenBomberOnce) {
 
     bomber.Flags |= RideTest::RiddenFlag;
     const int teleports = vuzo.Teleports;
-    test.Step(vuzo, r, input, t += Step);
+    test.Step(vuzo, r, input, t += RideTestStep);
     ASSERT_TRUE(test.Placed);
     const Formats::Box box = r.GetWorldBounds(bomber);
     EXPECT_EQ(vuzo.Position, (Engine::Vector3{40, 50, box.Max.Z + 1}));
@@ -135,7 +135,7 @@ TEST(RideTest, TheBomberTestPutsThePlayerOnTheRiddenBomberOnce) {
     EXPECT_EQ(vuzo.Teleports, teleports + 1);
 
     bomber.Position = {0, 0, 0};
-    test.Step(vuzo, r, input, t += Step);
+    test.Step(vuzo, r, input, t += RideTestStep);
     EXPECT_EQ(vuzo.Teleports, teleports + 1); // once
     EXPECT_EQ(shed.GroupCounters[15], 1);      // hit once
     EXPECT_FALSE(input.TestHeld.contains(Key::Fire)); // the ride test never fires

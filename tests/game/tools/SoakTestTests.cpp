@@ -42,7 +42,7 @@ private:
     std::streambuf* old_;
 };
 
-int Lines(const std::string& text, const std::string& lead) {
+int SoakTestLines(const std::string& text, const std::string& lead) {
     int n = 0;
     for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) ++n;
     return n;
@@ -87,7 +87,7 @@ TEST(SoakTest, TravelSpreadsTheStopsOverTheLength) {
         SCOPED_TRACE(std::to_string(c.Length) + " " + std::to_string(c.T));
         EXPECT_EQ(soak.StopIndex, c.Index);
         const auto& [arena, p] = soak.TourStops[static_cast<std::size_t>(c.Index)];
-        EXPECT_EQ(Lines(text, "Soak t "), 1) << text;
+        EXPECT_EQ(SoakTestLines(text, "Soak t "), 1) << text;
         EXPECT_NE(text.find(": teleport to " + arena + " "), std::string::npos) << text;
         EXPECT_EQ(r.Vuzo.Position, p);
         EXPECT_EQ(level.Play.Space.FirstSolid()->Arena().Name, arena);
@@ -172,7 +172,7 @@ TEST_F(SoakCheck, OutsideEveryArenaForThreeSecondsIsOneProblemPerArena) {
     EXPECT_EQ(soak.OutsideTime, 0.0f);
     vuzo.Position = {100, 100, 0};
     auto text = Run(181);
-    EXPECT_EQ(Lines(text, "Soak problem t "), 1) << text;
+    EXPECT_EQ(SoakTestLines(text, "Soak problem t "), 1) << text;
     EXPECT_NE(text.find(" in A: Vuzo outside every arena: at 100.0 100.0 0.0 "), std::string::npos) << text;
     vuzo.Position = {5, 5, 0};
     Run(1);
@@ -184,7 +184,7 @@ TEST_F(SoakCheck, OutsideEveryArenaForThreeSecondsIsOneProblemPerArena) {
 TEST_F(SoakCheck, StandingOnAnotherArenasFloorIsAstray) {
     vuzo.Position = {25, 5, 0};
     auto text = Run(181);
-    EXPECT_EQ(Lines(text, "Soak problem t "), 1) << text;
+    EXPECT_EQ(SoakTestLines(text, "Soak problem t "), 1) << text;
     EXPECT_NE(text.find(" in A: Vuzo stands outside his arena: on B, at 25.0 5.0 0.0 "), std::string::npos) << text;
     EXPECT_TRUE(SoakTest::StandsAstray(space, "A", {25, 5, 0}));
     EXPECT_FALSE(SoakTest::StandsAstray(space, "B", {25, 5, 0}));
@@ -248,7 +248,7 @@ TEST_F(SoakCheck, FallingThroughAFloorAndIntoAPit) {
     // 6 s without ground is a pit, noted once.
     vuzo.Position = {5, 5, 5};
     text = Run(361);
-    EXPECT_EQ(Lines(text, "Soak note in A: Vuzo falls into a pit: "), 1) << text;
+    EXPECT_EQ(SoakTestLines(text, "Soak note in A: Vuzo falls into a pit: "), 1) << text;
     EXPECT_EQ(Run(100), "");
 }
 
@@ -267,7 +267,7 @@ TEST_F(SoakCheck, DeadOutsideIsANoteAndNaNPositionsAreProblems) {
     EXPECT_NE(text.find(" in A: Vuzo's position is not a number: <NaN, 1.5, 0> yaw "), std::string::npos) << text;
     EXPECT_NE(text.find(" in ROOM2: CRATE position is not a number: CRATE_9 <0.1, NaN, 2>"), std::string::npos)
         << text;
-    EXPECT_EQ(Lines(text, "Soak problem t "), 2) << text;
+    EXPECT_EQ(SoakTestLines(text, "Soak problem t "), 2) << text;
 }
 
 TEST_F(SoakCheck, ReportCountsTheNamedArenasAndTheRun) {

@@ -37,12 +37,12 @@ Font Mixed() {
 }
 
 // The canvas quads drawn so far: each quad's six vertices, as (x0, y0, x1, y1) and its corners.
-struct Quad {
+struct FontQuad {
     float X0, Y0, X1, Y1;
     Vector2 Uv0, Uv1;
 };
-std::vector<Quad> Quads(const Renderer& renderer) {
-    std::vector<Quad> quads;
+std::vector<FontQuad> FontViewQuads(const Renderer& renderer) {
+    std::vector<FontQuad> quads;
     const auto& v = renderer.CanvasVertices();
     for (std::size_t i = 0; i + 5 < v.size(); i += 6)
         quads.push_back({v[i].Position.X, v[i].Position.Y, v[i + 2].Position.X, v[i + 2].Position.Y,
@@ -112,7 +112,7 @@ TEST(FontView, DrawPlacesGlyphsOnTheBaselineAndAdvances) {
     const float end = view.Draw(text, 10, 50, 1, 0.5f);
     // 'A' 2, a blank 5, 'C' 3, 'b' 1.
     EXPECT_EQ(end, 21);
-    auto quads = Quads(*r.Renderer);
+    auto quads = FontViewQuads(*r.Renderer);
     ASSERT_EQ(quads.size(), 3u); // nothing for the byte without a glyph
     // 'A': ascent 2, three rows; atlas columns 0..2, rows 0..3 of 4.
     EXPECT_EQ(quads[0].X0, 10);
@@ -151,7 +151,7 @@ TEST(FontView, ScaleDoublesQuadsAndAdvancesButNotTextureCorners) {
     FontView a(*one.Renderer, Mixed(), 3), b(*two.Renderer, Mixed(), 3);
     EXPECT_EQ(a.Draw("?CA", 4, 40, 1, 1), 4 + 5 + 3 + 2);
     EXPECT_EQ(b.Draw("?CA", 4, 40, 2, 1), 4 + 2 * (5 + 3 + 2));
-    auto q1 = Quads(*one.Renderer), q2 = Quads(*two.Renderer);
+    auto q1 = FontViewQuads(*one.Renderer), q2 = FontViewQuads(*two.Renderer);
     ASSERT_EQ(q1.size(), 2u);
     ASSERT_EQ(q2.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {

@@ -42,24 +42,24 @@ using Qel::Tests::SyntheticGame;
 using Item = Inventory::Item;
 using Bytes = std::vector<std::uint8_t>;
 
-using Quad = Qel::Tests::CanvasQuad;
+using CanvasQuad = Qel::Tests::CanvasQuad;
 using Qel::Tests::WithTexture;
 
-std::vector<Quad> Quads(const Renderer& renderer) {
+std::vector<CanvasQuad> HudViewQuads(const Renderer& renderer) {
     return Qel::Tests::CanvasQuads(renderer);
 }
 
-std::vector<Quad> WithColour(const std::vector<Quad>& quads, Vector4 colour) {
-    std::vector<Quad> out;
+std::vector<CanvasQuad> WithColour(const std::vector<CanvasQuad>& quads, Vector4 colour) {
+    std::vector<CanvasQuad> out;
     std::copy_if(quads.begin(), quads.end(), std::back_inserter(out),
-                 [&](const Quad& q) { return q.Material.Texture == -1 && q.Material.Colour == colour; });
+                 [&](const CanvasQuad& q) { return q.Material.Texture == -1 && q.Material.Colour == colour; });
     return out;
 }
 
 // The digits the quads show, read from their texture corners in the 80-unit digit strip.
-std::string DigitsOf(const std::vector<Quad>& quads) {
+std::string HudViewDigitsOf(const std::vector<CanvasQuad>& quads) {
     std::string s;
-    for (const Quad& q : quads)
+    for (const CanvasQuad& q : quads)
         s += static_cast<char>('0' + static_cast<int>(q.Uv0.X * 80 / 8 + 0.5f));
     return s;
 }
@@ -84,10 +84,10 @@ protected:
         s.Health = health;
         return s;
     }
-    std::vector<Quad> Drawn(const HudState& state) {
+    std::vector<CanvasQuad> Drawn(const HudState& state) {
         r.Renderer->Present({}, {0, 0, 0, 1});
         hud->Draw(state);
-        return Quads(*r.Renderer);
+        return HudViewQuads(*r.Renderer);
     }
     // Uploads recorded into a texture so far.
     int UploadsInto(int handle) const {
@@ -181,7 +181,7 @@ TEST_F(HudViewTest, HealthIsCentredOnThePanelAndLowHealthBlinks) {
                           Case{1500, 0, "999"}, Case{-3, 0, "0"}}) {
         hud->FrameCounter = c.Counter;
         const auto digits = WithTexture(Drawn(State(c.Health)), hud->Digits.Texture);
-        EXPECT_EQ(DigitsOf(digits), c.Shown) << c.Health << " at " << c.Counter;
+        EXPECT_EQ(HudViewDigitsOf(digits), c.Shown) << c.Health << " at " << c.Counter;
         if (digits.empty()) continue;
         // Centred on the panel's middle (x + 60) and half the free height below its top (y + 15).
         const float centre = Width() - 136 + 60;
@@ -221,10 +221,10 @@ TEST_F(HudViewTest, SlotsShowTheirPickupsCountsAndSelection) {
     }
     // Counts above 1 stand 12 units above the centre: none for the single dummy, "2" for the
     // grenades, the rounds for the super chain gun.
-    std::vector<Quad> counts;
-    for (const Quad& q : WithTexture(quads, hud->Digits.Texture))
+    std::vector<CanvasQuad> counts;
+    for (const CanvasQuad& q : WithTexture(quads, hud->Digits.Texture))
         if (q.Y == 316) counts.push_back(q);
-    EXPECT_EQ(DigitsOf(counts), "2150");
+    EXPECT_EQ(HudViewDigitsOf(counts), "2150");
     ASSERT_EQ(counts.size(), 4u);
     EXPECT_EQ(counts[0].X, 80 - 4);
     EXPECT_EQ(counts[1].X, 128 - 12);
@@ -318,7 +318,7 @@ TEST_F(HudViewTest, FlashesAndTheDeathSkull) {
         EXPECT_EQ(skull[0].X, w / 2 - 8);
         EXPECT_EQ(skull[0].Y, 172);
         EXPECT_EQ(skull[0].Material.Colour, (Vector4{1, 1, 1, std::min(1.0f, flash / 255)})) << flash;
-        for (const Quad& q : quads)
+        for (const CanvasQuad& q : quads)
             EXPECT_FALSE(q.Material.Texture == -1 && q.Material.Colour.X == 1 && q.Material.Colour.Y == 0 &&
                          q.W == w);
     }

@@ -21,14 +21,14 @@ using Qel::Tests::NullRenderer;
 using Bytes = std::vector<std::uint8_t>;
 
 // 1/32 s is exact in binary: half a second is 16 steps.
-constexpr float Dt = 1.0f / 32;
+constexpr float MessagesDt = 1.0f / 32;
 
-Bytes B(const std::string& s) {
+Bytes MessageBytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
 bool Push(Messages& m, const std::string& text, std::int32_t flags = 0, float time = 2) {
-    return m.PushText(B(text), flags, time);
+    return m.PushText(MessageBytes(text), flags, time);
 }
 
 TEST(Messages, PushTextSplitsLines) {
@@ -53,7 +53,7 @@ TEST(Messages, PushTextSplitsLines) {
         ASSERT_TRUE(Push(m, c.Text, 0, 3)) << c.Name;
         ASSERT_EQ(m.Queue.size(), 1u) << c.Name;
         std::vector<Bytes> lines;
-        for (const auto& l : c.Lines) lines.push_back(B(l));
+        for (const auto& l : c.Lines) lines.push_back(MessageBytes(l));
         EXPECT_EQ(m.Queue.front().Lines, lines) << c.Name;
         EXPECT_EQ(m.Queue.front().Time, 3) << c.Name;
     }
@@ -65,28 +65,28 @@ TEST(Messages, EmptyTextsPushNothing) {
     EXPECT_FALSE(m.Push("ANY", 0, 2)); // no text archive
     EXPECT_TRUE(m.Queue.empty());
 
-    Qel::Formats::Fti texts(Qel::Tests::WriteArchive({{"SW_KEY", B("A KEY\\nFOUND")}, {"BLANK", Bytes{0, 'x'}}}, 8));
+    Qel::Formats::Fti texts(Qel::Tests::WriteArchive({{"SW_KEY", MessageBytes("A KEY\\nFOUND")}, {"BLANK", Bytes{0, 'x'}}}, 8));
     Messages named(&texts, nullptr, nullptr);
     EXPECT_FALSE(named.Push("MISSING", 1, 2));
     EXPECT_FALSE(named.Push("BLANK", 1, 2)); // empty before its NUL
     EXPECT_TRUE(named.Push("SW_KEY", 1, 2));
     ASSERT_EQ(named.Queue.size(), 1u);
-    EXPECT_EQ(named.Queue.front(), (Messages::Message{{B("A KEY"), B("FOUND")}, 1, 2}));
+    EXPECT_EQ(named.Queue.front(), (Messages::Message{{MessageBytes("A KEY"), MessageBytes("FOUND")}, 1, 2}));
 }
 
 TEST(Messages, AFullQueueDropsItsNewestWaitingMessage) {
     Messages m(nullptr, nullptr, nullptr);
     for (int i = 1; i <= 5; ++i) ASSERT_TRUE(Push(m, std::to_string(i)));
     ASSERT_EQ(m.Queue.size(), 4u);
-    EXPECT_EQ(m.Queue.back().Lines[0], B("4")); // the fifth fell off the end
+    EXPECT_EQ(m.Queue.back().Lines[0], MessageBytes("4")); // the fifth fell off the end
 
     ASSERT_TRUE(Push(m, "FRONT", 2));
     ASSERT_EQ(m.Queue.size(), 4u);
-    EXPECT_EQ(m.Queue.front().Lines[0], B("FRONT"));
-    EXPECT_EQ(m.Queue.back().Lines[0], B("3")); // "4" was pushed out
-    m.Update(Dt);
+    EXPECT_EQ(m.Queue.front().Lines[0], MessageBytes("FRONT"));
+    EXPECT_EQ(m.Queue.back().Lines[0], MessageBytes("3")); // "4" was pushed out
+    m.Update(MessagesDt);
     ASSERT_TRUE(m.Current);
-    EXPECT_EQ(m.Current->Lines[0], B("FRONT"));
+    EXPECT_EQ(m.Current->Lines[0], MessageBytes("FRONT"));
     EXPECT_EQ(m.TimeLeft, 2);
     EXPECT_EQ(m.Queue.size(), 3u);
 }
@@ -95,42 +95,42 @@ TEST(Messages, TimeRunsTwiceAsFastWhileOthersWait) {
     Messages m(nullptr, nullptr, nullptr);
     Push(m, "FIRST", 0, 2);
     Push(m, "NEXT", 0, 2);
-    m.Update(Dt); // shows the first
-    for (int i = 0; i < 31; ++i) m.Update(Dt);
-    EXPECT_EQ(m.Current->Lines[0], B("FIRST"));
-    EXPECT_EQ(m.TimeLeft, 2 * Dt);
-    m.Update(Dt); // one second of display
-    EXPECT_EQ(m.Current->Lines[0], B("NEXT"));
+    m.Update(MessagesDt); // shows the first
+    for (int i = 0; i < 31; ++i) m.Update(MessagesDt);
+    EXPECT_EQ(m.Current->Lines[0], MessageBytes("FIRST"));
+    EXPECT_EQ(m.TimeLeft, 2 * MessagesDt);
+    m.Update(MessagesDt); // one second of display
+    EXPECT_EQ(m.Current->Lines[0], MessageBytes("NEXT"));
     EXPECT_EQ(m.TimeLeft, 2);
     // Alone, the second runs at the normal rate and then leaves nothing shown.
-    for (int i = 0; i < 63; ++i) m.Update(Dt);
-    EXPECT_EQ(m.TimeLeft, Dt);
-    m.Update(Dt);
+    for (int i = 0; i < 63; ++i) m.Update(MessagesDt);
+    EXPECT_EQ(m.TimeLeft, MessagesDt);
+    m.Update(MessagesDt);
     EXPECT_FALSE(m.Current);
 }
 
 TEST(Messages, APausedMessageGrowsInStaysAndShrinksOut) {
     Messages m(nullptr, nullptr, nullptr);
     Push(m, "GROW", 1, 1);
-    m.Update(Dt);
+    m.Update(MessagesDt);
     ASSERT_TRUE(m.Current);
     EXPECT_EQ(m.Pause, 0);
-    for (int i = 0; i < 8; ++i) m.Update(Dt);
+    for (int i = 0; i < 8; ++i) m.Update(MessagesDt);
     EXPECT_EQ(m.Pause, 0.25f);
     EXPECT_EQ(m.TimeLeft, 1); // the time waits while it grows
-    for (int i = 0; i < 8; ++i) m.Update(Dt);
+    for (int i = 0; i < 8; ++i) m.Update(MessagesDt);
     EXPECT_EQ(m.Pause, 0.5f);
     EXPECT_EQ(m.TimeLeft, 1);
-    for (int i = 0; i < 31; ++i) m.Update(Dt);
-    EXPECT_EQ(m.TimeLeft, Dt);
+    for (int i = 0; i < 31; ++i) m.Update(MessagesDt);
+    EXPECT_EQ(m.TimeLeft, MessagesDt);
     EXPECT_EQ(m.Pause, 0.5f);
-    m.Update(Dt); // its time is up: it starts to shrink in the same frame
+    m.Update(MessagesDt); // its time is up: it starts to shrink in the same frame
     EXPECT_EQ(m.TimeLeft, 0);
-    EXPECT_EQ(m.Pause, 0.5f - Dt);
-    for (int i = 0; i < 14; ++i) m.Update(Dt);
+    EXPECT_EQ(m.Pause, 0.5f - MessagesDt);
+    for (int i = 0; i < 14; ++i) m.Update(MessagesDt);
     EXPECT_TRUE(m.Current);
-    EXPECT_EQ(m.Pause, Dt);
-    m.Update(Dt);
+    EXPECT_EQ(m.Pause, MessagesDt);
+    m.Update(MessagesDt);
     EXPECT_FALSE(m.Current);
 }
 
@@ -164,7 +164,7 @@ TEST_F(MessagesDraw, NothingBeforeAMessageIsShown) {
 
 TEST_F(MessagesDraw, OneLineSitsOnTheMiddle) {
     Push(m, "AAA");
-    m.Update(Dt);
+    m.Update(MessagesDt);
     m.Draw(480);
     ASSERT_EQ(QuadCount(), 3u);
     EXPECT_EQ(Corner(0).Y, 120 - 6);
@@ -173,8 +173,8 @@ TEST_F(MessagesDraw, OneLineSitsOnTheMiddle) {
 
 TEST_F(MessagesDraw, TwoLinesSpreadWithTheScale) {
     Push(m, "AAAA\\nAAA", 1, 1);
-    m.Update(Dt);
-    for (int i = 0; i < 16; ++i) m.Update(Dt);
+    m.Update(MessagesDt);
+    for (int i = 0; i < 16; ++i) m.Update(MessagesDt);
     // Full size on a canvas 481 wide: lines at 105 and 135, x 240.5 - 20 and 240.5 - 15 with
     // halves to even.
     m.Draw(481);
@@ -186,7 +186,7 @@ TEST_F(MessagesDraw, TwoLinesSpreadWithTheScale) {
     Clear();
 
     // Shrinking at scale 0.5: 112.5 and 127.5 round to 112 and 128; glyphs are half as big.
-    for (int i = 0; i < 32 + 7; ++i) m.Update(Dt);
+    for (int i = 0; i < 32 + 7; ++i) m.Update(MessagesDt);
     ASSERT_EQ(m.TimeLeft, 0);
     ASSERT_EQ(m.Pause, 0.25f);
     m.Draw(480);
@@ -200,7 +200,7 @@ TEST_F(MessagesDraw, TwoLinesSpreadWithTheScale) {
     Clear();
 
     // Once the pause has run down nothing is drawn.
-    for (int i = 0; i < 8; ++i) m.Update(Dt);
+    for (int i = 0; i < 8; ++i) m.Update(MessagesDt);
     m.Draw(480);
     EXPECT_EQ(QuadCount(), 0u);
 }
@@ -210,14 +210,14 @@ TEST_F(MessagesDraw, WideLinesTakeTheSmallFontAtFullSizeOnly) {
     Messages w{nullptr, &wide, &small};
     // 30 glyphs are 600 units in the wide font, 29 are 580.
     Push(w, std::string(30, 'A') + "\\n" + std::string(29, 'A'), 1, 1);
-    w.Update(Dt);
-    for (int i = 0; i < 8; ++i) w.Update(Dt);
+    w.Update(MessagesDt);
+    for (int i = 0; i < 8; ++i) w.Update(MessagesDt);
     w.Draw(640); // growing: the big font for both
     ASSERT_EQ(r.Renderer->CanvasBatches().size(), 1u);
     EXPECT_EQ(r.Renderer->CanvasBatches()[0].Material.Texture, wide.AtlasTexture);
     Clear();
 
-    for (int i = 0; i < 8; ++i) w.Update(Dt);
+    for (int i = 0; i < 8; ++i) w.Update(MessagesDt);
     w.Draw(640);
     const auto& batches = r.Renderer->CanvasBatches();
     ASSERT_EQ(batches.size(), 2u);

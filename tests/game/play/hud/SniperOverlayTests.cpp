@@ -40,12 +40,12 @@ using Qel::Tests::NullRenderer;
 using Qel::Tests::PlayFixture;
 using Qel::Tests::SyntheticGame;
 using Qel::Tests::WithTexture;
-using Shot = SniperRounds::Shot;
+using RoundShot = SniperRounds::Shot;
 using Camera = SniperRounds::RoundCamera;
 
 constexpr float Scale = 0.75f;
 
-Camera Cam(Shot shot, float time = 0) {
+Camera Cam(RoundShot shot, float time = 0) {
     Camera c;
     c.Shot = shot;
     c.Time = time;
@@ -61,7 +61,7 @@ bool At(const CanvasQuad& q, CanvasRect r) {
     return Near(q.X, r.X) && Near(q.Y, r.Y) && Near(q.W, r.Width) && Near(q.H, r.Height);
 }
 
-std::vector<CanvasQuad> Plain(const std::vector<CanvasQuad>& quads, Vector4 colour) {
+std::vector<CanvasQuad> SniperOverlayPlain(const std::vector<CanvasQuad>& quads, Vector4 colour) {
     std::vector<CanvasQuad> out;
     std::copy_if(quads.begin(), quads.end(), std::back_inserter(out), [&](const CanvasQuad& q) {
         return q.Material.Texture == -1 && q.Material.Colour == colour;
@@ -172,7 +172,7 @@ TEST_F(SniperOverlayTest, TheLayoutIsCentredWithBarsOnWideCanvases) {
     auto frame = WithTexture(quads, overlay->Frame.Texture);
     ASSERT_EQ(frame.size(), 1u);
     EXPECT_TRUE(At(frame[0], {0, 0, 480, 360}));
-    auto black = Plain(quads, SniperOverlay::Black);
+    auto black = SniperOverlayPlain(quads, SniperOverlay::Black);
     ASSERT_GE(black.size(), 4u);
     EXPECT_TRUE(At(black[0], Layout(0, 0, 640, 60)));
     EXPECT_TRUE(At(black[1], Layout(0, 420, 640, 60)));
@@ -289,7 +289,7 @@ TEST_F(SniperOverlayTest, TheIrisClosesOnAClearTargetPulsesAndReopens) {
     overlay->Update(0.25f, Hud(1, 5, StrikeAim::Blocked));
     EXPECT_EQ(overlay->Iris, 1.0f);
     EXPECT_FALSE(overlay->StrikeReady);
-    EXPECT_TRUE(Plain(Redrawn(), SniperOverlay::IrisColour).empty());
+    EXPECT_TRUE(SniperOverlayPlain(Redrawn(), SniperOverlay::IrisColour).empty());
 
     // Clear: shut in one second, without a ring on the way.
     for (int i = 0; i < 3; ++i) {
@@ -298,8 +298,8 @@ TEST_F(SniperOverlayTest, TheIrisClosesOnAClearTargetPulsesAndReopens) {
     }
     EXPECT_EQ(overlay->Iris, 0.25f);
     auto quads = Redrawn();
-    EXPECT_FALSE(Plain(quads, SniperOverlay::IrisColour).empty());
-    EXPECT_TRUE(Plain(quads, SniperOverlay::RingColour).empty());
+    EXPECT_FALSE(SniperOverlayPlain(quads, SniperOverlay::IrisColour).empty());
+    EXPECT_TRUE(SniperOverlayPlain(quads, SniperOverlay::RingColour).empty());
 
     // Shut, the ring pulses: the flash runs down and starts again.
     std::vector<float> flashes;
@@ -311,7 +311,7 @@ TEST_F(SniperOverlayTest, TheIrisClosesOnAClearTargetPulsesAndReopens) {
     EXPECT_EQ(overlay->Iris, 0.0f);
     EXPECT_EQ(flashes, (std::vector<float>{0.75f, 0.5f, 0.25f, 0.0f, 1.0f, 0.75f}));
     quads = Redrawn();
-    const auto ring = Plain(quads, SniperOverlay::RingColour);
+    const auto ring = SniperOverlayPlain(quads, SniperOverlay::RingColour);
     ASSERT_FALSE(ring.empty());
     // The ring lies between 376 and 392 x 0.75^2 of the centre, one row a quad.
     for (const CanvasQuad& q : ring) {
@@ -334,7 +334,7 @@ TEST_F(SniperOverlayTest, TheIrisClosesOnAClearTargetPulsesAndReopens) {
     overlay->Update(0.25f, Hud(1, 5, StrikeAim::Blocked));
     EXPECT_EQ(overlay->Iris, 1.0f);
     EXPECT_EQ(overlay->Flash, 1.0f);
-    EXPECT_TRUE(Plain(Redrawn(), SniperOverlay::IrisColour).empty());
+    EXPECT_TRUE(SniperOverlayPlain(Redrawn(), SniperOverlay::IrisColour).empty());
 
     // Another ammunition opens it as well; leaving sniper mode resets it at once.
     for (int i = 0; i < 4; ++i)
@@ -347,7 +347,7 @@ TEST_F(SniperOverlayTest, TheIrisClosesOnAClearTargetPulsesAndReopens) {
 }
 
 TEST_F(SniperOverlayTest, TheWidestIrisWithItsRingFitsTheCanvas) {
-    cameras = {Cam(Shot::Miss), Cam(Shot::Hit), Cam(Shot::Kill)};
+    cameras = {Cam(RoundShot::Miss), Cam(RoundShot::Hit), Cam(RoundShot::Kill)};
     ammo = {1, 2, 3, 4, 5};
     overlay->Update(0, Hud(0.25f, 3));
     // A nearly shut iris with the ring just inside the disc's half-width: the most spans a row.
@@ -355,11 +355,11 @@ TEST_F(SniperOverlayTest, TheWidestIrisWithItsRingFitsTheCanvas) {
     overlay->Flash = 0.7f;
     const auto quads = Redrawn(640, 999);
     EXPECT_LT(r.Renderer->CanvasVertices().size(), static_cast<std::size_t>(Renderer::CanvasCapacity));
-    EXPECT_FALSE(Plain(quads, SniperOverlay::RingColour).empty());
+    EXPECT_FALSE(SniperOverlayPlain(quads, SniperOverlay::RingColour).empty());
     // The last thing drawn, the health, is there.
     EXPECT_EQ(Number(quads, 60 + 310 + 15), "999");
     // Nothing of the iris leaves its band of rows or its half-width.
-    for (const CanvasQuad& q : Plain(quads, SniperOverlay::IrisColour)) {
+    for (const CanvasQuad& q : SniperOverlayPlain(quads, SniperOverlay::IrisColour)) {
         EXPECT_GE(q.Y / Scale, 60 + 80 - 1e-3f);
         EXPECT_LE((q.Y + q.H) / Scale, 60 + 360 + 1e-3f);
         EXPECT_GE((q.X - 80) / Scale, 20 + 300 - 192 - 1e-3f);
@@ -437,11 +437,11 @@ TEST_F(SniperOverlayTest, TheRoundWindowsShowTheOutcomeOfEachShot) {
         return out;
     };
     struct Case {
-        Shot Outcome;
+        RoundShot Outcome;
         int Colour;
     };
-    for (const Case c : {Case{Shot::Empty, 0}, Case{Shot::Hit, 60}, Case{Shot::Kill, 244}}) {
-        cameras = {Cam(Shot::Watching), Cam(c.Outcome), Cam(Shot::Watching)};
+    for (const Case c : {Case{RoundShot::Empty, 0}, Case{RoundShot::Hit, 60}, Case{RoundShot::Kill, 244}}) {
+        cameras = {Cam(RoundShot::Watching), Cam(c.Outcome), Cam(RoundShot::Watching)};
         const auto quads = Drawn(Hud());
         const auto box = filled(quads, 1);
         ASSERT_EQ(box.size(), 1u) << c.Colour;
@@ -456,7 +456,7 @@ TEST_F(SniperOverlayTest, TheRoundWindowsShowTheOutcomeOfEachShot) {
     // A miss: a black box and the SNIPERGA frames, two ticks each, centred in the window.
     std::vector<std::size_t> shown;
     for (float time : {0.0f, 1.5f, 2.0f, 4.0f, 6.0f, 8.0f, 9.9f}) {
-        cameras = {Cam(Shot::Empty), Cam(Shot::Empty), Cam(Shot::Miss, time)};
+        cameras = {Cam(RoundShot::Empty), Cam(RoundShot::Empty), Cam(RoundShot::Miss, time)};
         const auto quads = Drawn(Hud());
         const auto box = filled(quads, 2);
         ASSERT_EQ(box.size(), 1u);
@@ -505,7 +505,7 @@ TEST_F(SniperOverlayTest, AnArchiveMissingImagesStillLoadsAndDraws) {
     ASSERT_EQ(sparse->WeaponIcons.size(), 6u);
 
     overlay = std::move(sparse);
-    cameras = {Cam(Shot::Miss, 3), Cam(Shot::Hit), Cam(Shot::Watching)};
+    cameras = {Cam(RoundShot::Miss, 3), Cam(RoundShot::Hit), Cam(RoundShot::Watching)};
     ammo = {1, 1, 1, 1, 1};
     for (int i = 0; i < 4; ++i)
         overlay->Update(0.25f, Hud(0.25f, 5, StrikeAim::Clear));

@@ -42,28 +42,28 @@ using Qel::Game::Scripts::StrikeScene;
 using Qel::Tests::NullRenderer;
 using Qel::Tests::PlayFixture;
 using Qel::Tests::SyntheticGame;
-using Shot = SniperRounds::Shot;
+using RoundShot = SniperRounds::Shot;
 using Camera = SniperRounds::RoundCamera;
 using Skip = SniperView::StrikeSkip;
 
-bool Finite(const Matrix4x4& m) {
+bool SniperViewFinite(const Matrix4x4& m) {
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(m[i])) return false;
     return true;
 }
 
-bool Finite(const View& v) {
-    return Finite(v.ViewProjection) && Finite(v.Camera.Projection) && std::isfinite(v.Camera.Up.X) &&
+bool SniperViewFinite(const View& v) {
+    return SniperViewFinite(v.ViewProjection) && SniperViewFinite(v.Camera.Projection) && std::isfinite(v.Camera.Up.X) &&
            std::isfinite(v.Camera.Up.Y) && std::isfinite(v.Camera.Up.Z) && std::isfinite(v.Camera.Forward.X);
 }
 
-void ExpectNear(Vector3 a, Vector3 b, float tolerance = 1e-4f) {
+void SniperViewExpectNear(Vector3 a, Vector3 b, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.X, b.X, tolerance);
     EXPECT_NEAR(a.Y, b.Y, tolerance);
     EXPECT_NEAR(a.Z, b.Z, tolerance);
 }
 
-void ExpectNear(const Matrix4x4& a, const Matrix4x4& b) {
+void SniperViewExpectNear(const Matrix4x4& a, const Matrix4x4& b) {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(a[i], b[i], 1e-5f) << i;
 }
@@ -165,10 +165,10 @@ TEST_F(SniperViewTest, RoundsInFlightAreDrawnInAndOutOfSniperMode) {
     EXPECT_EQ(Insets()[0]->Layer, Renderer::InsetLayer::Under);
     const auto [scale, offset] = SniperOverlay::Placement(r.Renderer->AspectRatio() * Renderer::CanvasHeight);
     EXPECT_EQ(Insets()[0]->Rect, SniperView::OnCanvas(SniperOverlay::RoundWindows[0], scale, offset));
-    ExpectNear(Insets()[0]->View.Position, runtime.Rounds.Camera(0, 1).Position);
+    SniperViewExpectNear(Insets()[0]->View.Position, runtime.Rounds.Camera(0, 1).Position);
     ASSERT_TRUE(hud.SniperOverlay.Hud);
-    EXPECT_EQ(hud.SniperOverlay.Hud->Cameras[0].Shot, Shot::Watching);
-    EXPECT_EQ(hud.SniperOverlay.Hud->Cameras[1].Shot, Shot::Empty);
+    EXPECT_EQ(hud.SniperOverlay.Hud->Cameras[0].Shot, RoundShot::Watching);
+    EXPECT_EQ(hud.SniperOverlay.Hud->Cameras[1].Shot, RoundShot::Empty);
 }
 
 TEST_F(SniperViewTest, OnlyAWatchingRoundCameraOpensAnInsetOfTheScene) {
@@ -177,7 +177,7 @@ TEST_F(SniperViewTest, OnlyAWatchingRoundCameraOpensAnInsetOfTheScene) {
     EXPECT_EQ(SniperView::OnCanvas({0, 0, 600, 360}, 0.75f, 0), (CanvasRect{15, 45, 450, 270}));
 
     const CanvasRect rect{84, 52.5f, 105, 52.5f};
-    for (Shot shot : {Shot::Empty, Shot::Hit, Shot::Kill, Shot::Miss}) {
+    for (RoundShot shot : {RoundShot::Empty, RoundShot::Hit, RoundShot::Kill, RoundShot::Miss}) {
         Camera c;
         c.Shot = shot;
         c.Forward = {1, 0, 0};
@@ -185,7 +185,7 @@ TEST_F(SniperViewTest, OnlyAWatchingRoundCameraOpensAnInsetOfTheScene) {
         EXPECT_TRUE(Insets().empty()) << static_cast<int>(shot);
     }
     Camera c;
-    c.Shot = Shot::Watching;
+    c.Shot = RoundShot::Watching;
     c.Position = {10, 20, 5};
     c.Forward = {0, 2, 0};
     view.DrawRoundCamera(c, rect);
@@ -198,9 +198,9 @@ TEST_F(SniperViewTest, OnlyAWatchingRoundCameraOpensAnInsetOfTheScene) {
     // A horizontal field of view of 90 degrees in a window twice as wide as high.
     const View expected = Qel::Game::Player::CameraMath::View(
         c.Position, {0, 1, 0}, {0, 0, 1}, 2 * std::atan(0.5f) * 180 / Qel::Engine::Pi, 2, 0.5f, 20000);
-    ExpectNear(inset.View.Camera.Projection, expected.Camera.Projection);
+    SniperViewExpectNear(inset.View.Camera.Projection, expected.Camera.Projection);
     EXPECT_NEAR(inset.View.Camera.Projection.M11, 1, 1e-5f);
-    ExpectNear(inset.View.ViewProjection, expected.ViewProjection);
+    SniperViewExpectNear(inset.View.ViewProjection, expected.ViewProjection);
 
     // A homing round diving straight down, or one without a direction: still a sound view.
     for (Vector3 forward : {Vector3{0, 0, -1}, Vector3{0, 0, 3}, Vector3{0, 0, 0}}) {
@@ -208,10 +208,10 @@ TEST_F(SniperViewTest, OnlyAWatchingRoundCameraOpensAnInsetOfTheScene) {
         c.Forward = forward;
         view.DrawRoundCamera(c, rect);
         ASSERT_EQ(Insets().size(), 1u);
-        EXPECT_TRUE(Finite(Insets()[0]->View)) << forward.Z;
+        EXPECT_TRUE(SniperViewFinite(Insets()[0]->View)) << forward.Z;
     }
     EXPECT_EQ(SniperView::UpOf({0, 0, -1}), (Vector3{0, 1, 0}));
-    ExpectNear(SniperView::UpOf(Vector3::Normalize({1, 0, -1})), Vector3::Normalize({1, 0, 1}));
+    SniperViewExpectNear(SniperView::UpOf(Vector3::Normalize({1, 0, -1})), Vector3::Normalize({1, 0, 1}));
 }
 
 TEST_F(SniperViewTest, ClipPlaceFollowsTheKeysAndHoldsTheEnds) {
@@ -220,21 +220,21 @@ TEST_F(SniperViewTest, ClipPlaceFollowsTheKeysAndHoldsTheEnds) {
         const auto pose = SniperView::ClipPlace(static_cast<float>(k));
         const auto& key = keys[static_cast<std::size_t>(k)];
         EXPECT_EQ(pose.Scale, key.Scale) << k;
-        ExpectNear(pose.Position, key.Position);
-        ExpectNear(pose.Rotation, QelObject::RotationOf(key.A3, key.A2, key.A1));
+        SniperViewExpectNear(pose.Position, key.Position);
+        SniperViewExpectNear(pose.Rotation, QelObject::RotationOf(key.A3, key.A2, key.A1));
     }
     // Halfway between keys 0 and 1, and a quarter of the way from 2 to 3.
     auto pose = SniperView::ClipPlace(0.5f);
     EXPECT_EQ(pose.Scale, 6.5f);
-    ExpectNear(pose.Position, {-214, -242, 86});
-    ExpectNear(pose.Rotation, QelObject::RotationOf(45, 180, -15));
+    SniperViewExpectNear(pose.Position, {-214, -242, 86});
+    SniperViewExpectNear(pose.Rotation, QelObject::RotationOf(45, 180, -15));
     pose = SniperView::ClipPlace(2.25f);
-    ExpectNear(pose.Position, {-170.5f, -242, 152.25f});
+    SniperViewExpectNear(pose.Position, {-170.5f, -242, 152.25f});
     // Beyond the table, or no number: the nearest end.
     for (float t : {3.5f, 100.0f, INFINITY})
-        ExpectNear(SniperView::ClipPlace(t).Position, keys[3].Position);
+        SniperViewExpectNear(SniperView::ClipPlace(t).Position, keys[3].Position);
     for (float t : {-1.0f, NAN})
-        ExpectNear(SniperView::ClipPlace(t).Position, keys[0].Position);
+        SniperViewExpectNear(SniperView::ClipPlace(t).Position, keys[0].Position);
 }
 
 TEST_F(SniperViewTest, TheClipShowsTheRoundsLeftInItsOwnInsetOverTheCanvas) {
@@ -279,7 +279,7 @@ TEST_F(SniperViewTest, TheClipShowsTheRoundsLeftInItsOwnInsetOverTheCanvas) {
             const QelObject& round = view.ClipRounds[slot];
             const auto pose = SniperView::ClipPlace(static_cast<float>(slot) + c.Offset);
             EXPECT_EQ(round.Flags, QelObject::FlagRolling);
-            ExpectNear(round.Position, pose.Position);
+            SniperViewExpectNear(round.Position, pose.Position);
             EXPECT_EQ(round.Scale, pose.Scale);
             EXPECT_EQ(round.RollingBasis, pose.Rotation);
         }
@@ -289,12 +289,12 @@ TEST_F(SniperViewTest, TheClipShowsTheRoundsLeftInItsOwnInsetOverTheCanvas) {
     vuzo.Scope.Rounds = 3;
     view.DrawClip(vuzo, runtime, 0, rect);
     ASSERT_EQ(Insets().size(), 1u);
-    ExpectNear(Insets()[0]->View.Camera.Forward, {0, -1, 0});
-    ExpectNear(Insets()[0]->View.Camera.Up, {0, 0, -1});
+    SniperViewExpectNear(Insets()[0]->View.Camera.Forward, {0, -1, 0});
+    SniperViewExpectNear(Insets()[0]->View.Camera.Up, {0, 0, -1});
     EXPECT_NEAR(Insets()[0]->View.Camera.Projection.M22, 1 / 0.72f, 1e-4f);
     // Keys 1 and 2 of the table.
-    ExpectNear(view.ClipRounds[1].Position, SniperView::ClipKeys[1].Position);
-    ExpectNear(view.ClipRounds[2].Position, SniperView::ClipKeys[2].Position);
+    SniperViewExpectNear(view.ClipRounds[1].Position, SniperView::ClipKeys[1].Position);
+    SniperViewExpectNear(view.ClipRounds[2].Position, SniperView::ClipKeys[2].Position);
 }
 
 TEST_F(SniperViewTest, TheAirStrikeAimIsOffUnlessSelectedWithTheClipAtRest) {
@@ -344,14 +344,14 @@ TEST_F(SniperViewTest, TheStrikeSceneGivesItsViewUntilSkipped) {
     // Its camera's eye and target coincide: the view looks along +x, and nothing is NaN.
     const auto strike = view.DrawStrike(runtime, Skip::Play, 0.1f);
     ASSERT_TRUE(strike);
-    EXPECT_TRUE(Finite(*strike));
-    ExpectNear(strike->Camera.Forward, {1, 0, 0});
-    ExpectNear(strike->Camera.Up, {0, 0, 1});
+    EXPECT_TRUE(SniperViewFinite(*strike));
+    SniperViewExpectNear(strike->Camera.Forward, {1, 0, 0});
+    SniperViewExpectNear(strike->Camera.Up, {0, 0, 1});
     const float aspect = r.Renderer->AspectRatio();
     const View expected = Qel::Game::Player::CameraMath::View(
         {}, {1, 0, 0}, {0, 0, 1},
         Qel::Game::Player::CameraMath::KeepWidth(StrikeScene::FieldOfView(), aspect), aspect, 0.5f, 20000);
-    ExpectNear(strike->ViewProjection, expected.ViewProjection);
+    SniperViewExpectNear(strike->ViewProjection, expected.ViewProjection);
     // The plane is drawn into the frame.
     EXPECT_FALSE(r.Renderer->Queue().empty());
     EXPECT_TRUE(scene.Playing);

@@ -33,7 +33,7 @@ Texture Ring() {
     return t;
 }
 
-Texture Solid() {
+Texture TimerRingSolid() {
     Texture t;
     t.Width = 16;
     t.Height = 16;
@@ -42,7 +42,7 @@ Texture Solid() {
 }
 
 // Rows of '#' for pixels that are not 0.
-std::string Picture(const Bytes& pixels) {
+std::string TimerRingPicture(const Bytes& pixels) {
     std::string s;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) s += pixels[static_cast<std::size_t>(16 * y + x)] ? '#' : '.';
@@ -71,8 +71,8 @@ TEST(TimerRing, AFullTurnFillsTheRingInTwoHalves) {
 
 TEST(TimerRing, AQuarterTurnAboutTheTopMatchesItsMask) {
     Bytes target(256, 0);
-    TimerRing::Wipe(target, Solid(), Pi / 4, 3 * Pi / 4);
-    EXPECT_EQ(Picture(target), "................\n"
+    TimerRing::Wipe(target, TimerRingSolid(), Pi / 4, 3 * Pi / 4);
+    EXPECT_EQ(TimerRingPicture(target), "................\n"
                                "################\n"
                                ".##############.\n"
                                "..############..\n"
@@ -91,8 +91,8 @@ TEST(TimerRing, AQuarterTurnAboutTheTopMatchesItsMask) {
     // The quarter about the bottom grows downward from the centre row; its mirrored angles
     // round a little differently in floats, which moves its left edge by one column.
     Bytes lower(256, 0);
-    TimerRing::Wipe(lower, Solid(), 5 * Pi / 4, 7 * Pi / 4);
-    EXPECT_EQ(Picture(lower), "................\n"
+    TimerRing::Wipe(lower, TimerRingSolid(), 5 * Pi / 4, 7 * Pi / 4);
+    EXPECT_EQ(TimerRingPicture(lower), "................\n"
                               "................\n"
                               "................\n"
                               "................\n"

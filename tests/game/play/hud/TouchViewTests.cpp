@@ -60,14 +60,14 @@ struct TouchScreen {
 
 constexpr float Factor = 360.0f / 960.0f; // canvas units per window unit of the default window
 
-void ExpectNear(const CanvasQuad& q, CanvasRect r) {
+void TouchViewExpectNear(const CanvasQuad& q, CanvasRect r) {
     EXPECT_NEAR(q.X, r.X, 1e-4f);
     EXPECT_NEAR(q.Y, r.Y, 1e-4f);
     EXPECT_NEAR(q.W, r.Width, 1e-4f);
     EXPECT_NEAR(q.H, r.Height, 1e-4f);
 }
 
-int Count(const std::vector<std::uint8_t>& mask) {
+int TouchViewCount(const std::vector<std::uint8_t>& mask) {
     return static_cast<int>(std::count(mask.begin(), mask.end(), 1));
 }
 
@@ -78,9 +78,9 @@ TEST(TouchView, MasksAreADiscOfRadius32AndItsOuterRing) {
     const auto rim = TouchView::MaskOf(TouchView::Cover::Rim);
     ASSERT_EQ(fill.size(), 65u * 65u);
     ASSERT_EQ(rim.size(), 65u * 65u);
-    EXPECT_EQ(Count(fill), 3357);
-    EXPECT_EQ(Count(rim), 772);
-    EXPECT_EQ(std::count(fill.begin(), fill.end(), 0) + Count(fill), 65 * 65) << "only 0 and 1";
+    EXPECT_EQ(TouchViewCount(fill), 3357);
+    EXPECT_EQ(TouchViewCount(rim), 772);
+    EXPECT_EQ(std::count(fill.begin(), fill.end(), 0) + TouchViewCount(fill), 65 * 65) << "only 0 and 1";
     for (std::size_t i = 0; i < rim.size(); ++i) {
         if (rim[i] == 1) {
             EXPECT_EQ(fill[i], 1) << i;
@@ -127,10 +127,10 @@ TEST(TouchView, ShapeCutsTheMaskIntoNineSlicesAndSkipsCellsWithoutSize) {
     view.Shape(view.FillMask, {10, 20, 40, 30}, 8, {1, 0.5f, 0.25f, 0.8f});
     auto quads = screen.Fills();
     ASSERT_EQ(quads.size(), 9u);
-    ExpectNear(quads[0], {10, 20, 8, 8});
-    ExpectNear(quads[1], {18, 20, 24, 8});
-    ExpectNear(quads[4], {18, 28, 24, 14});
-    ExpectNear(quads[8], {42, 42, 8, 8});
+    TouchViewExpectNear(quads[0], {10, 20, 8, 8});
+    TouchViewExpectNear(quads[1], {18, 20, 24, 8});
+    TouchViewExpectNear(quads[4], {18, 28, 24, 14});
+    TouchViewExpectNear(quads[8], {42, 42, 8, 8});
     EXPECT_EQ(quads[0].Uv0, (Vector2{0, 0}));
     EXPECT_EQ(quads[0].Uv1, (Vector2{32.0f / 65, 32.0f / 65}));
     EXPECT_EQ(quads[4].Uv0, (Vector2{32.0f / 65, 32.0f / 65}));
@@ -149,8 +149,8 @@ TEST(TouchView, ShapeCutsTheMaskIntoNineSlicesAndSkipsCellsWithoutSize) {
     view.Shape(view.RimMask, {10, 20, 10, 30}, 8, TouchView::RimColour);
     quads = screen.Rims();
     ASSERT_EQ(quads.size(), 6u);
-    ExpectNear(quads[0], {10, 20, 8, 8});
-    ExpectNear(quads[1], {12, 20, 8, 8});
+    TouchViewExpectNear(quads[0], {10, 20, 8, 8});
+    TouchViewExpectNear(quads[1], {12, 20, 8, 8});
 }
 
 TEST(TouchView, ButtonsKeepAQuarterOfTheirShorterSideAsCornersAndColourTheirBodyByShade) {
@@ -171,14 +171,14 @@ TEST(TouchView, ButtonsKeepAQuarterOfTheirShorterSideAsCornersAndColourTheirBody
         ASSERT_EQ(rims.size(), 9u);
         EXPECT_EQ(fills[0].Material.Colour, c.fill) << static_cast<int>(c.shade);
         EXPECT_EQ(rims[0].Material.Colour, TouchView::RimColour);
-        ExpectNear(fills[0], {0, 0, 7.5f, 7.5f}); // the canvas rectangle is 60 x 30
+        TouchViewExpectNear(fills[0], {0, 0, 7.5f, 7.5f}); // the canvas rectangle is 60 x 30
         ASSERT_EQ(screen.Glyphs().size(), 1u);
     }
 
     // With a size, the corner and the label follow the square of that size.
     TouchScreen screen;
     screen.View->Button({0, 0, 160, 80}, "A", TouchView::Shade::Normal, 40.0f);
-    ExpectNear(screen.Fills()[0], {0, 0, 3.75f, 3.75f});
+    TouchViewExpectNear(screen.Fills()[0], {0, 0, 3.75f, 3.75f});
     const auto glyphs = screen.Glyphs();
     ASSERT_EQ(glyphs.size(), 1u);
     // Height 15: scale min(15 x 0.3 / 2, 0.7 x 60 / 2) = 2.25, so the glyph is 4.5 wide.
@@ -238,7 +238,7 @@ TEST(TouchView, DiscsAreRoundAtTheirSize) {
     screen.View->Disc({0, 0, 160, 80}); // canvas 60 x 30: k 15, the middle row of no height goes
     const auto fills = screen.Fills();
     ASSERT_EQ(fills.size(), 6u);
-    ExpectNear(fills[0], {0, 0, 15, 15});
+    TouchViewExpectNear(fills[0], {0, 0, 15, 15});
     EXPECT_EQ(fills[0].Material.Colour, TouchView::PressedFill);
     EXPECT_EQ(screen.Rims().size(), 6u);
 }
@@ -278,14 +278,14 @@ TEST(TouchView, DrawShowsATouchStateButtonsLastToFirstThenTheStick) {
     // The stick's squares lose their middle row and column, which have no size.
     ASSERT_EQ(fills.size(), 9u + 9u + 4u + 4u);
     // The second button first, not held; then the first, held, on top.
-    ExpectNear(fills[0], {800 * Factor, 400 * Factor, 7.5f, 7.5f});
+    TouchViewExpectNear(fills[0], {800 * Factor, 400 * Factor, 7.5f, 7.5f});
     EXPECT_EQ(fills[0].Material.Colour, (Vector4{1, 1, 1, 0.18f * 0.5f}));
-    ExpectNear(fills[9], {0, 0, 7.5f, 7.5f});
+    TouchViewExpectNear(fills[9], {0, 0, 7.5f, 7.5f});
     EXPECT_EQ(fills[9].Material.Colour, (Vector4{1, 1, 1, 0.45f * 0.5f}));
     // The stick's base of radius 20 at (100, 100), and the knob of radius 8 at (110, 100).
-    ExpectNear(fills[18], {80 * Factor, 80 * Factor, 7.5f, 7.5f});
+    TouchViewExpectNear(fills[18], {80 * Factor, 80 * Factor, 7.5f, 7.5f});
     EXPECT_EQ(fills[18].Material.Colour, (Vector4{1, 1, 1, 0.1f * 0.5f}));
-    ExpectNear(fills[22], {102 * Factor, 92 * Factor, 3, 3});
+    TouchViewExpectNear(fills[22], {102 * Factor, 92 * Factor, 3, 3});
     EXPECT_EQ(fills[22].Material.Colour, (Vector4{1, 1, 1, 0.4f * 0.5f}));
     EXPECT_EQ(screen.Rims().size(), 9u + 9u + 4u) << "the knob has no rim";
     for (const CanvasQuad& glyph : screen.Glyphs()) EXPECT_FLOAT_EQ(glyph.Material.Colour.W, 0.5f * 0.85f);

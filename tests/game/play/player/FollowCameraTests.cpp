@@ -29,7 +29,7 @@ using Qel::Tests::SyntheticGameSize;
 
 constexpr float FollowDt = 1.0f / 60;
 
-void ExpectNear(Vector3 got, Vector3 expected, float tolerance = 1e-4f) {
+void FollowCameraExpectNear(Vector3 got, Vector3 expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(got.X, expected.X, tolerance);
     EXPECT_NEAR(got.Y, expected.Y, tolerance);
     EXPECT_NEAR(got.Z, expected.Z, tolerance);
@@ -179,9 +179,9 @@ TEST(FollowCamera, PointOrbitsInThreeRanges) {
         {-89, {9.9808024f, 20, 3.4001675f}},
     };
     for (const Case& c : cases)
-        ExpectNear(FollowCamera::Point({10, 20, 0}, {1, 0, 0}, Radians(c.degrees), 4.5f), c.expected);
+        FollowCameraExpectNear(FollowCamera::Point({10, 20, 0}, {1, 0, 0}, Radians(c.degrees), 4.5f), c.expected);
     // Along another facing the offset turns with it.
-    ExpectNear(FollowCamera::Point({0, 0, 1}, {0, -1, 0}, 0, 4.5f), {0, 8, 5.5f});
+    FollowCameraExpectNear(FollowCamera::Point({0, 0, 1}, {0, -1, 0}, 0, 4.5f), {0, 8, 5.5f});
 }
 
 TEST(FollowCamera, ClampLookKeepsTheSumWithinItsRange) {
@@ -203,8 +203,8 @@ TEST(FollowCamera, PitchUsedNeverPassesEightyNine) {
         f.vuzo.CameraPitch = pitch;
         f.Steps(1);
         const float a = Radians(pitch > 0 ? 89.0f : -89.0f);
-        ExpectNear(f.camera.CameraForward, {std::cos(a), 0, -std::sin(a)});
-        ExpectNear(f.camera.CameraPosition, FollowCamera::Point(f.vuzo.Position, {1, 0, 0}, a, 4.5f));
+        FollowCameraExpectNear(f.camera.CameraForward, {std::cos(a), 0, -std::sin(a)});
+        FollowCameraExpectNear(f.camera.CameraPosition, FollowCamera::Point(f.vuzo.Position, {1, 0, 0}, a, 4.5f));
     }
 }
 
@@ -288,10 +288,10 @@ TEST(FollowCamera, RollsWithHisCameraRoll) {
     f.vuzo.CameraRoll.Angle = 10;
     f.Steps(1);
     level.Steps(1);
-    ExpectNear(f.camera.CameraForward, level.camera.CameraForward);
+    FollowCameraExpectNear(f.camera.CameraForward, level.camera.CameraForward);
     const float c = std::cos(Radians(10)), s = std::sin(Radians(10));
-    ExpectNear(f.camera.CameraUp, level.camera.CameraRight * s + level.camera.CameraUp * c);
-    ExpectNear(f.camera.CameraRight, level.camera.CameraRight * c - level.camera.CameraUp * s);
+    FollowCameraExpectNear(f.camera.CameraUp, level.camera.CameraRight * s + level.camera.CameraUp * c);
+    FollowCameraExpectNear(f.camera.CameraRight, level.camera.CameraRight * c - level.camera.CameraUp * s);
     EXPECT_EQ(f.camera.Current.Roll, 10);
 }
 
@@ -313,7 +313,7 @@ TEST(FollowCamera, BackingIntoACornerWalksHimOutSlowly) {
         EXPECT_LE(moved.Length(), 40 * FollowDt + 1e-4f) << "step " << i;
         shoved = shoved || moved.Length() > 0;
         // The camera stays on its orbit around where he now stands.
-        ExpectNear(f.camera.CameraPosition, f.Orbit(), 1e-3f);
+        FollowCameraExpectNear(f.camera.CameraPosition, f.Orbit(), 1e-3f);
     }
     EXPECT_TRUE(shoved);
     // In the end his head is visible from the camera.
@@ -332,7 +332,7 @@ TEST(FollowCamera, NothingIsShovedInSniperModeFrozenOrDead) {
         if (which == 2) f.vuzo.CurrentState = Vuzo::State::Dead;
         f.Steps(20);
         EXPECT_EQ(f.vuzo.Position, (Vector3{38, 2, 0})) << which;
-        ExpectNear(f.camera.CameraPosition, f.Orbit());
+        FollowCameraExpectNear(f.camera.CameraPosition, f.Orbit());
     }
 }
 
@@ -356,9 +356,9 @@ TEST(FollowCamera, ClipViewShovesHimAsWell) {
     };
     const Vector3 before = f.vuzo.Position;
     f.Steps(1);
-    ExpectNear(from, before + Vector3(0, 0, 5.5f));
-    ExpectNear(f.vuzo.Position - before, {0, 40 * FollowDt, 0});
-    ExpectNear(f.camera.CameraPosition, f.Orbit());
+    FollowCameraExpectNear(from, before + Vector3(0, 0, 5.5f));
+    FollowCameraExpectNear(f.vuzo.Position - before, {0, 40 * FollowDt, 0});
+    FollowCameraExpectNear(f.camera.CameraPosition, f.Orbit());
 
     // A camera point that nothing blocks moves nobody.
     Follow g;
@@ -373,17 +373,17 @@ TEST(FollowCamera, TopViewLooksStraightDownWithUpAlongFacing) {
     f.vuzo.TopViewHeight = 100;
     f.vuzo.Yaw = 90;
     f.Steps(3, 30);
-    ExpectNear(f.camera.CameraPosition, {20, 20, 100});
+    FollowCameraExpectNear(f.camera.CameraPosition, {20, 20, 100});
     EXPECT_EQ(f.camera.CameraForward, (Vector3{0, 0, -1}));
-    ExpectNear(f.camera.CameraUp, {0, 1, 0});
-    ExpectNear(f.camera.CameraRight, {1, 0, 0});
+    FollowCameraExpectNear(f.camera.CameraUp, {0, 1, 0});
+    FollowCameraExpectNear(f.camera.CameraRight, {1, 0, 0});
     EXPECT_EQ(f.camera.Pitch, 4); // nothing else moves
     EXPECT_FALSE(f.camera.Updated);
 
     f.camera.Blend(f.vuzo, {5, 6, 7}, 180, 0.5f);
-    ExpectNear(f.camera.CameraPosition, {5, 6, 107});
-    ExpectNear(f.camera.CameraUp, {-1, 0, 0});
-    ExpectNear(f.camera.CameraRight, {0, 1, 0});
+    FollowCameraExpectNear(f.camera.CameraPosition, {5, 6, 107});
+    FollowCameraExpectNear(f.camera.CameraUp, {-1, 0, 0});
+    FollowCameraExpectNear(f.camera.CameraRight, {0, 1, 0});
 }
 
 TEST(FollowCamera, BlendLiesBetweenTheLastTwoUpdates) {
@@ -403,8 +403,8 @@ TEST(FollowCamera, BlendLiesBetweenTheLastTwoUpdates) {
     const Vector3 lastPosition = f.camera.CameraPosition, lastForward = f.camera.CameraForward;
 
     f.camera.Blend(f.vuzo, f.vuzo.Position, f.vuzo.Yaw, 1);
-    ExpectNear(f.camera.CameraPosition, lastPosition);
-    ExpectNear(f.camera.CameraForward, lastForward);
+    FollowCameraExpectNear(f.camera.CameraPosition, lastPosition);
+    FollowCameraExpectNear(f.camera.CameraForward, lastForward);
 
     f.camera.Blend(f.vuzo, (firstPosition + f.vuzo.Position) * 0.5f, f.vuzo.Yaw, 0.5f);
     const float down = -f.camera.CameraForward.Z;

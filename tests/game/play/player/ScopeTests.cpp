@@ -14,7 +14,7 @@ using Qel::Engine::Vector2;
 using Qel::Engine::Vector3;
 using Qel::Game::Player::Inventory;
 using Qel::Game::Player::Scope;
-using Clip = Scope::Clip;
+using ScopeClip = Scope::Clip;
 
 // 1/32 s is exact in binary: the quarter-second timer runs out after exactly 8 calls.
 constexpr float ScopeDt = 1.0f / 32;
@@ -60,16 +60,16 @@ TEST(Scope, NormalRoundsFireOncePerQuarterSecondWithTheClipStayingFull) {
     std::vector<int> shots;
     std::vector<std::int32_t> kinds;
     for (int call = 1; call <= 24 + 8 * 5; ++call) {
-        const Clip clip = scope.UpdateClip(
+        const ScopeClip clip = scope.UpdateClip(
             inv, Scope::Trigger::Held,
             [&](std::int32_t kind) {
                 kinds.push_back(kind);
                 return true;
             },
             ScopeDt);
-        if (Has(clip, Clip::Fired)) shots.push_back(call);
+        if (Has(clip, ScopeClip::Fired)) shots.push_back(call);
         if (call >= 2 && call <= 4) {
-            EXPECT_TRUE(Has(clip, Clip::Loaded)) << call;
+            EXPECT_TRUE(Has(clip, ScopeClip::Loaded)) << call;
         } // the first reload
         if (call > 24) {
             EXPECT_GE(scope.Rounds, 2) << call;

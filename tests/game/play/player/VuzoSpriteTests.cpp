@@ -64,7 +64,7 @@ using Qel::Tests::SpriteFrame;
 using State = Vuzo::State;
 
 // A frame of one colour.
-SpriteFrame Frame(int width, int height, int hotspotX, int hotspotY) {
+SpriteFrame VuzoSpriteFrame(int width, int height, int hotspotX, int hotspotY) {
     return {width, height, hotspotX, hotspotY,
             std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), std::uint8_t{70})};
 }
@@ -93,7 +93,7 @@ struct Scene {
     std::vector<DrawCommand>& Queue() { return headless.Renderer->Queue(); }
 };
 
-void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what) {
+void VuzoSpriteExpectNear(Vector3 actual, Vector3 expected, const std::string& what) {
     EXPECT_NEAR(actual.X, expected.X, 1e-4f) << what;
     EXPECT_NEAR(actual.Y, expected.Y, 1e-4f) << what;
     EXPECT_NEAR(actual.Z, expected.Z, 1e-4f) << what;
@@ -103,7 +103,7 @@ void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what) {
 
 TEST(VuzoSprite, PicksTheFrameOfEachStateFromTheClock) {
     Scene s;
-    s.Put("K_BCKUP", std::vector<SpriteFrame>(5, Frame(8, 8, 4, 0)));
+    s.Put("K_BCKUP", std::vector<SpriteFrame>(5, VuzoSpriteFrame(8, 8, 4, 0)));
     VuzoSprite& sprite = s.Make();
     sprite.Add(AnimationOf("K_LAND", {})); // an animation without frames
     struct Case {
@@ -146,7 +146,7 @@ TEST(VuzoSprite, PicksTheFrameOfEachStateFromTheClock) {
     }
 
     // A sway of one frame holds it.
-    sprite.Add(AnimationOf("K_CHUTEC", {Frame(8, 8, 4, 0)}));
+    sprite.Add(AnimationOf("K_CHUTEC", {VuzoSpriteFrame(8, 8, 4, 0)}));
     s.vuzo.PoseOverride.reset();
     s.vuzo.ChuteJustClosed = false;
     s.vuzo.CurrentState = State::Chute;
@@ -200,9 +200,9 @@ struct Standing : Scene {
 
     Standing() {
         // 20 x 110, hotspot (10, 4): the feet on row 105.
-        Put("K_STILL", {Frame(20, 110, 10, 4)});
-        Put("K_ROLLL", {Frame(20, 110, 10, 4)});
-        Put("K_MUZZF", {Frame(8, 6, 4, 3), Frame(8, 6, 4, 3)});
+        Put("K_STILL", {VuzoSpriteFrame(20, 110, 10, 4)});
+        Put("K_ROLLL", {VuzoSpriteFrame(20, 110, 10, 4)});
+        Put("K_MUZZF", {VuzoSpriteFrame(8, 6, 4, 3), VuzoSpriteFrame(8, 6, 4, 3)});
         Make();
         vuzo.CurrentState = State::Still;
     }
@@ -225,8 +225,8 @@ TEST(VuzoSprite, TheBodyIsAQuadOfConstantScreenSizeWithTheFeetPulledNearer) {
     const Vector3 bottom[6] = {{36, 2, 0.5f}, {36, -2, 0.5f}, {36, -2, -1}, {36, 2, 0.5f}, {36, -2, -1}, {36, 2, -1}};
     const Qel::Engine::Vector2 uvTop[6] = {{0, 0}, {1, 0}, {1, 102.5f / 110}, {0, 0}, {1, 102.5f / 110}, {0, 102.5f / 110}};
     for (int i = 0; i < 6; ++i) {
-        ExpectNear(body[static_cast<std::size_t>(i)].Position, top[i], "top " + std::to_string(i));
-        ExpectNear(body[static_cast<std::size_t>(6 + i)].Position, bottom[i] * near, "bottom " + std::to_string(i));
+        VuzoSpriteExpectNear(body[static_cast<std::size_t>(i)].Position, top[i], "top " + std::to_string(i));
+        VuzoSpriteExpectNear(body[static_cast<std::size_t>(6 + i)].Position, bottom[i] * near, "bottom " + std::to_string(i));
         EXPECT_NEAR(body[static_cast<std::size_t>(i)].TexCoord.Y, uvTop[i].Y, 1e-6f) << i;
         EXPECT_EQ(body[static_cast<std::size_t>(i)].TexCoord.X, uvTop[i].X) << i;
         EXPECT_EQ(body[static_cast<std::size_t>(i)].Colour, 0xFFFFFFFFu);
@@ -247,14 +247,14 @@ TEST(VuzoSprite, TheBodyIsAQuadOfConstantScreenSizeWithTheFeetPulledNearer) {
     // Twice as far he covers the same share of the screen.
     s.Queue().clear();
     s.sprite->Draw(s.vuzo, {72, 0, 0}, s.eye, s.forward, s.up, 90, s.empty);
-    ExpectNear(s.sprite->Body[0].Position, {72, 4, 42}, "far");
+    VuzoSpriteExpectNear(s.sprite->Body[0].Position, {72, 4, 42}, "far");
 
     // Rolling left is drawn mirrored.
     s.vuzo.CurrentState = State::RollLeft;
     s.Queue().clear();
     s.Draw();
-    ExpectNear(s.sprite->Body[0].Position, {36, -2, 21}, "mirrored");
-    ExpectNear(s.sprite->Body[1].Position, {36, 2, 21}, "mirrored");
+    VuzoSpriteExpectNear(s.sprite->Body[0].Position, {36, -2, 21}, "mirrored");
+    VuzoSpriteExpectNear(s.sprite->Body[1].Position, {36, 2, 21}, "mirrored");
 }
 
 TEST(VuzoSprite, TheMuzzleFlashIsASecondQuadAtItsOffsetsTowardTheCamera) {
@@ -271,8 +271,8 @@ TEST(VuzoSprite, TheMuzzleFlashIsASecondQuadAtItsOffsetsTowardTheCamera) {
     const auto& muzzle = s.sprite->Muzzle;
     ASSERT_EQ(muzzle.size(), 6u);
     EXPECT_EQ(flash.Count, 6);
-    ExpectNear(muzzle[0].Position, {35.95f, 0.2f, 12.8f}, "top left");
-    ExpectNear(muzzle[2].Position, {35.95f, -1.4f, 11.6f}, "bottom right");
+    VuzoSpriteExpectNear(muzzle[0].Position, {35.95f, 0.2f, 12.8f}, "top left");
+    VuzoSpriteExpectNear(muzzle[2].Position, {35.95f, -1.4f, 11.6f}, "bottom right");
 
     s.vuzo.Muzzle.Shown = false;
     s.Queue().clear();
@@ -377,7 +377,7 @@ TEST(VuzoSprite, EveryFrameIsMadeAtLoadAndModsReplaceTheSpriteLooksFrames) {
     EXPECT_EQ(still.Shading, Shading::Sprite);
 
     // An added animation is prefetched and made at once; drawing makes nothing.
-    sprite.Add(AnimationOf("K_SURF", {Frame(8, 8, 4, 0), Frame(8, 8, 4, 0)}));
+    sprite.Add(AnimationOf("K_SURF", {VuzoSpriteFrame(8, 8, 4, 0), VuzoSpriteFrame(8, 8, 4, 0)}));
     EXPECT_EQ(std::vector<std::string>(mods.Prefetched.end() - 2, mods.Prefetched.end()),
               (std::vector<std::string>{"K_SURF_0", "K_SURF_1"}));
     const int made = gpu.CountOf("CreateTexture");
@@ -398,7 +398,7 @@ TEST(VuzoSprite, EveryFrameIsMadeAtLoadAndModsReplaceTheSpriteLooksFrames) {
 
 TEST(VuzoSprite, AFrameThatDoesNotDecodeFailsTheLoad) {
     Scene s;
-    std::vector<std::uint8_t> entry = Qel::Tests::SpriteAnimationEntry({Frame(8, 8, 4, 0), Frame(8, 8, 4, 0)});
+    std::vector<std::uint8_t> entry = Qel::Tests::SpriteAnimationEntry({VuzoSpriteFrame(8, 8, 4, 0), VuzoSpriteFrame(8, 8, 4, 0)});
     entry.resize(entry.size() - 6); // the second frame's rows cut short
     s.play.Sprites.Index.Add("K_IDLE", entry);
     EXPECT_THROW(s.Make(), std::out_of_range);

@@ -47,8 +47,8 @@ std::int32_t VuzoFrames(State s) {
 
 // Vuzo standing on ROOM1's floor, away from the step and the slope, with every sound launch
 // recorded as (name, whole frame at the launch).
-struct Walk {
-    explicit Walk(Vuzo::FrameCounter frames = VuzoFrames)
+struct VuzoWalk {
+    explicit VuzoWalk(Vuzo::FrameCounter frames = VuzoFrames)
         : play(game), vuzo(play.Space, play.Mixer, std::move(frames)) {
         vuzo.Position = {25, 15, 0};
         vuzo.OnGround = true;
@@ -70,7 +70,7 @@ struct Walk {
 };
 
 TEST(Vuzo, StartsStillOnNoGroundWithTheGivenDefaults) {
-    Walk w;
+    VuzoWalk w;
     Vuzo fresh(w.play.Space, w.play.Mixer);
     EXPECT_EQ(fresh.CurrentState, State::Still);
     EXPECT_EQ(fresh.Health, 100);
@@ -100,7 +100,7 @@ TEST(Vuzo, StatesHaveTheirNames) {
 }
 
 TEST(Vuzo, DerivedDirectionsAndPredicates) {
-    Walk w;
+    VuzoWalk w;
     Vuzo& v = w.vuzo;
     v.Yaw = 90;
     v.ForwardSpeed = 2;
@@ -139,7 +139,7 @@ TEST(Vuzo, DerivedDirectionsAndPredicates) {
 }
 
 TEST(Vuzo, SetStateRestartsOnlyAStateThatIsNotAlreadyRunning) {
-    Walk w;
+    VuzoWalk w;
     Vuzo& v = w.vuzo;
     v.CurrentState = State::Run;
     v.StateTime = 0.5f;
@@ -185,7 +185,7 @@ TEST(Vuzo, AccelerateFollowsTheSpeedTable) {
 
 TEST(Vuzo, WalkingReachesItsLimitsAndStrafesSlowerInTheAir) {
     {
-        Walk w;
+        VuzoWalk w;
         w.play.Keys.Hold(Key::Forward);
         w.Steps(60);
         EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 20.001f);
@@ -198,7 +198,7 @@ TEST(Vuzo, WalkingReachesItsLimitsAndStrafesSlowerInTheAir) {
         EXPECT_FLOAT_EQ(w.vuzo.ForwardSpeed, 39.999f - 160.00201f * VuzoDt);
     }
     {
-        Walk w;
+        VuzoWalk w;
         w.vuzo.OnGround = false;
         w.vuzo.Position.Z = 8; // well above the floor
         w.play.Keys.Hold(Key::Forward);
@@ -215,7 +215,7 @@ TEST(Vuzo, WalkingReachesItsLimitsAndStrafesSlowerInTheAir) {
 }
 
 TEST(Vuzo, AxesAreHeldToZeroWhileThrowingKnockedOrCarried) {
-    Walk w;
+    VuzoWalk w;
     w.play.Keys.Hold(Key::Forward);
     w.play.Keys.Hold(Key::StrafeRight);
     const Vuzo& v = w.vuzo;
@@ -257,7 +257,7 @@ TEST(Vuzo, TurningFollowsTheTurnTable) {
         {"both keys brake", 60, {Key::TurnLeft, Key::TurnRight}, 1, 60 - 495 * VuzoDt},
     };
     for (const Case& c : cases) {
-        Walk w;
+        VuzoWalk w;
         w.vuzo.TurnRate = c.rate;
         for (Key k : c.keys) w.play.Keys.Hold(k);
         float yaw = 0;
@@ -272,7 +272,7 @@ TEST(Vuzo, TurningFollowsTheTurnTable) {
 }
 
 TEST(Vuzo, MouseLookTurnsOncePerFrameAndConsumesTheXDelta) {
-    Walk w;
+    VuzoWalk w;
     auto& input = w.play.Input;
     input.Look = {10, 4};
     // Nothing looks before the first step.
@@ -297,7 +297,7 @@ TEST(Vuzo, MouseLookTurnsOncePerFrameAndConsumesTheXDelta) {
 }
 
 TEST(Vuzo, MouseLookInTheScopeTurnsThroughIt) {
-    Walk w;
+    VuzoWalk w;
     auto& input = w.play.Input;
     w.vuzo.LookMode = 2;
     input.Look = {10, -6};
@@ -311,7 +311,7 @@ TEST(Vuzo, MouseLookInTheScopeTurnsThroughIt) {
 }
 
 TEST(Vuzo, UpdateSetsTheWheelZoomFlagFromSniperMode) {
-    Walk w;
+    VuzoWalk w;
     w.play.Input.WheelZooms = true;
     w.Steps(1);
     EXPECT_FALSE(w.play.Input.WheelZooms);
@@ -321,7 +321,7 @@ TEST(Vuzo, UpdateSetsTheWheelZoomFlagFromSniperMode) {
 }
 
 TEST(Vuzo, StandingStillFidgetsAfterSixSecondsAndStandsAgainWhenDone) {
-    Walk w;
+    VuzoWalk w;
     w.Steps(355);
     EXPECT_EQ(w.vuzo.CurrentState, State::Still);
     w.Steps(10);
@@ -363,7 +363,7 @@ TEST(Vuzo, GroundSelectionByMotionTurnAndFiring) {
         {"anything else stands", State::Shot, {}, 0, 0, 0, false, State::Still},
     };
     for (const Case& c : cases) {
-        Walk w;
+        VuzoWalk w;
         w.vuzo.CurrentState = c.from;
         w.vuzo.StateTime = 0.1f;
         w.vuzo.ForwardSpeed = c.forward;
@@ -399,7 +399,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
         {"the chute", State::Fall, -20, 0, 1, true, State::Chute},
     };
     for (const Case& c : cases) {
-        Walk w;
+        VuzoWalk w;
         w.vuzo.OnGround = false;
         w.vuzo.Position.Z = 8; // well above the floor
         w.vuzo.CurrentState = c.from;
@@ -416,7 +416,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
     }
 
     // The chute closing in the air falls at once, without animating.
-    Walk w;
+    VuzoWalk w;
     w.vuzo.OnGround = false;
     w.vuzo.Position.Z = 8;
     w.vuzo.CurrentState = State::Chute;
@@ -434,7 +434,7 @@ TEST(Vuzo, AirSelectionRisesFallsAndClosesTheChute) {
 }
 
 TEST(Vuzo, FootstepsAlternateAtTheContactFramesOfTheRun) {
-    Walk w;
+    VuzoWalk w;
     w.play.Keys.Hold(Key::Fire);
     w.play.Keys.Hold(Key::Forward);
     while (w.vuzo.Frame < 52) w.Steps(1);
@@ -443,7 +443,7 @@ TEST(Vuzo, FootstepsAlternateAtTheContactFramesOfTheRun) {
     EXPECT_EQ(w.soundFrames, (std::vector<int>{0, 4, 17, 26 + 4, 26 + 17}));
 
     // Without firing the contact frames are 0 and 13.
-    Walk run;
+    VuzoWalk run;
     run.play.Keys.Hold(Key::Forward);
     while (run.vuzo.Frame < 27) run.Steps(1);
     EXPECT_EQ(run.vuzo.CurrentState, State::Run);
@@ -452,7 +452,7 @@ TEST(Vuzo, FootstepsAlternateAtTheContactFramesOfTheRun) {
 }
 
 TEST(Vuzo, RunRateGrowsWithSpeedAndPlaysBackwardsUnlessBackingUp) {
-    Walk w;
+    VuzoWalk w;
     Vuzo& v = w.vuzo;
     const std::pair<float, float> rates[] = {{0, 0.25f}, {20, 1}, {-10, -0.625f}, {39.999f, 1.249995f}};
     for (const auto& [speed, rate] : rates) {
@@ -467,7 +467,7 @@ TEST(Vuzo, RunRateGrowsWithSpeedAndPlaysBackwardsUnlessBackingUp) {
     EXPECT_FALSE(v.BackingUp());
     EXPECT_FALSE(w.sounds.empty());
 
-    Walk beta;
+    VuzoWalk beta;
     beta.vuzo.BetaMoves = true;
     beta.play.Keys.Hold(Key::Back);
     beta.Steps(60);
@@ -477,7 +477,7 @@ TEST(Vuzo, RunRateGrowsWithSpeedAndPlaysBackwardsUnlessBackingUp) {
 }
 
 TEST(Vuzo, TurningOnTheSpotShowsTheYaw) {
-    Walk w;
+    VuzoWalk w;
     w.play.Keys.Hold(Key::TurnLeft);
     w.Steps(30);
     EXPECT_EQ(w.vuzo.CurrentState, State::Turn);
@@ -512,7 +512,7 @@ TEST(Vuzo, TheJumpAnimationHoldsByTheVerticalSpeedAndEndsInFall) {
           {-10, 1, 0, true, State::Fall}}},
     };
     for (const Case& c : cases) {
-        Walk w;
+        VuzoWalk w;
         Vuzo& v = w.vuzo;
         v.OnGround = false;
         v.CurrentState = c.jump;
@@ -535,7 +535,7 @@ TEST(Vuzo, TheJumpAnimationHoldsByTheVerticalSpeedAndEndsInFall) {
 }
 
 TEST(Vuzo, AKeyHeldOverSeveralStepsCountsAsPressedOnce) {
-    Walk w;
+    VuzoWalk w;
     const auto& input = w.play.Input;
     EXPECT_FALSE(w.vuzo.Pressed(input, Key::ItemNext));
     w.play.Keys.Hold(Key::ItemNext);
@@ -554,7 +554,7 @@ TEST(Vuzo, AKeyHeldOverSeveralStepsCountsAsPressedOnce) {
 }
 
 TEST(Vuzo, AStrafeIntoAWallRecordsItsTriangleOnceTaken) {
-    Walk w;
+    VuzoWalk w;
     w.vuzo.Position = {25, 2, 0}; // the south wall (triangle group 1) at y 0
     w.play.Keys.Hold(Key::StrafeRight);
     w.Steps(60);
@@ -594,7 +594,7 @@ TEST(Vuzo, AStrafeIntoAWallRecordsItsTriangleOnceTaken) {
 }
 
 TEST(Vuzo, ShoveReturnsTheDisplacementMadeAndStopsAtAWall) {
-    Walk w;
+    VuzoWalk w;
     w.vuzo.Position = {25, 5, 0};
     const Vector3 free = w.vuzo.Shove({0, -2, 0});
     EXPECT_NEAR(free.Y, -2, 1e-4f);
@@ -613,7 +613,7 @@ TEST(Vuzo, ShoveReturnsTheDisplacementMadeAndStopsAtAWall) {
 }
 
 TEST(Vuzo, NearbySolidsSpanTheMoveWithMargins) {
-    Walk w;
+    VuzoWalk w;
     std::vector<Qel::Formats::Box> asked;
     w.vuzo.SolidsWithin = [&](const Qel::Formats::Box& box) {
         asked.push_back(box);
@@ -627,7 +627,7 @@ TEST(Vuzo, NearbySolidsSpanTheMoveWithMargins) {
 }
 
 TEST(Vuzo, TouchedHoldsTheSolidsAtHisFeetAndWhatHeStandsOn) {
-    Walk w;
+    VuzoWalk w;
     Qel::Game::Objects::QelObject crate, far, lift;
     std::vector<Qel::Game::Collision::Solid> solids(3);
     solids[0].Box = {{25.5f, 14, 0}, {26.5f, 16, 4}};
@@ -649,7 +649,7 @@ TEST(Vuzo, TouchedHoldsTheSolidsAtHisFeetAndWhatHeStandsOn) {
 }
 
 TEST(Vuzo, ARideDriverTakesTheStepAndMayEndItself) {
-    Walk w;
+    VuzoWalk w;
     int calls = 0;
     w.vuzo.RideDriver = [&](Qel::Engine::Input& input, float dt) {
         EXPECT_EQ(&input, &w.play.Input);
@@ -671,7 +671,7 @@ TEST(Vuzo, ARideDriverTakesTheStepAndMayEndItself) {
 }
 
 TEST(Vuzo, FrozenStandsStillAndFadesTheFlashes) {
-    Walk w;
+    VuzoWalk w;
     w.vuzo.Frozen = true;
     w.vuzo.ForwardSpeed = 10;
     w.vuzo.StrafeSpeed = -3;
@@ -695,7 +695,7 @@ TEST(Vuzo, FrozenStandsStillAndFadesTheFlashes) {
 }
 
 TEST(Vuzo, PushIsAddedToTheStepAndDrains) {
-    Walk w;
+    VuzoWalk w;
     w.vuzo.Push = {30, -1};
     w.Steps(1);
     EXPECT_NEAR(w.vuzo.Position.X, 25 + 30 * VuzoDt, 1e-4f);
@@ -704,7 +704,7 @@ TEST(Vuzo, PushIsAddedToTheStepAndDrains) {
 }
 
 TEST(Vuzo, TheCameraLeansIntoARunningTurn) {
-    Walk w;
+    VuzoWalk w;
     w.play.Keys.Hold(Key::Forward);
     w.play.Keys.Hold(Key::TurnRight);
     w.Steps(60);
@@ -715,7 +715,7 @@ TEST(Vuzo, TheCameraLeansIntoARunningTurn) {
 }
 
 TEST(Vuzo, MissingAnimationsCountAsDoneAtFrameZero) {
-    Walk w([](State) { return 0; });
+    VuzoWalk w([](State) { return 0; });
     Vuzo& v = w.vuzo;
     // Running takes no steps and no modulo by zero.
     w.play.Keys.Hold(Key::Forward);
@@ -744,7 +744,7 @@ TEST(Vuzo, MissingAnimationsCountAsDoneAtFrameZero) {
 }
 
 TEST(Vuzo, AWalkingStepAllocatesNothing) {
-    Walk w;
+    VuzoWalk w;
     std::vector<Vuzo::Contact> taken;
     std::vector<Qel::Game::Collision::Solid> solids(1);
     solids[0].Box = {{40, 40, 0}, {41, 41, 1}}; // out of reach
@@ -794,7 +794,7 @@ Json Saved(Vuzo& v) {
 }
 
 TEST(Vuzo, SnapshotWritesItsKeysInOrder) {
-    Walk w;
+    VuzoWalk w;
     const Json s = Saved(w.vuzo);
     EXPECT_EQ(s.dump(),
               R"({"position":[1.5,-2.0,3.0],"yaw":45.0,"health":80,"invulnerable":1.25,"clip_rounds":2,)"
@@ -803,10 +803,10 @@ TEST(Vuzo, SnapshotWritesItsKeysInOrder) {
 }
 
 TEST(Vuzo, RestoreIntoARunningLevelKeepsTheStateAndFiringAndCountsATeleport) {
-    Walk source;
+    VuzoWalk source;
     const Json s = Saved(source.vuzo);
 
-    Walk w;
+    VuzoWalk w;
     Vuzo& v = w.vuzo;
     v.CurrentState = State::RunFire;
     v.StateTime = 2;
@@ -835,7 +835,7 @@ TEST(Vuzo, RestoreIntoARunningLevelKeepsTheStateAndFiringAndCountsATeleport) {
 }
 
 TEST(Vuzo, RestoreKeepsHealthAndTheClipWithinThePlayersRanges) {
-    Walk source;
+    VuzoWalk source;
     const Json good = Saved(source.vuzo); // stock: kind 1 one round, 2 none, 3 two, 5 five
     struct Case {
         std::int64_t Health, Rounds;
@@ -850,7 +850,7 @@ TEST(Vuzo, RestoreKeepsHealthAndTheClipWithinThePlayersRanges) {
         saved["health"] = c.Health;
         saved["clip_rounds"] = c.Rounds;
         saved["inventory"]["selected_ammo"] = c.Kind;
-        Walk w;
+        VuzoWalk w;
         w.vuzo.Restore(saved);
         EXPECT_EQ(w.vuzo.Health, c.KeptHealth) << c.Health;
         EXPECT_EQ(w.vuzo.Scope.Rounds, c.KeptRounds) << c.Rounds << " of kind " << c.Kind;
@@ -858,7 +858,7 @@ TEST(Vuzo, RestoreKeepsHealthAndTheClipWithinThePlayersRanges) {
 }
 
 TEST(Vuzo, ABadSnapshotIsRefusedWholeAndChangesNothing) {
-    Walk source;
+    VuzoWalk source;
     const Json good = Saved(source.vuzo);
     struct Case {
         const char* name;
@@ -891,7 +891,7 @@ TEST(Vuzo, ABadSnapshotIsRefusedWholeAndChangesNothing) {
     cases.push_back({"not an object", [](Json& j) { j = Json::array(); }, "vuzo"});
 
     for (const Case& c : cases) {
-        Walk w;
+        VuzoWalk w;
         Vuzo& v = w.vuzo;
         v.Teleports = 2;
         v.ChuteOpen = true;

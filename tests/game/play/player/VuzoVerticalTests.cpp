@@ -30,10 +30,10 @@ using Qel::Tests::SyntheticGameSize;
 using State = Vuzo::State;
 using Footing = Qel::Game::Collision::Solids::Footing;
 
-constexpr float Dt = 1.0f / 60;
-constexpr float G = 64 * Dt; // gravity's loss in one step
+constexpr float VuzoVerticalDt = 1.0f / 60;
+constexpr float G = 64 * VuzoVerticalDt; // gravity's loss in one step
 
-std::int32_t Frames(State) { return 20; }
+std::int32_t VuzoVerticalFrames(State) { return 20; }
 
 // Vuzo on ROOM1's floor, away from the step and the slope, with a mixer that plays the level's
 // "STEP" for every name (so that voices exist and can be asked after) and every launch recorded.
@@ -41,7 +41,7 @@ struct Air {
     Air()
         : play(game),
           mixer(play.Device, [this](const std::string&) { return play.Bank.Get("STEP"); }),
-          vuzo(play.Space, mixer, Frames) {
+          vuzo(play.Space, mixer, VuzoVerticalFrames) {
         vuzo.Position = {25, 15, 0};
         vuzo.OnGround = true;
         mixer.Launched.Connect([this](const std::string& name, auto, auto, int, std::int32_t) {
@@ -50,7 +50,7 @@ struct Air {
         });
     }
     void Steps(int n) {
-        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, Dt);
+        for (int i = 0; i < n; ++i) vuzo.Update(play.Input, VuzoVerticalDt);
     }
     // Up in the middle of the room, falling.
     void Aloft(float vertical, float z = 8) {
@@ -81,7 +81,7 @@ TEST(Vuzo, AJumpKeepsItsHoldTicksOrLosesWhatIsLeftOnRelease) {
         EXPECT_EQ(a.vuzo.JumpHold, 6);
         EXPECT_FALSE(a.vuzo.JumpReleased);
         EXPECT_FALSE(a.vuzo.OnGround);
-        EXPECT_NEAR(a.vuzo.Position.Z, 40 * Dt, 1e-4f);
+        EXPECT_NEAR(a.vuzo.Position.Z, 40 * VuzoVerticalDt, 1e-4f);
         // Let go in the next step: all six ticks are lost.
         a.play.Keys.Release(Key::Jump);
         a.Steps(1);
@@ -130,7 +130,7 @@ TEST(Vuzo, TheChuteOpensAndClosesByJumpFallSpeedAndWind) {
         bool expectOpen;
         float expectSpeed;
     };
-    const float chuteLoss = 21.33f * Dt, pull = 256 * Dt;
+    const float chuteLoss = 21.33f * VuzoVerticalDt, pull = 256 * VuzoVerticalDt;
     const Case cases[] = {
         {"opens falling faster than 16", -20, false, true, false, false, false, true, -20 - chuteLoss + pull},
         {"not at 15", -15, false, true, false, false, false, false, -15 - G},
@@ -153,7 +153,7 @@ TEST(Vuzo, TheChuteOpensAndClosesByJumpFallSpeedAndWind) {
         a.vuzo.InUpdraft = c.updraft;
         if (c.open) a.vuzo.CurrentState = State::Chute;
         if (c.jump) a.play.Keys.Hold(Key::Jump);
-        a.vuzo.UpdateVertical(a.play.Input, {}, Dt);
+        a.vuzo.UpdateVertical(a.play.Input, {}, VuzoVerticalDt);
         EXPECT_EQ(a.vuzo.ChuteOpen, c.expectOpen) << c.name;
         EXPECT_NEAR(a.vuzo.VerticalSpeed, c.expectSpeed, 2e-3f) << c.name;
         EXPECT_EQ(a.Count("CHUTEOUT"), c.expectOpen && !c.open ? 1 : 0) << c.name;
@@ -187,7 +187,7 @@ TEST(Vuzo, AnUpdraftLiftsOpensTheChuteAndLoopsTheFanOnce) {
     std::vector<float> asked;
     a.vuzo.FanLift = [&](float vertical, float dt) {
         asked.push_back(vertical);
-        EXPECT_EQ(dt, Dt);
+        EXPECT_EQ(dt, VuzoVerticalDt);
         return lift;
     };
     a.Aloft(-3, 1);
@@ -218,7 +218,7 @@ TEST(Vuzo, AnUpdraftLiftsOpensTheChuteAndLoopsTheFanOnce) {
     k.vuzo.FanLift = [](float, float) { return std::optional<float>(); };
     k.Aloft(60);
     k.vuzo.CurrentState = State::Knocked;
-    k.vuzo.UpdateVertical(k.play.Input, {}, Dt);
+    k.vuzo.UpdateVertical(k.play.Input, {}, VuzoVerticalDt);
     EXPECT_NEAR(k.vuzo.VerticalSpeed, 60 - G, 1e-4f);
 
     // A dead man is not asked.
@@ -227,7 +227,7 @@ TEST(Vuzo, AnUpdraftLiftsOpensTheChuteAndLoopsTheFanOnce) {
     d.vuzo.FanLift = [&](float, float) { return ++calls, std::optional<float>(5); };
     d.vuzo.Health = 0;
     d.Aloft(-3);
-    d.vuzo.UpdateVertical(d.play.Input, {}, Dt);
+    d.vuzo.UpdateVertical(d.play.Input, {}, VuzoVerticalDt);
     EXPECT_EQ(calls, 0);
 }
 
@@ -268,7 +268,7 @@ TEST(Vuzo, GlueDownhillFollowsAFloorThatFallsAway) {
         Air a;
         a.vuzo.GroundNormal = c.normal;
         a.vuzo.VerticalSpeed = c.vertical;
-        a.vuzo.GlueDownhill(c.step, Dt, c.capped);
+        a.vuzo.GlueDownhill(c.step, VuzoVerticalDt, c.capped);
         EXPECT_NEAR(a.vuzo.VerticalSpeed, c.expected, 1e-3f) << c.name;
     }
 }
@@ -348,7 +348,7 @@ TEST(Vuzo, LandingFasterThan100CrashesAndAShortSettlingMoveIsUndone) {
         Air a;
         a.Aloft(-150, 1.5f);
         a.vuzo.RideDriver = [](Qel::Engine::Input&, float) {};
-        a.vuzo.Fall(Dt);
+        a.vuzo.Fall(VuzoVerticalDt);
         EXPECT_TRUE(a.vuzo.OnGround);
         EXPECT_EQ(a.vuzo.CurrentState, State::Fall);
     }
@@ -356,7 +356,7 @@ TEST(Vuzo, LandingFasterThan100CrashesAndAShortSettlingMoveIsUndone) {
         // Settling from 0.1 above the floor is undone: he stays where he was, on the ground.
         Air a;
         a.Aloft(-8, 0.1f);
-        a.vuzo.Fall(Dt);
+        a.vuzo.Fall(VuzoVerticalDt);
         EXPECT_TRUE(a.vuzo.OnGround);
         EXPECT_EQ(a.vuzo.Position.Z, 0.1f);
         EXPECT_EQ(a.vuzo.VerticalSpeed, 0);
@@ -366,7 +366,7 @@ TEST(Vuzo, LandingFasterThan100CrashesAndAShortSettlingMoveIsUndone) {
         // From 0.3 the move is long enough to stand.
         Air a;
         a.Aloft(-20, 0.3f);
-        a.vuzo.Fall(Dt);
+        a.vuzo.Fall(VuzoVerticalDt);
         EXPECT_TRUE(a.vuzo.OnGround);
         EXPECT_NEAR(a.vuzo.Position.Z, 0, 0.05f);
     }
@@ -430,7 +430,7 @@ TEST(Vuzo, APlatformHoldsHimOnItsTopAndNamesItsOwner) {
     // Rising, the platform is not searched.
     a.vuzo.VerticalSpeed = 10;
     a.vuzo.OnGround = false;
-    a.vuzo.FallMove(Dt);
+    a.vuzo.FallMove(VuzoVerticalDt);
     EXPECT_EQ(a.vuzo.StandingOn, nullptr);
     EXPECT_GT(a.vuzo.Position.Z, 2);
 }
@@ -508,7 +508,7 @@ TEST(Vuzo, ABoxSunkIntoTheFloorClimbsOutUnlessTooDeepOrRiding) {
         Air a;
         a.Aloft(-1, -c.depth);
         if (c.riding) a.vuzo.RideDriver = [](Qel::Engine::Input&, float) {};
-        a.vuzo.Fall(Dt);
+        a.vuzo.Fall(VuzoVerticalDt);
         if (c.out)
             EXPECT_NEAR(a.vuzo.Position.Z, 0, 0.05f) << c.name;
         else
@@ -530,7 +530,7 @@ TEST(Vuzo, Falling50BelowTheLevelsBottomKillsUnlessGod) {
         a.play.Space.SetSolid(std::span(&room, 1));
         a.Aloft(0, c.z);
         a.vuzo.God = c.god;
-        a.vuzo.Fall(Dt);
+        a.vuzo.Fall(VuzoVerticalDt);
         EXPECT_EQ(a.vuzo.Health, c.dies ? 0 : 100) << c.name;
         if (c.dies) {
             EXPECT_TRUE(a.vuzo.OnGround) << c.name;

@@ -64,13 +64,13 @@ struct ToolArchive {
     }
 };
 
-const ToolArchive& Tool() {
+const ToolArchive& HdGeneratorTool() {
     static const ToolArchive tool;
     return tool;
 }
 
-HdOptions Options(std::vector<std::int32_t> levels, HdModel model = HdModel::General, std::int32_t scale = 2) {
-    return {std::move(levels), model, scale, Tool().Source};
+HdOptions HdGeneratorOptions(std::vector<std::int32_t> levels, HdModel model = HdModel::General, std::int32_t scale = 2) {
+    return {std::move(levels), model, scale, HdGeneratorTool().Source};
 }
 
 // Colour i is (i, 255 - i, 7i mod 256); colour 0 is black.
@@ -111,7 +111,7 @@ std::vector<HdSource> Level3() {
     return {Source(3, "WALL", wall), Source(3, "LAVA", lava), Source(3, "GRATE", grate), Source(3, "SKY 1", sky)};
 }
 
-const HdSource& Named(const std::vector<HdSource>& sources, const std::string& name) {
+const HdSource& HdGeneratorNamed(const std::vector<HdSource>& sources, const std::string& name) {
     return *std::find_if(sources.begin(), sources.end(), [&](const HdSource& s) { return s.Name == name; });
 }
 
@@ -122,7 +122,7 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
-std::vector<std::string> Lines(const fs::path& path) {
+std::vector<std::string> HdGeneratorLines(const fs::path& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -184,7 +184,7 @@ struct HdRun {
         Printing printing(Printed);
         return HdGenerator::RunWith(User.Path(), options, collect, Progress, cancel, clock);
     }
-    int StartCount() const { return static_cast<int>(Lines(Starts).size()); }
+    int StartCount() const { return static_cast<int>(HdGeneratorLines(Starts).size()); }
     fs::path Mod() const { return HdGenerator::FolderIn(User.Path()); }
     HdManifest Manifest() const { return HdManifest::Load(Mod()).value(); }
     // The saved file of the source, by the manifest.
@@ -257,11 +257,11 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
     const std::vector<Case> cases{
         {"a second run starts nothing, still checks the install and rewrites the manifest",
          [](HdRun& run) {
-             EXPECT_EQ(run.Run(Options({3})).substr(0, 32), "4 textures made, 4 in the mod, 0");
+             EXPECT_EQ(run.Run(HdGeneratorOptions({3})).substr(0, 32), "4 textures made, 4 in the mod, 0");
              EXPECT_EQ(run.StartCount(), 1);
              std::ofstream(run.Mod() / "manifest.txt", std::ios::app) << "a stray line\n";
              fs::remove_all(HdGenerator::ToolIn(run.User.Path()));
-             const std::string second = run.Run(Options({3}));
+             const std::string second = run.Run(HdGeneratorOptions({3}));
              EXPECT_EQ(second.substr(0, 32), "0 textures made, 4 in the mod, 0");
              EXPECT_EQ(run.StartCount(), 1);
              EXPECT_TRUE(fs::exists(RealEsrgan::ExeIn(HdGenerator::ToolIn(run.User.Path()))));
@@ -270,38 +270,38 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
          }},
         {"one deleted image is made again",
          [](HdRun& run) {
-             run.Run(Options({3}));
-             const fs::path wall = run.FileOf(Named(run.Levels[3], "WALL"));
+             run.Run(HdGeneratorOptions({3}));
+             const fs::path wall = run.FileOf(HdGeneratorNamed(run.Levels[3], "WALL"));
              fs::remove(wall);
-             EXPECT_EQ(run.Run(Options({3})).substr(0, 30), "1 textures made, 4 in the mod,");
+             EXPECT_EQ(run.Run(HdGeneratorOptions({3})).substr(0, 30), "1 textures made, 4 in the mod,");
              EXPECT_EQ(run.StartCount(), 2);
              EXPECT_TRUE(fs::exists(wall));
          }},
         {"a change of model or scale deletes the old images before anything is made",
          [](HdRun& run) {
-             run.Run(Options({3}));
+             run.Run(HdGeneratorOptions({3}));
              std::vector<fs::path> old;
              for (const HdSource& s : run.Levels[3]) old.push_back(run.FileOf(s));
              {
                  ScopedEnv wrong("QEL_FAKE_SCALE", "3"); // the new images never get made
-                 EXPECT_THROW(run.Run(Options({3}, HdModel::Anime)), Qel::Engine::FormatError);
+                 EXPECT_THROW(run.Run(HdGeneratorOptions({3}, HdModel::Anime)), Qel::Engine::FormatError);
              }
              for (const fs::path& file : old) EXPECT_FALSE(fs::exists(file)) << file;
              EXPECT_EQ(run.Manifest().Model, "realesr-animevideov3");
              EXPECT_TRUE(run.Manifest().Entries.empty());
-             EXPECT_EQ(run.Run(Options({3}, HdModel::General, 4)).substr(0, 30), "4 textures made, 4 in the mod,");
+             EXPECT_EQ(run.Run(HdGeneratorOptions({3}, HdModel::General, 4)).substr(0, 30), "4 textures made, 4 in the mod,");
              EXPECT_EQ(run.Manifest().Scale, 4);
-             EXPECT_EQ(Decoded(run.FileOf(Named(run.Levels[3], "WALL"))).Width, 64);
+             EXPECT_EQ(Decoded(run.FileOf(HdGeneratorNamed(run.Levels[3], "WALL"))).Width, 64);
          }},
         {"a run for levels 3 and 7 leaves level 4 alone; a texture gone from level 3 loses its image",
          [](HdRun& run) {
              run.Levels[4] = {Source(4, "FLOOR4", MakeTexture(8, 8, 1, 120))};
              run.Levels[7] = {Source(7, "FLOOR7", MakeTexture(8, 8, 1, 130))};
-             run.Run(Options({3, 4, 7}));
-             const HdSource grate = Named(run.Levels[3], "GRATE");
+             run.Run(HdGeneratorOptions({3, 4, 7}));
+             const HdSource grate = HdGeneratorNamed(run.Levels[3], "GRATE");
              const fs::path grateFile = run.FileOf(grate), floor4 = run.FileOf(run.Levels[4][0]);
              std::erase(run.Levels[3], grate);
-             EXPECT_EQ(run.Run(Options({3, 7})).substr(0, 30), "0 textures made, 5 in the mod,");
+             EXPECT_EQ(run.Run(HdGeneratorOptions({3, 7})).substr(0, 30), "0 textures made, 5 in the mod,");
              EXPECT_FALSE(fs::exists(grateFile));
              EXPECT_FALSE(run.Manifest().Entries.contains(grate.Key));
              EXPECT_TRUE(fs::exists(floor4));
@@ -309,13 +309,13 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
          }},
         {"a key shared by two levels is made once, under the first",
          [](HdRun& run) {
-             HdSource shared = Named(run.Levels[3], "WALL");
+             HdSource shared = HdGeneratorNamed(run.Levels[3], "WALL");
              shared.Level = 4, shared.Name = "WALL4";
-             HdSource twin = Named(run.Levels[3], "SKY 1");
+             HdSource twin = HdGeneratorNamed(run.Levels[3], "SKY 1");
              twin.Name = "SKY TWIN"; // the same key twice in one level: the first stays
              run.Levels[4] = {shared};
              run.Levels[3].push_back(twin);
-             EXPECT_EQ(run.Run(Options({3, 4})).substr(0, 30), "4 textures made, 4 in the mod,");
+             EXPECT_EQ(run.Run(HdGeneratorOptions({3, 4})).substr(0, 30), "4 textures made, 4 in the mod,");
              const HdManifest::Entry entry = run.Manifest().Entries.at(shared.Key);
              EXPECT_EQ(entry.Level, 3);
              EXPECT_EQ(entry.File, "textures/LEVEL3/WALL@" + shared.Key + ".png");
@@ -326,11 +326,11 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
          [](HdRun& run) {
              const fs::path record = run.User.Path() / "record.txt";
              ScopedEnv recording("QEL_FAKE_RECORD", record.string());
-             const HdSource& wall = Named(run.Levels[3], "WALL");
+             const HdSource& wall = HdGeneratorNamed(run.Levels[3], "WALL");
              for (const auto& [model, name, scale] :
                   {std::tuple{HdModel::General, "realesrgan-x4plus", "4"}, std::tuple{HdModel::Anime, "realesr-animevideov3", "2"}}) {
-                 run.Run(Options({3}, model));
-                 const std::vector<std::string> args = Lines(record);
+                 run.Run(HdGeneratorOptions({3}, model));
+                 const std::vector<std::string> args = HdGeneratorLines(record);
                  ASSERT_GE(args.size(), 8u);
                  EXPECT_EQ(args[5], name);
                  EXPECT_EQ(args[7], scale);
@@ -341,9 +341,9 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
          }},
         {"RGB without index 0 and RGBA with it",
          [](HdRun& run) {
-             run.Run(Options({3}));
-             EXPECT_EQ(ColourType(run.FileOf(Named(run.Levels[3], "WALL"))), 2);
-             const fs::path grate = run.FileOf(Named(run.Levels[3], "GRATE"));
+             run.Run(HdGeneratorOptions({3}));
+             EXPECT_EQ(ColourType(run.FileOf(HdGeneratorNamed(run.Levels[3], "WALL"))), 2);
+             const fs::path grate = run.FileOf(HdGeneratorNamed(run.Levels[3], "GRATE"));
              EXPECT_EQ(ColourType(grate), 6);
              const Png::Image image = Decoded(grate);
              EXPECT_EQ(image.Rgba[3], 0);   // over the index-0 pixel
@@ -351,8 +351,8 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
          }},
         {"the 3-frame texture is saved as 128 x 192 with frame 0 on top",
          [](HdRun& run) {
-             run.Run(Options({3}));
-             const HdSource& lava = Named(run.Levels[3], "LAVA");
+             run.Run(HdGeneratorOptions({3}));
+             const HdSource& lava = HdGeneratorNamed(run.Levels[3], "LAVA");
              const Png::Image image = Decoded(run.FileOf(lava));
              ASSERT_EQ(image.Width, 128);
              ASSERT_EQ(image.Height, 192);
@@ -368,8 +368,8 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
          }},
         {"SKY 1 is saved as SKY_1@key.png and read back from the manifest",
          [](HdRun& run) {
-             run.Run(Options({3}));
-             const HdSource& sky = Named(run.Levels[3], "SKY 1");
+             run.Run(HdGeneratorOptions({3}));
+             const HdSource& sky = HdGeneratorNamed(run.Levels[3], "SKY 1");
              const HdManifest::Entry entry = run.Manifest().Entries.at(sky.Key);
              EXPECT_EQ(entry, (HdManifest::Entry{sky.Key, 3, "SKY_1", 16, 16, 1,
                                                  "textures/LEVEL3/SKY_1@" + sky.Key + ".png"}));
@@ -397,7 +397,7 @@ TEST(HdGenerator, IncrementalRunsAndTheirEdgeCases) {
         {"a run at scale 3 touches nothing",
          [](HdRun& run) {
              WriteOldFolder(run.User);
-             EXPECT_EQ(MessageOf<std::invalid_argument>([&] { run.Run(Options({3}, HdModel::General, 3)); }),
+             EXPECT_EQ(MessageOf<std::invalid_argument>([&] { run.Run(HdGeneratorOptions({3}, HdModel::General, 3)); }),
                        "HD textures are made 2 or 4 times larger");
              EXPECT_TRUE(fs::exists(run.User.Path() / "textures-hd/a.png"));
              EXPECT_FALSE(fs::exists(run.User.Path() / "mods"));
@@ -421,14 +421,14 @@ TEST(HdGenerator, FailuresAndCancellationRemoveTheWorkFolderAndKeepThePrunedMani
         {"an enlarged image of the wrong size",
          [](HdRun& run) {
              ScopedEnv wrong("QEL_FAKE_SCALE", "3");
-             EXPECT_EQ(MessageOf<Qel::Engine::FormatError>([&] { run.Run(Options({3})); }),
+             EXPECT_EQ(MessageOf<Qel::Engine::FormatError>([&] { run.Run(HdGeneratorOptions({3})); }),
                        "SKY 1: the upscaler made 96 x 96");
          }},
         {"cancellation during the export",
          [](HdRun& run) {
              std::stop_source stop;
              run.OnCollect = [&] { stop.request_stop(); };
-             EXPECT_THROW(run.Run(Options({3}), stop.get_token()), Qel::Engine::OperationCanceled);
+             EXPECT_THROW(run.Run(HdGeneratorOptions({3}), stop.get_token()), Qel::Engine::OperationCanceled);
          }},
         {"cancellation while the upscaler runs",
          [](HdRun& run) {
@@ -445,7 +445,7 @@ TEST(HdGenerator, FailuresAndCancellationRemoveTheWorkFolderAndKeepThePrunedMani
                  stop.request_stop();
                  std::string rest((std::istreambuf_iterator<char>(started)), std::istreambuf_iterator<char>());
              });
-             EXPECT_THROW(run.Run(Options({3}), stop.get_token()), Qel::Engine::OperationCanceled);
+             EXPECT_THROW(run.Run(HdGeneratorOptions({3}), stop.get_token()), Qel::Engine::OperationCanceled);
              // A watcher still waiting (the fake never started) is let go.
              if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
              watcher.join();
@@ -456,24 +456,24 @@ TEST(HdGenerator, FailuresAndCancellationRemoveTheWorkFolderAndKeepThePrunedMani
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         HdRun run;
-        run.Levels[3] = {Named(Level3(), "WALL"), Named(Level3(), "GRATE")};
-        run.Run(Options({3}));
-        const fs::path wall = run.FileOf(Named(Level3(), "WALL"));
+        run.Levels[3] = {HdGeneratorNamed(Level3(), "WALL"), HdGeneratorNamed(Level3(), "GRATE")};
+        run.Run(HdGeneratorOptions({3}));
+        const fs::path wall = run.FileOf(HdGeneratorNamed(Level3(), "WALL"));
         // WALL is gone from the level and pruned; SKY 1 is new and never made.
-        run.Levels[3] = {Named(Level3(), "GRATE"), Named(Level3(), "SKY 1")};
+        run.Levels[3] = {HdGeneratorNamed(Level3(), "GRATE"), HdGeneratorNamed(Level3(), "SKY 1")};
         c.Fail(run);
         EXPECT_FALSE(fs::exists(run.Mod() / "work"));
         EXPECT_FALSE(fs::exists(wall));
-        EXPECT_EQ(run.Keys(), std::vector<std::string>{Named(Level3(), "GRATE").Key});
-        EXPECT_FALSE(fs::exists(run.Mod() / HdGenerator::FileOf(3, "SKY 1", Named(Level3(), "SKY 1").Key, Kind::Textures)));
+        EXPECT_EQ(run.Keys(), std::vector<std::string>{HdGeneratorNamed(Level3(), "GRATE").Key});
+        EXPECT_FALSE(fs::exists(run.Mod() / HdGenerator::FileOf(3, "SKY 1", HdGeneratorNamed(Level3(), "SKY 1").Key, Kind::Textures)));
     }
 }
 
 TEST(HdGenerator, AWorkFolderLeftByAnInterruptedRunIsRemovedEvenWhenNothingIsQueued) {
     HdRun run;
-    run.Run(Options({3}));
+    run.Run(HdGeneratorOptions({3}));
     run.User.Write("mods/hd-textures/work/in/left.png", "left over");
-    EXPECT_EQ(run.Run(Options({3})).substr(0, 16), "0 textures made,");
+    EXPECT_EQ(run.Run(HdGeneratorOptions({3})).substr(0, 16), "0 textures made,");
     EXPECT_FALSE(fs::exists(run.Mod() / "work"));
 }
 
@@ -485,9 +485,9 @@ TEST(HdGenerator, TheSummaryAndTheSizeLines) {
     run.Levels[4] = {Source(4, "FLOOR4", MakeTexture(8, 8, 1, 120))};
     run.User.Write("mods/hd-textures/extra.bin", std::string(1536 * 1024, 'x'));
 
-    const std::string first = run.Run(Options({4, 3}), {}, clock);
+    const std::string first = run.Run(HdGeneratorOptions({4, 3}), {}, clock);
     seconds = 3.5;
-    const std::string second = run.Run(Options({3}), {}, clock);
+    const std::string second = run.Run(HdGeneratorOptions({3}), {}, clock);
 
     EXPECT_EQ(first, "5 textures made, 5 in the mod, 1 MB on disk, 2 s"); // seconds rounded half to even
     EXPECT_EQ(second, "0 textures made, 5 in the mod, 1 MB on disk, 4 s");
@@ -498,14 +498,14 @@ TEST(HdGenerator, TheSummaryAndTheSizeLines) {
 
 TEST(HdGenerator, MakeWritesTheUpscalersInputAndReportsEachStage) {
     TempDir dir;
-    const RealEsrgan esrgan = RealEsrgan::Install(dir.Path() / "tool", Tool().Source);
-    const std::vector<HdSource> queue{Named(Level3(), "LAVA"), Named(Level3(), "GRATE")};
+    const RealEsrgan esrgan = RealEsrgan::Install(dir.Path() / "tool", HdGeneratorTool().Source);
+    const std::vector<HdSource> queue{HdGeneratorNamed(Level3(), "LAVA"), HdGeneratorNamed(Level3(), "GRATE")};
     HdManifest manifest;
     manifest.Model = "realesrgan-x4plus", manifest.Scale = 2;
     HdProgress progress;
     const fs::path work = dir.Path() / "work";
     dir.Write("work/in/stale.png", "from before");
-    HdGenerator::Make(esrgan, queue, work, dir.Path() / "mod", manifest, Options({3}), progress, {});
+    HdGenerator::Make(esrgan, queue, work, dir.Path() / "mod", manifest, HdGeneratorOptions({3}), progress, {});
 
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(work / "in")) names.push_back(entry.path().filename().string());
@@ -578,7 +578,7 @@ TEST(HdGenerator, ARunThroughTheGamesDataWritesTheMod) {
     std::string summary;
     {
         Printing printing(out);
-        summary = HdGenerator::Run(game.Data, user.Path(), Options({3}), progress, {});
+        summary = HdGenerator::Run(game.Data, user.Path(), HdGeneratorOptions({3}), progress, {});
     }
     const fs::path mod = HdGenerator::FolderIn(user.Path());
     const HdManifest manifest = HdManifest::Load(mod).value();
@@ -600,7 +600,7 @@ TEST(HdGenerator, ALevelThatCannotBeReadFailsAfterModTxtWithTheManifestAsBefore)
     user.Write("mods/hd-textures/manifest.txt", "format=1\nmodel=realesrgan-x4plus\nscale=2\n");
     std::stringstream out;
     Printing printing(out);
-    EXPECT_THROW(HdGenerator::Run(game.Data, user.Path(), Options({3, 5}), progress, {}), Qel::Engine::IoError);
+    EXPECT_THROW(HdGenerator::Run(game.Data, user.Path(), HdGeneratorOptions({3, 5}), progress, {}), Qel::Engine::IoError);
     const fs::path mod = HdGenerator::FolderIn(user.Path());
     EXPECT_TRUE(fs::exists(mod / "mod.txt"));
     EXPECT_EQ(ReadText(mod / "manifest.txt"), "format=1\nmodel=realesrgan-x4plus\nscale=2\n");
@@ -611,7 +611,7 @@ TEST(HdGenerator, TheDownloadIsReportedInBytes) {
     HdRun run;
     HdProgress::Snapshot seen;
     run.OnCollect = [&] { seen = run.Progress.Read(); };
-    run.Run(Options({3}));
-    const auto size = static_cast<std::int64_t>(Tool().Zip.size());
+    run.Run(HdGeneratorOptions({3}));
+    const auto size = static_cast<std::int64_t>(HdGeneratorTool().Zip.size());
     EXPECT_EQ(seen, (HdProgress::Snapshot{Stage::Download, size, size, ""}));
 }

@@ -26,7 +26,7 @@ Texture Of(std::int32_t width, std::int32_t height, std::int32_t frames, std::ve
     return t;
 }
 
-Palette Colours(int seed) {
+Palette HdKeyColours(int seed) {
     Palette p;
     for (std::size_t i = 0; i < p.Rgba.size(); ++i) p.Rgba[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed));
     return p;
@@ -48,7 +48,7 @@ TEST(HdKey, MatchesADigestWorkedOutByHand) {
 
 TEST(HdKey, DependsOnTheUsedColoursOnly) {
     const Texture texture = Of(2, 2, 1, {0, 3, 3, 9});
-    const Palette palette = Colours(1);
+    const Palette palette = HdKeyColours(1);
     const std::string key = HdKey::Of(texture, palette);
     ASSERT_EQ(key.size(), 16u);
     EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
@@ -68,8 +68,8 @@ TEST(HdKey, DependsOnTheUsedColoursOnly) {
 
 TEST(HdKey, OfIndexZeroAloneDependsOnSizeFramesAndPixelsOnly) {
     const Texture zeros = Of(2, 2, 2, std::vector<std::uint8_t>(8, 0));
-    const std::string key = HdKey::Of(zeros, Colours(1));
-    EXPECT_EQ(HdKey::Of(zeros, Colours(2)), key);
+    const std::string key = HdKey::Of(zeros, HdKeyColours(1));
+    EXPECT_EQ(HdKey::Of(zeros, HdKeyColours(2)), key);
     EXPECT_EQ(HdKey::Of(zeros, Palette{}), key);
 
     EXPECT_NE(HdKey::Of(Of(4, 1, 2, std::vector<std::uint8_t>(8, 0)), Palette{}), key) << "width and height";
@@ -80,7 +80,7 @@ TEST(HdKey, OfIndexZeroAloneDependsOnSizeFramesAndPixelsOnly) {
 
 TEST(HdKey, SamePixelsUnderDifferentColoursDiffer) {
     const Texture texture = Of(1, 2, 1, {1, 2});
-    Palette a = Colours(0), b = Colours(0);
+    Palette a = HdKeyColours(0), b = HdKeyColours(0);
     b.Rgba[4 * 2 + 2] = static_cast<std::uint8_t>(b.Rgba[4 * 2 + 2] + 1);
     EXPECT_NE(HdKey::Of(texture, a), HdKey::Of(texture, b));
     EXPECT_NE(HdKey::Of(texture, a), HdKey::Of(Of(1, 2, 1, {2, 1}), a)) << "the pixels' order counts";

@@ -26,7 +26,7 @@ using Qel::Tests::SpriteFrame;
 
 namespace {
 
-struct Level3 {
+struct TextureExportLevel3 {
     Qel::Tests::SyntheticGame Game;
     Qel::Formats::QelData Data{Game.Root().string()};
     LevelData Level{Data, 3};
@@ -40,7 +40,7 @@ std::vector<std::string> NamesOf(const std::vector<HdSource>& sources) {
     return names;
 }
 
-std::shared_ptr<Texture> Plain(std::vector<std::uint8_t> pixels, int w, int h, int frames = 1) {
+std::shared_ptr<Texture> TextureExportPlain(std::vector<std::uint8_t> pixels, int w, int h, int frames = 1) {
     auto t = std::make_shared<Texture>();
     t->Width = w, t->Height = h, t->Frames = frames, t->Pixels = std::move(pixels);
     return t;
@@ -53,16 +53,16 @@ TEST(TextureExport, FrameExpandsOneFrameThroughThePalette) {
     palette.Rgba[5 * 4 + 0] = 50, palette.Rgba[5 * 4 + 1] = 60, palette.Rgba[5 * 4 + 2] = 70; // its alpha 0
     palette.Rgba[7 * 4 + 0] = 1, palette.Rgba[7 * 4 + 3] = 9;
     palette.Rgba[3] = 255; // index 0 stays transparent black whatever the palette holds
-    const auto t = Plain({0, 5, 7, 0}, 2, 1, 2);
+    const auto t = TextureExportPlain({0, 5, 7, 0}, 2, 1, 2);
     EXPECT_EQ(TextureExport::Frame(*t, palette, 0), (std::vector<std::uint8_t>{0, 0, 0, 0, 50, 60, 70, 255}));
     EXPECT_EQ(TextureExport::Frame(*t, palette, 1), (std::vector<std::uint8_t>{1, 0, 0, 255, 0, 0, 0, 0}));
     EXPECT_THROW(TextureExport::Frame(*t, palette, 2), std::out_of_range);
-    EXPECT_THROW(TextureExport::Frame(*Plain({1, 2, 3}, 2, 1, 2), palette, 1), std::out_of_range); // pixels cut short
+    EXPECT_THROW(TextureExport::Frame(*TextureExportPlain({1, 2, 3}, 2, 1, 2), palette, 1), std::out_of_range); // pixels cut short
 }
 
 TEST(TextureExport, FindTakesTheFirstArchiveThatHasTheName) {
     TextureArchive first, second;
-    const auto a = Plain({1}, 1, 1), b = Plain({2}, 1, 1), c = Plain({3}, 1, 1);
+    const auto a = TextureExportPlain({1}, 1, 1), b = TextureExportPlain({2}, 1, 1), c = TextureExportPlain({3}, 1, 1);
     first.Textures.set("X", a);
     first.Colours.set("PAINT", 4);
     second.Textures.set("X", b);
@@ -75,7 +75,7 @@ TEST(TextureExport, FindTakesTheFirstArchiveThatHasTheName) {
 }
 
 TEST(TextureExport, CollectGivesOneSourcePerTextureAndPalette) {
-    Level3 level;
+    TextureExportLevel3 level;
     const std::vector<HdSource> sources = TextureExport::Collect(level.Level, level.Cmi);
     // ROOM1 with its corridor and the extra world XROOM1 share ROOM1's colours; ROOM2 has its
     // own, so the level's WALL and LAVA come twice.
@@ -97,7 +97,7 @@ TEST(TextureExport, CollectGivesOneSourcePerTextureAndPalette) {
 }
 
 TEST(TextureExport, VuzoTakesHisLevelAnimationsFromTheLevelAndTheRestFromTheArchive) {
-    Level3 level;
+    TextureExportLevel3 level;
     const SpriteFrame a{4, 4, 2, 3, std::vector<std::uint8_t>(16, 20)};
     SpriteFrame b = a, c = a, e = a;
     b.Pixels[5] = 0, c.Pixels.assign(16, 30), e.Pixels.assign(16, 40);

@@ -37,7 +37,7 @@ namespace {
 
 using Named = std::vector<std::pair<std::string, std::shared_ptr<const Formats::Texture>>>;
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> AssetExportLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -46,7 +46,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A texture of w x h with `frames` frames; frame f holds index 10 + f and, in its first pixel, 0.
-Formats::Texture Frames(int w, int h, int frames) {
+Formats::Texture AssetExportFrames(int w, int h, int frames) {
     Formats::Texture t;
     t.Width = w, t.Height = h, t.Frames = frames;
     for (int f = 0; f < frames; ++f) {
@@ -64,7 +64,7 @@ Formats::Palette Grey() {
     return Formats::Palette::FromRgb(rgb);
 }
 
-std::vector<std::uint8_t> Decoded(const fs::path& png) {
+std::vector<std::uint8_t> AssetExportDecoded(const fs::path& png) {
     return Formats::Png::Decode(Engine::ReadAllBytes(png)).Rgba;
 }
 
@@ -135,13 +135,13 @@ TEST(AssetExport, WriteTextureWritesOnePngPerFrame) {
     const Tests::TempDir dir;
     const Formats::Palette palette = Grey();
     const fs::path folder = dir.Path() / "textures" / "LEVEL3";
-    const Formats::Texture water = Frames(4, 2, 4), wall = Frames(3, 5, 1);
+    const Formats::Texture water = AssetExportFrames(4, 2, 4), wall = AssetExportFrames(3, 5, 1);
     EXPECT_TRUE(AssetExport::WriteTexture(folder, "WATER", water, palette));
     EXPECT_TRUE(AssetExport::WriteTexture(folder, "WALL", wall, palette));
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"WALL.png", "WATER_0.png", "WATER_1.png",
                                                          "WATER_2.png", "WATER_3.png"}));
     for (int f = 0; f < 4; ++f)
-        EXPECT_EQ(Decoded(folder / ("WATER_" + std::to_string(f) + ".png")),
+        EXPECT_EQ(AssetExportDecoded(folder / ("WATER_" + std::to_string(f) + ".png")),
                   TextureExport::Frame(water, palette, f));
     const Formats::Png::Image image = Formats::Png::Decode(Engine::ReadAllBytes(folder / "WALL.png"));
     EXPECT_EQ(image.Width, 3);
@@ -151,15 +151,15 @@ TEST(AssetExport, WriteTextureWritesOnePngPerFrame) {
 
     // An existing file of the same name is overwritten; others stay.
     dir.Write("textures/LEVEL3/OTHER.png", "x");
-    EXPECT_TRUE(AssetExport::WriteTexture(folder, "WALL", Frames(3, 5, 1), Formats::Palette{}));
-    EXPECT_EQ(Decoded(folder / "WALL.png"), TextureExport::Frame(wall, Formats::Palette{}, 0));
+    EXPECT_TRUE(AssetExport::WriteTexture(folder, "WALL", AssetExportFrames(3, 5, 1), Formats::Palette{}));
+    EXPECT_EQ(AssetExportDecoded(folder / "WALL.png"), TextureExport::Frame(wall, Formats::Palette{}, 0));
     EXPECT_TRUE(fs::exists(folder / "OTHER.png"));
 }
 
 TEST(AssetExport, ANameThatCannotBeAFileNameIsSkippedWithOneLine) {
     const Tests::TempDir dir;
     const fs::path folder = dir.Path() / "a" / "b";
-    const Formats::Texture texture = Frames(2, 2, 1);
+    const Formats::Texture texture = AssetExportFrames(2, 2, 1);
     const std::vector<std::string> unsafe{"",      ".",
                                           "..",    "../UP",
                                           "A/B",   "A\\B",
@@ -169,7 +169,7 @@ TEST(AssetExport, ANameThatCannotBeAFileNameIsSkippedWithOneLine) {
     for (const std::string& name : unsafe) {
         Tests::CaptureStreams streams;
         EXPECT_FALSE(AssetExport::WriteTexture(folder, name, texture, Grey())) << name;
-        const std::vector<std::string> lines = Lines(streams.Out());
+        const std::vector<std::string> lines = AssetExportLines(streams.Out());
         ASSERT_EQ(lines.size(), 1u) << name;
         EXPECT_EQ(lines[0].rfind("Not exported: \"", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find("cannot be a file name"), std::string::npos) << lines[0];
@@ -254,7 +254,7 @@ TEST(AssetExport, TheCommandLineExportWritesTheTreeWithRunningTotals) {
             for (const std::string& file : FilesOf(name, *texture))
                 EXPECT_TRUE(fs::is_regular_file(out / ("images/LEVEL" + std::to_string(n)) / file))
                     << n << " " << file;
-        EXPECT_EQ(Decoded(out / ("images/LEVEL" + std::to_string(n)) / "SC_STAT.png"),
+        EXPECT_EQ(AssetExportDecoded(out / ("images/LEVEL" + std::to_string(n)) / "SC_STAT.png"),
                   TextureExport::Frame(*sprites.GetImage("SC_STAT"), level.Dti.Palette, 0));
     }
 
@@ -266,7 +266,7 @@ TEST(AssetExport, TheCommandLineExportWritesTheTreeWithRunningTotals) {
     Formats::Bni fall(Tests::FallFiles::Bni());
     const Formats::Palette fallp1 =
         Game::Mods::CanvasExport::PaletteAt(*fall.Index.Data, fall.Index.Get("FALLP1").Offset);
-    EXPECT_EQ(Decoded(out / "images/SC_STAT.png"),
+    EXPECT_EQ(AssetExportDecoded(out / "images/SC_STAT.png"),
               TextureExport::Frame(*fall.GetImage("SC_STAT"), fallp1, 0));
 
     // A line per level with the running totals, then the summary.
@@ -278,7 +278,7 @@ TEST(AssetExport, TheCommandLineExportWritesTheTreeWithRunningTotals) {
                                        " images, ", 2 + 3 * (n - 3), " models so far"));
     expected.push_back(
         Engine::Cat("Exported to ", out.string(), ": 33 textures, ", 6 * i + menus, " images, 17 models"));
-    EXPECT_EQ(Lines(streams.Out()), expected);
+    EXPECT_EQ(AssetExportLines(streams.Out()), expected);
 }
 
 TEST(AssetExport, AMissingLoadingPictureIsLeftOutAndTheExportGoesOn) {
@@ -301,7 +301,7 @@ TEST(AssetExport, AnUnsafeModelNameIsSkippedWithItsLine) {
 
     Tests::CaptureStreams streams;
     ASSERT_EQ(game.Export(game.Out()), 0) << streams.Err();
-    const std::vector<std::string> lines = Lines(streams.Out());
+    const std::vector<std::string> lines = AssetExportLines(streams.Out());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Not exported: \"../UP\" cannot be a file name"), 1);
     EXPECT_EQ(FilesIn(game.Out() / "models/LEVEL8"),
               (std::vector<std::string>{"OK.glb", "RING.glb", "gun.glb"}));
@@ -316,7 +316,7 @@ TEST(AssetExport, ErrorsEndTheExportWithOneLineAndCodeOne) {
         game.Target.Write("out", "a file");
         Tests::CaptureStreams streams;
         EXPECT_EQ(game.Export(game.Out()), 1);
-        const std::vector<std::string> lines = Lines(streams.Err());
+        const std::vector<std::string> lines = AssetExportLines(streams.Err());
         ASSERT_EQ(lines.size(), 1u) << streams.Err();
         EXPECT_EQ(lines[0].rfind("Unhandled exception: ", 0), 0u) << lines[0];
         EXPECT_EQ(streams.Out().find("Exported to"), std::string::npos);
@@ -327,10 +327,10 @@ TEST(AssetExport, ErrorsEndTheExportWithOneLineAndCodeOne) {
         fs::remove(game.Path("TRAVERSE/LEVEL6/LEVEL6.DTI"));
         Tests::CaptureStreams streams;
         EXPECT_EQ(game.Export(game.Out()), 1);
-        const std::vector<std::string> lines = Lines(streams.Err());
+        const std::vector<std::string> lines = AssetExportLines(streams.Err());
         ASSERT_EQ(lines.size(), 1u) << streams.Err();
         EXPECT_EQ(lines[0].rfind("Unhandled exception: ", 0), 0u) << lines[0];
-        const std::vector<std::string> progress = Lines(streams.Out());
+        const std::vector<std::string> progress = AssetExportLines(streams.Out());
         ASSERT_EQ(progress.size(), 3u) << streams.Out();
         EXPECT_EQ(progress[2].rfind("LEVEL5: ", 0), 0u);
         EXPECT_TRUE(fs::exists(game.Out() / "models/LEVEL5/GUN.glb"));

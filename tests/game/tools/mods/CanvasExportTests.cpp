@@ -69,7 +69,7 @@ void ExpectCanvasSources(const std::vector<HdSource>& sources, std::int32_t leve
     }
 }
 
-std::vector<std::uint8_t> Rgb(int (*colour)(int i, int channel)) {
+std::vector<std::uint8_t> CanvasExportRgb(int (*colour)(int i, int channel)) {
     std::vector<std::uint8_t> rgb;
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
@@ -115,7 +115,7 @@ TEST(CanvasExport, MenusGiveTheOptionsLoadingFallAndFontImagesInOrder) {
 
     // The options background: its palette, then its picture.
     const HdSource& options = sources[0];
-    EXPECT_EQ(*options.Palette, Formats::Palette::FromRgb(Rgb([](int i, int c) {
+    EXPECT_EQ(*options.Palette, Formats::Palette::FromRgb(CanvasExportRgb([](int i, int c) {
         return c == 0 ? i : c == 1 ? 2 * i % 256 : 255 - i;
     })));
     EXPECT_EQ(options.Texture->Width, Tests::SyntheticGame::TitleWidth);

@@ -29,7 +29,7 @@ using CanvasBytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Texture Picture(std::string name, std::int32_t width, std::int32_t height, std::int32_t frames = 1) {
+Texture CanvasImagesPicture(std::string name, std::int32_t width, std::int32_t height, std::int32_t frames = 1) {
     Texture t;
     t.Name = std::move(name);
     t.Width = width;
@@ -59,7 +59,7 @@ TEST(CanvasImages, ReplaceHandsAFoundImageToTheRenderer) {
     CanvasRun run;
     run.Mod->Add("images/HEAD.png", PngOf(8, 6, 3)).Add("textures/PANEL.png", PngOf(8, 6, 4));
     auto mods = ModImages::Open({run.Mod}, std::nullopt);
-    const Texture head = Picture("HEAD", 4, 3), panel = Picture("PANEL", 4, 3);
+    const Texture head = CanvasImagesPicture("HEAD", 4, 3), panel = CanvasImagesPicture("PANEL", 4, 3);
     const int texture = run.Renderer.CreateIndexTexture(4, 3, head.Pixels);
     const int other = run.Renderer.CreateIndexTexture(4, 3, panel.Pixels);
 
@@ -81,7 +81,7 @@ TEST(CanvasImages, CreateMakesTheIndexTextureThenReplacesIt) {
     CanvasRun run;
     run.Mod->Add("images/HEAD.png", PngOf(8, 6, 3));
     auto mods = ModImages::Open({run.Mod}, std::nullopt);
-    const Texture head = Picture("HEAD", 4, 3), plain = Picture("PLAIN", 2, 2);
+    const Texture head = CanvasImagesPicture("HEAD", 4, 3), plain = CanvasImagesPicture("PLAIN", 2, 2);
 
     const int texture = CanvasImages::Create(run.Renderer, mods.get(), "HEAD", head, run.Colours, run.PaletteTexture);
     const auto& indices = run.Renderer.Colours().IndexPixels;
@@ -101,7 +101,7 @@ TEST(CanvasImages, AStackedImageShowsItsFirstFrame) {
     CanvasRun run;
     run.Mod->Add("images/HEAD.png", PngOf(4, 6, 3));
     auto mods = ModImages::Open({run.Mod}, std::nullopt);
-    const Texture head = Picture("HEAD", 2, 3, 2);
+    const Texture head = CanvasImagesPicture("HEAD", 2, 3, 2);
     const int texture = CanvasImages::Create(run.Renderer, mods.get(), "HEAD", head, run.Colours, run.PaletteTexture);
     EXPECT_EQ(*run.Renderer.Colours().IndexPixels.at(texture).Data, CanvasBytes(head.Pixels.begin(), head.Pixels.begin() + 6));
     const Engine::Render::Pixels* replaced = run.ReplacementOf(texture);

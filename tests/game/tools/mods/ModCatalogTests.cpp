@@ -31,7 +31,7 @@ using Tests::TextBytes;
 
 namespace {
 
-void WriteZip(const TempDir& dir, const std::string& relative, const std::string& modTxt) {
+void ModCatalogWriteZip(const TempDir& dir, const std::string& relative, const std::string& modTxt) {
     const auto bytes = Tests::ZipBytes({{"mod.txt", TextBytes(modTxt)}, {"textures/A.png", TextBytes("png")}});
     dir.Write(relative, bytes.data(), bytes.size());
 }
@@ -59,16 +59,16 @@ TEST(ModCatalog, ScanFindsFolderAndZipModsInPriorityOrder) {
     dir.Write("mods/a/mod.txt", "name=Alpha\npriority=5\n");
     dir.Write("mods/c/mod.txt", "priority=10\n");
     dir.Write("mods/.git/mod.txt", "priority=99\n");
-    WriteZip(dir, "mods/.hidden.zip", "priority=99\n");
+    ModCatalogWriteZip(dir, "mods/.hidden.zip", "priority=99\n");
     dir.Write("mods/hd/mod.txt", "name=Folder HD\n");
-    WriteZip(dir, "mods/HD.zip", "name=Zip HD\n");
-    WriteZip(dir, "mods/pack.ZIP", "name=Pack\npriority=-1\n");
-    WriteZip(dir, "mods/pack.zip.bak", "priority=99\n");
+    ModCatalogWriteZip(dir, "mods/HD.zip", "name=Zip HD\n");
+    ModCatalogWriteZip(dir, "mods/pack.ZIP", "name=Pack\npriority=-1\n");
+    ModCatalogWriteZip(dir, "mods/pack.zip.bak", "priority=99\n");
     dir.Write("mods/broken.zip", "not a zip");
     dir.Write("mods/loose.txt", "a file, not a mod");
     dir.Write("mods/line\nupscaler_url=http:/x/mod.txt", "priority=99\n");
     dir.Write("mods/key=value/mod.txt", "priority=99\n");
-    WriteZip(dir, "mods/tab\t.zip", "priority=99\n");
+    ModCatalogWriteZip(dir, "mods/tab\t.zip", "priority=99\n");
 
     CaptureErrors errors;
     const ModCatalog catalog = ModCatalog::Scan(mods);
@@ -103,7 +103,7 @@ TEST(ModCatalog, EnabledFollowsTheSwitches) {
     TempDir dir;
     dir.Write("mods/x/mod.txt", "priority=1\n");
     dir.Write("mods/y/mod.txt", "");
-    WriteZip(dir, "mods/z.zip", "priority=2\n");
+    ModCatalogWriteZip(dir, "mods/z.zip", "priority=2\n");
     const ModCatalog catalog = ModCatalog::Scan(dir.Path() / "mods");
     Settings settings;
     EXPECT_EQ(Folders(catalog.Enabled(settings)), (std::vector<std::string>{"z", "x", "y"})) << "no entry is on";
@@ -135,7 +135,7 @@ TEST(ModCatalog, OnlySwitchesTheNamedModsOnAndTheRestOff) {
 
 TEST(ModCatalog, CloseClosesTheOpenZipArchives) {
     TempDir dir;
-    WriteZip(dir, "mods/z.zip", "");
+    ModCatalogWriteZip(dir, "mods/z.zip", "");
     ModCatalog catalog = ModCatalog::Scan(dir.Path() / "mods");
     auto zip = std::dynamic_pointer_cast<ZipFiles>(*catalog.Sources.find("z"));
     ASSERT_TRUE(zip);

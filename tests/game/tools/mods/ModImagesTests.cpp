@@ -47,7 +47,7 @@ Texture Wall(std::string name = "WALL", std::int32_t frames = 1, std::int32_t si
     return t;
 }
 
-Palette Colours() {
+Palette ModImagesColours() {
     Palette p;
     for (std::size_t i = 0; i < p.Rgba.size(); ++i) p.Rgba[i] = static_cast<std::uint8_t>(i * 3);
     return p;
@@ -80,7 +80,7 @@ Bytes Damaged() {
 } // namespace
 
 TEST(ModImages, FindsTheReplacementInTheOrderOfModsAndSources) {
-    const Palette palette = Colours();
+    const Palette palette = ModImagesColours();
     const std::string key = HdKey::Of(Wall(), palette);
     const std::string key4 = HdKey::Of(Wall("WALL", 4), palette);
 
@@ -187,7 +187,7 @@ TEST(ModImages, FindsTheReplacementInTheOrderOfModsAndSources) {
 TEST(ModImages, FrameFilesAreJoinedInFrameOrder) {
     auto mod = ModOf("a", {{"textures/WALL_1.png", PngOf(2, 2, 11)}, {"textures/WALL_0.png", PngOf(2, 2, 10)}});
     auto images = ModImages::Open({mod}, 3);
-    const auto found = images->Find(Kind::Textures, "WALL", Wall("WALL", 2, 2), Colours());
+    const auto found = images->Find(Kind::Textures, "WALL", Wall("WALL", 2, 2), ModImagesColours());
     ASSERT_TRUE(found);
     Bytes expected = Png::Decode(PngOf(2, 2, 10)).Rgba;
     const Bytes second = Png::Decode(PngOf(2, 2, 11)).Rgba;
@@ -200,9 +200,9 @@ TEST(ModImages, KeepsTheKindsApart) {
     auto mod = ModOf("a", {{"images/HEAD.png", PngOf(8, 8, 1)}, {"textures/WALL.png", PngOf(8, 8, 2)}});
     auto images = ModImages::Open({mod}, std::nullopt);
     const Texture head = Wall("HEAD", 1, 8);
-    EXPECT_FALSE(images->Find(Kind::Textures, "HEAD", head, Colours()));
-    EXPECT_FALSE(images->Find(Kind::Images, "WALL", head, Colours()));
-    const auto found = images->Find(Kind::Images, "HEAD", head, Colours());
+    EXPECT_FALSE(images->Find(Kind::Textures, "HEAD", head, ModImagesColours()));
+    EXPECT_FALSE(images->Find(Kind::Images, "WALL", head, ModImagesColours()));
+    const auto found = images->Find(Kind::Images, "HEAD", head, ModImagesColours());
     ASSERT_TRUE(found);
     EXPECT_EQ(SeedOf(*found), 1);
 }
@@ -272,7 +272,7 @@ TEST(ModImages, LoadGivesPremultipliedPixels) {
 TEST(ModImages, UsedHoldsEachFoundNameOnceInOrder) {
     auto mod = ModOf("a", {{"textures/WALL.png", PngOf(32, 32, 1)}, {"textures/FLOOR.png", PngOf(32, 32, 2)}});
     auto images = ModImages::Open({mod}, 3);
-    const Palette palette = Colours();
+    const Palette palette = ModImagesColours();
     EXPECT_FALSE(images->Find(Kind::Textures, "ROOF", Wall("ROOF"), palette));
     EXPECT_TRUE(images->Used().empty());
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(images->Find(Kind::Textures, "WALL", Wall(), palette));
@@ -295,10 +295,10 @@ TEST(ModImages, AnUnusableFileIsSaidOnceAndPassedOver) {
     EXPECT_EQ(images->Cache.at({mod, "textures/LEVEL3/WALL.png"}), nullptr);
 
     for (int i = 0; i < 2; ++i) {
-        const auto wall = images->Find(Kind::Textures, "WALL", Wall(), Colours());
+        const auto wall = images->Find(Kind::Textures, "WALL", Wall(), ModImagesColours());
         ASSERT_TRUE(wall);
         EXPECT_EQ(SeedOf(*wall), 5);
-        const auto floor = images->Find(Kind::Textures, "FLOOR", Wall("FLOOR"), Colours());
+        const auto floor = images->Find(Kind::Textures, "FLOOR", Wall("FLOOR"), ModImagesColours());
         ASSERT_TRUE(floor);
         EXPECT_EQ(SeedOf(*floor), 6);
     }
@@ -310,14 +310,14 @@ TEST(ModImages, AnUnusableFileIsSaidOnceAndPassedOver) {
     auto later = ModOf("b", {{"textures/WALL.png", Bytes{1, 2, 3}}});
     auto other = ModImages::Open({later}, 3);
     CaptureErrors again;
-    EXPECT_FALSE(other->Find(Kind::Textures, "WALL", Wall(), Colours()));
-    EXPECT_FALSE(other->Find(Kind::Textures, "WALL", Wall(), Colours()));
+    EXPECT_FALSE(other->Find(Kind::Textures, "WALL", Wall(), ModImagesColours()));
+    EXPECT_FALSE(other->Find(Kind::Textures, "WALL", Wall(), ModImagesColours()));
     EXPECT_EQ(again.Text(), "Mod image mem:b/textures/WALL.png: Not a PNG\n");
     EXPECT_EQ(later->Reads("textures/WALL.png"), 1);
 }
 
 TEST(ModImages, FirstFileDecodesNothing) {
-    const Palette palette = Colours();
+    const Palette palette = ModImagesColours();
     const std::string key = HdKey::Of(Wall(), palette);
     auto high = ModOf("a", {{"textures/FLOOR.png", PngOf(4, 4)}});
     auto low = ModOf("b", {{"textures/WALL.png", PngOf(4, 4)},
@@ -354,7 +354,7 @@ TEST(ModImages, PrefetchDecodesEachFirstFileOnce) {
     CaptureErrors errors;
     images->Prefetch({{"WALL", &wall}, {"FLOOR", &floor}, {"WALL", &wall}, {"DOOR", &door}, {"ROOF", &roof},
                       {"NONE", &none}, {"NULL", nullptr}},
-                     Colours());
+                     ModImagesColours());
     EXPECT_EQ(mod->Reads("textures/WALL.png"), 1);
     EXPECT_EQ(mod->Reads("textures/FLOOR.png"), 1);
     EXPECT_EQ(mod->Reads("textures/LEVEL3/DOOR.png"), 1) << "decoded by Open already";
@@ -363,8 +363,8 @@ TEST(ModImages, PrefetchDecodesEachFirstFileOnce) {
     EXPECT_NE(images->Cache.at({mod, "textures/WALL.png"}), nullptr);
     EXPECT_EQ(errors.Text(), "Mod image mem:a/textures/ROOF.png: " + DamagedSays + "\n");
 
-    images->Prefetch({{"WALL", &wall}, {"ROOF", &roof}}, Colours());
-    EXPECT_TRUE(images->Find(Kind::Textures, "FLOOR", floor, Colours()));
+    images->Prefetch({{"WALL", &wall}, {"ROOF", &roof}}, ModImagesColours());
+    EXPECT_TRUE(images->Find(Kind::Textures, "FLOOR", floor, ModImagesColours()));
     EXPECT_EQ(mod->TotalReads(), 4) << "nothing decoded twice";
     EXPECT_EQ(images->Used(), std::vector<std::string>{"FLOOR"}) << "prefetching finds nothing";
 }

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::ptrdiff_t Lines(const std::string& text) {
+std::ptrdiff_t ModInfoLines(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n');
 }
 
@@ -127,5 +127,5 @@ TEST(ModInfo, LoadGivesDefaultsWhenTheFileIsMissingOrUnreadable) {
     ASSERT_TRUE(zip);
     EXPECT_EQ(ModInfo::Load(*zip), Info("broken", "broken", "", "", "", 0));
     EXPECT_TRUE(errors.Text().starts_with("Mod broken: ")) << errors.Text();
-    EXPECT_EQ(Lines(errors.Text()), 1);
+    EXPECT_EQ(ModInfoLines(errors.Text()), 1);
 }

@@ -38,7 +38,7 @@ std::size_t TrianglesOf(const ModModels& models, const Formats::Model& model, st
     return it->second.Meshes[part]->Materials.size();
 }
 
-std::vector<std::string> Names(const ModModels::FileMap& files) {
+std::vector<std::string> ModModelsNames(const ModModels::FileMap& files) {
     std::vector<std::string> out;
     for (const auto& [name, file] : files) out.push_back(name + "=" + file.Path);
     return out;
@@ -58,10 +58,10 @@ TEST(ModModels, FilesPutTheLevelFolderBeforeTheTopFolder) {
         .Add("models/LAMP.gltf", {})
         .Add("models/LEVEL3/sub/LAMP.glb", {})
         .Add("textures/GUN.glb", {});
-    EXPECT_EQ(Names(ModModels::Files(mod, 3)),
+    EXPECT_EQ(ModModelsNames(ModModels::Files(mod, 3)),
               (std::vector<std::string>{"GUN=models/LEVEL3/GUN.glb", "Car=Models/level3/Car.GLB",
                                         "DOOR=models/DOOR.glb"}));
-    EXPECT_EQ(Names(ModModels::Files(mod, 4)), (std::vector<std::string>{"GUN=models/GUN.glb", "DOOR=models/DOOR.glb"}));
+    EXPECT_EQ(ModModelsNames(ModModels::Files(mod, 4)), (std::vector<std::string>{"GUN=models/GUN.glb", "DOOR=models/DOOR.glb"}));
     const auto files = ModModels::Files(mod, 3);
     ASSERT_NE(files.find("car"), nullptr) << "names ignore case";
     EXPECT_EQ(ModModels::Files(nullptr, 3).size(), 0u);

@@ -67,7 +67,7 @@ void ExpectColour(Vector4 actual, Vector4 expected, const std::string& what) {
 //   meets vertex 0 with other coordinates;
 // - part "ghost": only triangles that are not drawn;
 // - a part without a name: one PAINT triangle.
-Formats::Model BoxModel() {
+Formats::Model ModelExportBoxModel() {
     Formats::Model model;
     model.Name = "BOX";
     model.Materials = {"TEX", "NOPE", "PAINT"};
@@ -106,7 +106,7 @@ Formats::Model BoxModel() {
 TEST(ModelExport, SceneHasAMeshPerPartAndAPrimitivePerDrawnMaterial) {
     const Formats::TextureArchive archive = Archive();
     const Formats::Palette palette = ModelColours();
-    const Glb::Scene scene = ModelExport::Scene(BoxModel(), palette, {&archive});
+    const Glb::Scene scene = ModelExport::Scene(ModelExportBoxModel(), palette, {&archive});
 
     ASSERT_EQ(scene.Materials.size(), 4u);
     EXPECT_EQ(scene.Materials[0].Name, "TEX");
@@ -144,7 +144,7 @@ TEST(ModelExport, SceneHasAMeshPerPartAndAPrimitivePerDrawnMaterial) {
 
 TEST(ModelExport, TheWrittenFileReadsBackAsAModInTheGamesCoordinates) {
     const Formats::TextureArchive archive = Archive();
-    const Formats::Model model = BoxModel();
+    const Formats::Model model = ModelExportBoxModel();
     const Glb::Scene written = ModelExport::Scene(model, ModelColours(), {&archive});
     const Glb::Scene read = Glb::Read(Glb::Write(written));
     EXPECT_EQ(read.Materials, written.Materials);

@@ -18,9 +18,9 @@ using Qel::Game::Mods::PartFit;
 namespace {
 
 // A box off the origin, with its 12 triangles.
-const Qel::Formats::SharedVertices Box = Qel::Formats::ShareVertices({{1, 2, 3}, {3, 2, 3}, {3, 5, 3}, {1, 5, 3},
+const Qel::Formats::SharedVertices ModelSwapBox = Qel::Formats::ShareVertices({{1, 2, 3}, {3, 2, 3}, {3, 5, 3}, {1, 5, 3},
                                           {1, 2, 4}, {3, 2, 4}, {3, 5, 4}, {1, 5, 4}});
-const std::vector<Vector3>& BoxVertices = *Box;
+const std::vector<Vector3>& BoxVertices = *ModelSwapBox;
 const std::vector<std::int32_t> BoxTriangles = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
                                                 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
 
@@ -37,7 +37,7 @@ std::vector<Vector3> Moved(const std::vector<Vector3>& vertices, const Matrix4x4
 } // namespace
 
 TEST(PartFit, RestArrayGivesTheIdentityAndACopyNearlySo) {
-    PartFit fit(Box, BoxTriangles);
+    PartFit fit(ModelSwapBox, BoxTriangles);
     ASSERT_TRUE(fit.Valid);
     EXPECT_EQ(fit.RestPoints.size(), 8u + 12u);
     EXPECT_EQ(fit.Fit(BoxVertices), Matrix4x4::Identity());
@@ -49,7 +49,7 @@ TEST(PartFit, RestArrayGivesTheIdentityAndACopyNearlySo) {
 }
 
 TEST(PartFit, FitsTranslationsAndRotations) {
-    PartFit fit(Box, BoxTriangles);
+    PartFit fit(ModelSwapBox, BoxTriangles);
     ExpectMatrixNear(fit.Fit(Moved(BoxVertices, Matrix4x4::CreateTranslation(1, 2, 3))),
                      Matrix4x4::CreateTranslation(1, 2, 3));
     Matrix4x4 quarter(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); // 90 degrees about z
@@ -76,7 +76,7 @@ TEST(PartFit, FlatPartWithoutTrianglesOnlyTranslates) {
 TEST(PartFit, TrianglesOutsideTheVerticesAddNoPoint) {
     std::vector<std::int32_t> triangles = BoxTriangles;
     triangles.insert(triangles.end(), {0, 1, 8, -1, 0, 1});
-    PartFit fit(Box, triangles);
+    PartFit fit(ModelSwapBox, triangles);
     EXPECT_EQ(fit.RestPoints.size(), 8u + 12u);
     ExpectMatrixNear(fit.Fit(Moved(BoxVertices, Matrix4x4::CreateTranslation(0, 0, 1))),
                      Matrix4x4::CreateTranslation(0, 0, 1));
@@ -87,11 +87,11 @@ TEST(ModelSwap, PoseFitsReplacedVisiblePartsOnly) {
     Matrix4x4 zero = Matrix4x4::Identity() * 0.0f;
     for (int i = 0; i < 5; ++i) {
         swap.Meshes.push_back(i == 1 ? std::nullopt : std::optional<ModelSwap::Mesh>(ModelSwap::Mesh{}));
-        swap.Fits.emplace_back(Box, BoxTriangles);
+        swap.Fits.emplace_back(ModelSwapBox, BoxTriangles);
         swap.Poses.push_back(zero);
     }
     auto moved = Qel::Formats::ShareVertices(Moved(BoxVertices, Matrix4x4::CreateTranslation(0, 0, 2)));
-    Qel::Formats::Pose pose = {moved, moved, Box, moved, moved};
+    Qel::Formats::Pose pose = {moved, moved, ModelSwapBox, moved, moved};
 
     swap.Pose(pose, 1 << 3);
     ExpectMatrixNear(swap.Poses[0], Matrix4x4::CreateTranslation(0, 0, 2));

@@ -36,11 +36,11 @@ std::shared_ptr<ZipFiles> OpenBytes(const Bytes& bytes, const std::string& name 
     return ZipFiles::Open(name, std::make_shared<const Bytes>(bytes));
 }
 
-std::filesystem::path WriteZip(const TempDir& dir, const std::string& name, const Bytes& bytes) {
+std::filesystem::path ZipFilesWriteZip(const TempDir& dir, const std::string& name, const Bytes& bytes) {
     return dir.Write(name, bytes.data(), bytes.size());
 }
 
-std::vector<std::string> Keys(const ZipFiles& zip) {
+std::vector<std::string> ZipFilesKeys(const ZipFiles& zip) {
     std::vector<std::string> keys;
     for (const auto& [key, full] : zip.Entries()) keys.push_back(key);
     return keys;
@@ -151,7 +151,7 @@ TEST(ZipFiles, IndexDropsUnsafeAndOversizedEntriesWithTheirLines) {
                                "drops.zip");
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->Name(), "drops");
-    EXPECT_EQ(Keys(*zip), (std::vector<std::string>{"mod.txt", "fine.bin"}));
+    EXPECT_EQ(ZipFilesKeys(*zip), (std::vector<std::string>{"mod.txt", "fine.bin"}));
     EXPECT_EQ(errors.Text(), "Mod drops.zip: 4 entries outside the mod ignored\n"
                              "Mod drops.zip: big.bin is 256 MB unpacked, over 256 MB, ignored\n"
                              "Mod drops.zip: bomb.bin unpacks over 100 times its size, ignored\n");
@@ -202,7 +202,7 @@ TEST(ZipFiles, FilesUnderTheTopFolderAreFoundIgnoringCase) {
         {"Pack/models/x.glb", TextBytes("glb")},
     };
     TempDir dir;
-    const auto path = WriteZip(dir, "Pack.zip", ZipBytes(items));
+    const auto path = ZipFilesWriteZip(dir, "Pack.zip", ZipBytes(items));
     const auto zip = ZipFiles::Open(path);
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->Name(), "Pack");
@@ -270,7 +270,7 @@ TEST(ZipFiles, ReadRefusesWhatIsMissingOrLargerThanDeclared) {
 
 TEST(ZipFiles, ReadChecksTheArchiveAsItIsNow) {
     TempDir dir;
-    const auto path = WriteZip(dir, "now.zip", ZipBytes({{"a.bin", TextBytes("aaaa")}, {"b.bin", TextBytes("bb")}}));
+    const auto path = ZipFilesWriteZip(dir, "now.zip", ZipBytes({{"a.bin", TextBytes("aaaa")}, {"b.bin", TextBytes("bb")}}));
     const auto zip = ZipFiles::Open(path);
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->Read("a.bin"), TextBytes("aaaa"));
@@ -280,7 +280,7 @@ TEST(ZipFiles, ReadChecksTheArchiveAsItIsNow) {
 
     // Replaced after indexing: an entry now declaring 256 MiB and more is refused, a missing
     // one is not found, and a missing archive is an I/O error.
-    WriteZip(dir, "now.zip", ZipBytes({Declared("a.bin", 268435457)}));
+    ZipFilesWriteZip(dir, "now.zip", ZipBytes({Declared("a.bin", 268435457)}));
     try {
         zip->Read("a.bin");
         ADD_FAILURE() << "read";
@@ -293,7 +293,7 @@ TEST(ZipFiles, ReadChecksTheArchiveAsItIsNow) {
     EXPECT_THROW(zip->Read("a.bin"), Engine::IoError);
 
     // Put back: a read after Close opens the archive again.
-    WriteZip(dir, "now.zip", ZipBytes({{"a.bin", TextBytes("again")}}));
+    ZipFilesWriteZip(dir, "now.zip", ZipBytes({{"a.bin", TextBytes("again")}}));
     EXPECT_EQ(zip->Read("a.bin"), TextBytes("again"));
 }
 
@@ -329,7 +329,7 @@ TEST(ZipFiles, OpenRefusesUnreadableArchivesWithOneLine) {
     };
     for (const Case& c : cases) {
         CaptureErrors errors;
-        EXPECT_EQ(ZipFiles::Open(WriteZip(dir, c.file, c.bytes)), nullptr) << c.file;
+        EXPECT_EQ(ZipFiles::Open(ZipFilesWriteZip(dir, c.file, c.bytes)), nullptr) << c.file;
         EXPECT_EQ(errors.Text(), c.line);
     }
     CaptureErrors errors;

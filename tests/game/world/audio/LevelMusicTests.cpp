@@ -26,7 +26,7 @@ LevelMusic::NameTable Table(std::initializer_list<std::pair<std::string, std::st
 }
 
 // A muted device, a mixer over a few tracks, the music of four arenas, and what it prints.
-struct Stage {
+struct LevelMusicStage {
     Engine::AudioDevice device{true};
     std::unordered_map<std::string, SoundMixer::Entry> sounds{
         {"ALPHA", {ConstantSound(0.5f, 4000), 32767}}, {"BETA", {ConstantSound(0.5f, 4000), 32767}},
@@ -46,10 +46,10 @@ struct Stage {
     std::ostringstream printed;
     std::streambuf* console;
 
-    Stage() : console(std::cout.rdbuf(printed.rdbuf())) {}
-    ~Stage() { std::cout.rdbuf(console); }
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
+    LevelMusicStage() : console(std::cout.rdbuf(printed.rdbuf())) {}
+    ~LevelMusicStage() { std::cout.rdbuf(console); }
+    LevelMusicStage(const LevelMusicStage&) = delete;
+    LevelMusicStage& operator=(const LevelMusicStage&) = delete;
 
     void Steps(int n) {
         for (int i = 0; i < n; ++i)
@@ -58,7 +58,7 @@ struct Stage {
 };
 
 TEST(LevelMusic, TrackOfFallsBackToCorridor) {
-    Stage stage;
+    LevelMusicStage stage;
     EXPECT_EQ(stage.music.TrackOf("HALL"), "ALPHA");
     EXPECT_EQ(stage.music.TrackOf("CELLAR"), "CORRIDOR"); // named, but empty
     EXPECT_EQ(stage.music.TrackOf("NOWHERE"), "CORRIDOR");
@@ -66,7 +66,7 @@ TEST(LevelMusic, TrackOfFallsBackToCorridor) {
 }
 
 TEST(LevelMusic, EnterStartsTheArenaTrackOnTheMusicBusAndFadesItIn) {
-    Stage stage;
+    LevelMusicStage stage;
     stage.music.Enter("HALL");
     EXPECT_EQ(stage.printed.str(), "Music: ALPHA\n");
     const LevelMusic::Track incoming = stage.music.Incoming();
@@ -99,7 +99,7 @@ TEST(LevelMusic, EnterStartsTheArenaTrackOnTheMusicBusAndFadesItIn) {
 }
 
 TEST(LevelMusic, GoingBackFadesTheOutgoingTrackInAgainWithoutANewPlay) {
-    Stage stage;
+    LevelMusicStage stage;
     stage.music.Enter("HALL");
     stage.Steps(60);
     const std::int32_t alpha = stage.music.Incoming().Voice;
@@ -137,7 +137,7 @@ TEST(LevelMusic, GoingBackFadesTheOutgoingTrackInAgainWithoutANewPlay) {
 }
 
 TEST(LevelMusic, TheOutgoingTrackStopsOnceItsVolumeFallsBelowZero) {
-    Stage stage;
+    LevelMusicStage stage;
     stage.music.Enter("HALL");
     stage.Steps(60);
     const std::int32_t alpha = stage.music.Incoming().Voice;
@@ -153,7 +153,7 @@ TEST(LevelMusic, TheOutgoingTrackStopsOnceItsVolumeFallsBelowZero) {
 }
 
 TEST(LevelMusic, AThirdTrackStopsTheOneStillFadingOut) {
-    Stage stage;
+    LevelMusicStage stage;
     stage.music.Enter("HALL");
     stage.Steps(60);
     const std::int32_t alpha = stage.music.Incoming().Voice;
@@ -169,7 +169,7 @@ TEST(LevelMusic, AThirdTrackStopsTheOneStillFadingOut) {
 }
 
 TEST(LevelMusic, ArenasWithoutMusicPlayCorridorAndUnknownTracksStayQuiet) {
-    Stage stage;
+    LevelMusicStage stage;
     stage.music.Enter("CELLAR");
     stage.music.Enter("NOWHERE"); // the same track: nothing new
     EXPECT_EQ(stage.printed.str(), "Music: CORRIDOR\n");
@@ -186,7 +186,7 @@ TEST(LevelMusic, ArenasWithoutMusicPlayCorridorAndUnknownTracksStayQuiet) {
 }
 
 TEST(LevelMusic, AmbienceLoopsPerArenaAndStopsWhereThereIsNone) {
-    Stage stage;
+    LevelMusicStage stage;
     stage.music.Enter("HALL");
     EXPECT_EQ(stage.music.AmbienceVoice(), 0); // no ambience table
     EXPECT_EQ(stage.device.PlayingCount(), 1u);

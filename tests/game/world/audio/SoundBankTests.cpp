@@ -54,12 +54,12 @@ ArenaWith(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blobs) 
 
 // A data folder with level 3's three sound tables (spelled in mixed case on disk) and two
 // arenas with embedded sounds.
-struct Level3 {
+struct SoundBankLevel3 {
     Tests::TempDir dir;
     Formats::QelData data;
     std::vector<std::shared_ptr<Formats::Arena>> arenas;
 
-    Level3() {
+    SoundBankLevel3() {
         data.Root = dir.Path().string();
         Write("traverse/TRAVERSE.SNI", Tests::WriteSoundTable({
                                            {"BOTH", 0, 100, MarkedSound(1000)},
@@ -98,7 +98,7 @@ struct Level3 {
 };
 
 TEST(SoundBank, NewerTablesWinThenArenaSounds) {
-    Level3 level;
+    SoundBankLevel3 level;
     SoundBank bank = level.Bank();
     ASSERT_EQ(bank.Sources().size(), 3u);
     struct Expected {
@@ -142,7 +142,7 @@ TEST(SoundBank, NewerTablesWinThenArenaSounds) {
 }
 
 TEST(SoundBank, AnswersAreDecodedOnceAndMissesCached) {
-    Level3 level;
+    SoundBankLevel3 level;
     SoundBank bank = level.Bank();
     const auto first = bank.Get("BOTH");
     EXPECT_EQ(bank.Get("BOTH")->Sound, first->Sound);
@@ -159,7 +159,7 @@ TEST(SoundBank, AnswersAreDecodedOnceAndMissesCached) {
 }
 
 TEST(SoundBank, PreloadFillsTheCacheWithEverySoundOnceFromThePreferredTable) {
-    Level3 level;
+    SoundBankLevel3 level;
     SoundBank bank = level.Bank();
     bank.Preload();
     std::vector<std::string> names;
@@ -179,7 +179,7 @@ TEST(SoundBank, PreloadFillsTheCacheWithEverySoundOnceFromThePreferredTable) {
 }
 
 TEST(SoundBank, AnimationsComeFromTheNewestTableThatHasOne) {
-    Level3 level;
+    SoundBankLevel3 level;
     const SoundBank bank = level.Bank();
     const auto board = bank.Animation("BOARD"); // in S and in the common table
     ASSERT_TRUE(board);
@@ -193,7 +193,7 @@ TEST(SoundBank, AnimationsComeFromTheNewestTableThatHasOne) {
 }
 
 TEST(SoundBank, ArenaSoundsKeepTheFirstArenaThatEmbedsAName) {
-    Level3 level;
+    SoundBankLevel3 level;
     const auto sounds = SoundBank::ArenaSounds(level.arenas);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : sounds)
@@ -213,19 +213,19 @@ TEST(SoundBank, ArenaSoundsKeepTheFirstArenaThatEmbedsAName) {
 
 TEST(SoundBank, ForLevelFailsOnATableItCannotRead) {
     {
-        Level3 level;
+        SoundBankLevel3 level;
         std::filesystem::remove(level.dir.Path() / "traverse/level3/LEVEL3O.SNI");
         EXPECT_THROW(level.Bank(), Engine::IoError);
     }
     {
-        Level3 level;
+        SoundBankLevel3 level;
         Tests::ByteWriter w;
         w.Zeros(20).U32(1000); // a thousand entries in a file of 24 bytes
         level.Write("traverse/level3/Level3S.sni", w.Take());
         EXPECT_THROW(level.Bank(), std::out_of_range);
     }
     {
-        Level3 level;
+        SoundBankLevel3 level;
         EXPECT_THROW(SoundBank::ForLevel(level.data, 4), Engine::IoError);
     }
 }

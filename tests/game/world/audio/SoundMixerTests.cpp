@@ -26,11 +26,11 @@ using Start = SoundMixer::Start;
 using Place = SoundMixer::Place;
 using Repeat = SoundMixer::Repeat;
 
-constexpr float Level = 0.5f;  // the constant test tone
+constexpr float SoundMixerLevel = 0.5f;  // the constant test tone
 constexpr float Slope = 1e-4f; // the ramp's rise per frame
 const float Quiet = static_cast<float>(std::pow(10.0, -1.25));
 
-class Source final : public ISoundSource {
+class SoundMixerSource final : public ISoundSource {
 public:
     Vector3 At;
     float Heading = 0;
@@ -42,10 +42,10 @@ public:
 struct Rig {
     AudioDevice device{true};
     std::unordered_map<std::string, SoundMixer::Entry> sounds{
-        {"TONE", {ConstantSound(Level, 4000), 32767}},
+        {"TONE", {ConstantSound(SoundMixerLevel, 4000), 32767}},
         {"RAMP", {RampSound(Slope, 4000), 32767}},
-        {"BLIP", {ConstantSound(Level, 10), 32767}},
-        {"HUM", {ConstantSound(Level, 10, true), 32767}},
+        {"BLIP", {ConstantSound(SoundMixerLevel, 10), 32767}},
+        {"HUM", {ConstantSound(SoundMixerLevel, 10, true), 32767}},
     };
     SoundMixer mixer{device, [this](const std::string& name) -> std::optional<SoundMixer::Entry> {
                          auto it = sounds.find(name);
@@ -98,7 +98,7 @@ TEST(SoundMixer, LaunchPlaysAtTheGainOfTheEntryVolumeOnItsBus) {
         rig.sounds["TONE"].Volume = volume;
         ASSERT_NE(rig.Plain("TONE"), 0);
         const auto [left, right] = rig.Frame();
-        const float expected = Level * SoundMixer::Gain(static_cast<float>(volume));
+        const float expected = SoundMixerLevel * SoundMixer::Gain(static_cast<float>(volume));
         ExpectRelative(left, expected, "volume " + std::to_string(volume));
         ExpectRelative(right, expected, "volume " + std::to_string(volume));
     }
@@ -110,7 +110,7 @@ TEST(SoundMixer, LaunchPlaysAtTheGainOfTheEntryVolumeOnItsBus) {
         rig.Plain("TONE", Start::New, Repeat::Once, 1 - bus);
         EXPECT_EQ(rig.Frame().first, 0.0f) << "bus " << 1 - bus;
         rig.Plain("TONE", Start::New, Repeat::Once, bus);
-        ExpectRelative(rig.Frame().first, Level, "bus " + std::to_string(bus));
+        ExpectRelative(rig.Frame().first, SoundMixerLevel, "bus " + std::to_string(bus));
     }
 }
 
@@ -125,14 +125,14 @@ TEST(SoundMixer, DistanceAttenuatesFromFullAt20UnitsToGainZeroAt250) {
         rig.mixer.ListenerPosition = {100, 50, 7};
         ASSERT_NE(rig.At("TONE", Vector3{100, 50 + c.distance, 7}), 0);
         const auto [left, right] = rig.Frame(); // placed at launch
-        const float expected = Level * SoundMixer::Gain(c.factor * 32767);
+        const float expected = SoundMixerLevel * SoundMixer::Gain(c.factor * 32767);
         const std::string what = "at " + std::to_string(c.distance) + " units";
         ExpectRelative(left, expected, what);
         ExpectRelative(right, expected, what);
     }
     Rig rig;
     rig.At("TONE", {0, 250, 0});
-    ExpectRelative(rig.Frame().first, Level * Quiet, "25 dB below full at 250 units");
+    ExpectRelative(rig.Frame().first, SoundMixerLevel * Quiet, "25 dB below full at 250 units");
 }
 
 TEST(SoundMixer, PanFollowsTheListenerRightAndAnAttachedSourceTurnsItsOffset) {
@@ -141,19 +141,19 @@ TEST(SoundMixer, PanFollowsTheListenerRightAndAnAttachedSourceTurnsItsOffset) {
         Rig rig;
         rig.At("TONE", {10, 0, 0});
         const auto [left, right] = rig.Frame();
-        ExpectRelative(left, Level * far, "left of a source on the right");
-        ExpectRelative(right, Level, "right of a source on the right");
+        ExpectRelative(left, SoundMixerLevel * far, "left of a source on the right");
+        ExpectRelative(right, SoundMixerLevel, "right of a source on the right");
     }
     {
         Rig rig;
         rig.mixer.ListenerRight = {-1, 0, 0};
         rig.At("TONE", {10, 0, 0});
         const auto [left, right] = rig.Frame();
-        ExpectRelative(left, Level, "left with the listener turned round");
-        ExpectRelative(right, Level * far, "right with the listener turned round");
+        ExpectRelative(left, SoundMixerLevel, "left with the listener turned round");
+        ExpectRelative(right, SoundMixerLevel * far, "right with the listener turned round");
     }
     Rig rig;
-    Source source;
+    SoundMixerSource source;
     source.At = {0, 10, 0};
     source.Heading = 90; // the offset (0, 5) turns to (-5, 0)
     ASSERT_NE(
@@ -162,14 +162,14 @@ TEST(SoundMixer, PanFollowsTheListenerRightAndAnAttachedSourceTurnsItsOffset) {
     const float pan = -5 / std::sqrt(125.0f);
     const float side = static_cast<float>(std::pow(10.0, -5 * std::fabs(pan)));
     auto [left, right] = rig.Frame();
-    ExpectRelative(left, Level, "left of an attached voice");
-    ExpectRelative(right, Level * side, "right of an attached voice");
+    ExpectRelative(left, SoundMixerLevel, "left of an attached voice");
+    ExpectRelative(right, SoundMixerLevel * side, "right of an attached voice");
 
     source.Heading = 270; // now (5, 0): the voice moves to the right at the next update
     rig.mixer.Update(1.0f / 60);
     std::tie(left, right) = rig.Frame();
-    ExpectRelative(left, Level * side, "left after the source turned");
-    ExpectRelative(right, Level, "right after the source turned");
+    ExpectRelative(left, SoundMixerLevel * side, "left after the source turned");
+    ExpectRelative(right, SoundMixerLevel, "right after the source turned");
 }
 
 TEST(SoundMixer, DopplerFollowsTheChangeOfDistanceWithinItsClamp) {
@@ -231,7 +231,7 @@ TEST(SoundMixer, ScopeZoomReplacesTheDistanceLaw) {
         Rig rig;
         rig.mixer.ScopeZoom = c.zoom;
         rig.At("TONE", c.at);
-        ExpectRelative(rig.Frame().first, Level * c.gain, Cat("zoom ", c.zoom, " y ", c.at.Y));
+        ExpectRelative(rig.Frame().first, SoundMixerLevel * c.gain, Cat("zoom ", c.zoom, " y ", c.at.Y));
     }
 }
 
@@ -282,7 +282,7 @@ TEST(SoundMixer, OnceRefusesASoundThatEndedUntilUpdateHasSeenIt) {
 
 TEST(SoundMixer, UpdateForgetsEndedVoicesAndWhatTheyFollowed) {
     Rig rig;
-    Source source;
+    SoundMixerSource source;
     rig.mixer.Launch("BLIP", Start::New, Place::Attached, {}, &source, nullptr, Repeat::Once, 0);
     rig.mixer.Launch(
         "BLIP", Start::New, Place::Follow, {}, nullptr,
@@ -319,10 +319,10 @@ TEST(SoundMixer, LaunchRefusesAPlaceWithNothingToFollow) {
         rig.mixer.Launch(
             "TONE", Start::New, static_cast<Place>(7), {}, nullptr, [&] { return where; }, Repeat::Once, 0),
         0);
-    EXPECT_LT(rig.Frame().first, Level * 1e-4f); // on the right
+    EXPECT_LT(rig.Frame().first, SoundMixerLevel * 1e-4f); // on the right
     where = {-10, 0, 0};
     rig.mixer.Update(1.0f / 60);
-    EXPECT_LT(rig.Frame().second, Level * 1e-4f); // now on the left
+    EXPECT_LT(rig.Frame().second, SoundMixerLevel * 1e-4f); // now on the left
 }
 
 TEST(SoundMixer, LaunchGivesZeroWhenTheDeviceIsFull) {
@@ -344,7 +344,7 @@ TEST(SoundMixer, EveryLaunchRaisesLaunchedWithTheIdItReturns) {
             // Raised after the launch: a started voice is already listed.
             EXPECT_EQ(rig.mixer.VoiceOf(id) != nullptr, id != 0) << name;
         });
-    Source source;
+    SoundMixerSource source;
     struct Case {
         std::string name;
         Start start;
@@ -428,7 +428,7 @@ TEST(SoundMixer, VolumeAndPitchChangesReachOnlyTheVoicesTheyMayChange) {
         Rig rig;
         const auto id = rig.Plain("TONE");
         rig.mixer.SetVolume(id, 0);
-        ExpectRelative(rig.Frame().first, Level * Quiet, "plain voice, new volume at once");
+        ExpectRelative(rig.Frame().first, SoundMixerLevel * Quiet, "plain voice, new volume at once");
         EXPECT_EQ(rig.mixer.VoiceOf(id)->Volume, 0);
     }
     {
@@ -443,9 +443,9 @@ TEST(SoundMixer, VolumeAndPitchChangesReachOnlyTheVoicesTheyMayChange) {
         Rig rig;
         const auto id = rig.At("TONE", {0, 10, 0});
         rig.mixer.SetVolume(id, 0);
-        ExpectRelative(rig.Frame().first, Level, "positional voice before its update");
+        ExpectRelative(rig.Frame().first, SoundMixerLevel, "positional voice before its update");
         rig.mixer.Update(1.0f / 60);
-        ExpectRelative(rig.Frame().first, Level * Quiet, "positional voice after its update");
+        ExpectRelative(rig.Frame().first, SoundMixerLevel * Quiet, "positional voice after its update");
     }
     {
         Rig rig;

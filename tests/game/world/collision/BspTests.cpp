@@ -14,7 +14,7 @@
 using Qel::Engine::Vector3;
 using Qel::Formats::Arena;
 using Qel::Game::Collision::Bsp;
-using Qel::Game::Collision::Clip;
+using BspClip = Qel::Game::Collision::Clip;
 using Qel::Game::Collision::Contact;
 using Qel::Game::Collision::SegmentMode;
 using Qel::Tests::BoxRoom;
@@ -210,17 +210,17 @@ TEST(Bsp, PassableTrianglesStopNothingAndHiddenOnesOnlyHiddenSkippingSegments) {
     auto r = bsp.SweepBox({10, 10, 5}, {30, 10, 5}, Half, 4, 0.75f);
     EXPECT_EQ(r.Triangle, -1);
     ExpectNearBsp(r.End, {30, 10, 5});
-    for (Clip clip : {Clip::Default, Clip::SkipHidden})
+    for (BspClip clip : {BspClip::Default, BspClip::SkipHidden})
         EXPECT_EQ(bsp.Segment({10, 10, 5}, {30, 10, 5}, SegmentMode::Any, clip).Triangle, -1);
 
     // The hidden north wall still stops a box and a plain segment.
     r = bsp.SweepBox({10, 10, 5}, {10, 30, 5}, Half, 4, 0.75f);
     EXPECT_EQ(r.Node, RoomWall::North);
     ExpectNearBsp(r.End, {10, 19.4f, 5});
-    auto s = bsp.Segment({10, 10, 5}, {10, 30, 5}, SegmentMode::Any, Clip::Default);
+    auto s = bsp.Segment({10, 10, 5}, {10, 30, 5}, SegmentMode::Any, BspClip::Default);
     EXPECT_EQ(s.Triangle / 2, RoomWall::North);
     ExpectNearBsp(s.Point, {10, 20, 5});
-    s = bsp.Segment({10, 10, 5}, {10, 30, 5}, SegmentMode::Any, Clip::SkipHidden);
+    s = bsp.Segment({10, 10, 5}, {10, 30, 5}, SegmentMode::Any, BspClip::SkipHidden);
     EXPECT_EQ(s.Triangle, -1);
     EXPECT_EQ(s.Point, (Vector3{10, 30, 5}));
 }

@@ -28,7 +28,7 @@ void AddCeiling(Formats::Arena& a, float s, float z = 10) {
     Add(a, {0, 0, z}, {s, s, z}, {0, s, z});
 }
 // Facing +x.
-void Wall(Formats::Arena& a, float s) {
+void ArenaShapeWall(Formats::Arena& a, float s) {
     Add(a, {0, 0, 0}, {0, s, s}, {0, s, 0});
 }
 
@@ -38,7 +38,7 @@ TEST(ArenaShape, FaceGivesHalfTheCrossProductAndTheNegatedNormal) {
     Formats::Arena a;
     AddFloor(a, 4);
     AddCeiling(a, 2);
-    Wall(a, 3);
+    ArenaShapeWall(a, 3);
     Add(a, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}); // no area
 
     EXPECT_EQ(Shape::Face(a, 0), (Shape::Facet{8, {0, 0, 1}}));
@@ -71,7 +71,7 @@ TEST(ArenaShape, CoveredWhenTheDownwardAreaIsAtLeastHalfTheUpward) {
             AddFloor(a, 4);
         for (int i = 0; i < c.Ceilings; ++i)
             AddCeiling(a, 2);
-        Wall(a, 10); // sideways faces take no part
+        ArenaShapeWall(a, 10); // sideways faces take no part
         EXPECT_EQ(Shape::CoverOf(a), c.Covered) << c.Floors << " floors, " << c.Ceilings << " ceilings";
     }
 }
@@ -84,7 +84,7 @@ TEST(ArenaShape, MeansAreWeightedByArea) {
     Formats::Arena a;
     AddFloor(a, 4);   // area 8, up
     AddCeiling(a, 2); // area 2, down
-    Wall(a, 4);    // area 8, +x
+    ArenaShapeWall(a, 4);    // area 8, +x
     EXPECT_FLOAT_EQ(Shape::MeanUp(a), (8.0f - 2.0f) / 18.0f);
 
     // Light travelling straight down lights the floor only; the ceiling's negative share is

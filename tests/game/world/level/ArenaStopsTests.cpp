@@ -40,12 +40,12 @@ T::DtiRecordSpec StopBox(Vector3 from, Vector3 to, std::uint32_t direction) {
 
 // The small level with a "SHELF" arena whose floor lies 2 above ROOM's over [0, 10]^2, so
 // that ROOM's spots there are covered.
-struct Scene {
+struct ArenaStopsScene {
     T::TempDir Dir;
     std::optional<LevelData> Level;
     Game::Collision::ArenaSpace Space;
 
-    explicit Scene(std::vector<T::DtiRecordSpec> roomRecords) {
+    explicit ArenaStopsScene(std::vector<T::DtiRecordSpec> roomRecords) {
         T::LevelTreeSpec spec = T::SmallLevelTree();
         spec.Dti.Arenas[0].Records = std::move(roomRecords);
         T::ArenaSpec shelf;
@@ -115,13 +115,13 @@ TEST(ArenaStops, FindsTheFirstUncoveredStopInKindOrder) {
         {"no records", {}, std::nullopt},
     };
     for (const Case& c : cases) {
-        Scene scene(c.Records);
+        ArenaStopsScene scene(c.Records);
         EXPECT_EQ(Stops::Find(*scene.Level, scene.Space, "ROOM"), c.Expected) << c.What;
     }
 }
 
 TEST(ArenaStops, OnlyReachableArenasOfTheDescriptorHaveStops) {
-    Scene scene({Record(5, {5, 5, 0})});
+    ArenaStopsScene scene({Record(5, {5, 5, 0})});
     // HALL's box (60, 10, 0) to (70, 20, 5) faces +y.
     EXPECT_EQ(Stops::Find(*scene.Level, scene.Space, "HALL"), (Vector3{65, 19, 4}));
     EXPECT_EQ(Stops::Find(*scene.Level, scene.Space, "VAULT"), std::nullopt) << "not reachable";

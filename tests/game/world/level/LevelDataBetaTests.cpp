@@ -46,7 +46,7 @@ T::BetaDemoFiles Demo() {
     return demo;
 }
 
-std::vector<std::string> NamesOf(const LevelData& level) {
+std::vector<std::string> LevelDataBetaNamesOf(const LevelData& level) {
     std::vector<std::string> names;
     for (const auto& a : level.Arenas) names.push_back(a->Name);
     return names;
@@ -73,7 +73,7 @@ TEST(LevelData, BetaLevelLoadsThroughTheConverter) {
 
     EXPECT_EQ(level.Level, 963);
     // The arena file's arenas in list order, then the corridors.
-    EXPECT_EQ(NamesOf(level), (std::vector<std::string>{"A1", "B2", "C1"}));
+    EXPECT_EQ(LevelDataBetaNamesOf(level), (std::vector<std::string>{"A1", "B2", "C1"}));
     EXPECT_EQ(level.Arenas[0], level.Mto.GetArena("A1"));
     EXPECT_EQ(printed.str(), "Warning: B2: 1 BSP nodes don't hold their triangles\n");
     for (const auto& arena : level.Arenas) EXPECT_EQ(arena->HiddenMask, 2u) << arena->Name;

@@ -19,11 +19,11 @@ namespace T = Qel::Tests;
 
 namespace {
 
-struct Tree {
+struct LevelDataTree {
     T::TempDir Dir;
     Formats::QelData Data;
 
-    explicit Tree(const T::LevelTreeSpec& spec = T::SmallLevelTree()) {
+    explicit LevelDataTree(const T::LevelTreeSpec& spec = T::SmallLevelTree()) {
         T::WriteLevelTree(Dir.Path(), spec);
         Data.Root = Dir.Path().string();
     }
@@ -44,7 +44,7 @@ std::vector<std::string> LevelNamesOf(const LevelData& level) {
 } // namespace
 
 TEST(LevelData, LoadsTheArenaFileThenTheExtraWorldsOfTheSoundTable) {
-    Tree tree;
+    LevelDataTree tree;
     LevelData level(tree.Data, 3);
 
     EXPECT_EQ(level.Level, 3);
@@ -84,13 +84,13 @@ TEST(LevelData, LoadsTheArenaFileThenTheExtraWorldsOfTheSoundTable) {
 TEST(LevelData, FindsItsFilesWhateverTheirCase) {
     T::LevelTreeSpec spec = T::SmallLevelTree();
     spec.LowerCase = true;
-    Tree tree(spec);
+    LevelDataTree tree(spec);
     LevelData level(tree.Data, 3);
     EXPECT_EQ(level.Arenas.size(), 6u);
 }
 
 TEST(LevelData, LayersSystemAndArenaColoursOverTheLevelPalette) {
-    Tree tree;
+    LevelDataTree tree;
     LevelData level(tree.Data, 3);
     const Formats::Palette& base = level.Dti.Palette;
 
@@ -113,7 +113,7 @@ TEST(LevelData, LayersSystemAndArenaColoursOverTheLevelPalette) {
 }
 
 TEST(LevelData, ArenasWithoutColoursBorrowThem) {
-    Tree tree;
+    LevelDataTree tree;
     LevelData level(tree.Data, 3);
     const Formats::Palette& hall = level.PaletteOf(*level.ArenaNamed("HALL"));
     const Formats::Palette& room = level.PaletteOf(*level.ArenaNamed("ROOM"));
@@ -137,7 +137,7 @@ TEST(LevelData, ArenasWithoutColoursBorrowThem) {
 }
 
 TEST(LevelData, ListsTheTablesOfAnArenaInSearchOrder) {
-    Tree tree;
+    LevelDataTree tree;
     LevelData level(tree.Data, 3);
     const Formats::Arena& hall = *level.Arenas[1];
     const auto archives = level.ArchivesOf(hall);
@@ -149,7 +149,7 @@ TEST(LevelData, ListsTheTablesOfAnArenaInSearchOrder) {
 }
 
 TEST(LevelData, FindsArenasAndEntriesByExactName) {
-    Tree tree;
+    LevelDataTree tree;
     LevelData level(tree.Data, 3);
     EXPECT_EQ(level.ArenaNamed("ZORK"), level.Arenas[4].get());
     EXPECT_EQ(level.ArenaNamed("zork"), nullptr);
@@ -172,7 +172,7 @@ TEST(LevelData, CountsArenasAsReachable) {
     T::LevelTreeSpec spec = T::SmallLevelTree();
     for (const Case& c : cases) {
         spec.Dti.StartArena = c.Start;
-        Tree tree(spec);
+        LevelDataTree tree(spec);
         LevelData level(tree.Data, 3);
         EXPECT_EQ(level.IsReachable(c.Name), c.Reachable) << "start " << c.Start << ", " << c.Name;
     }
@@ -184,7 +184,7 @@ TEST(LevelData, ReachabilityLooksAtTheFirstEntryOfAName) {
     T::DtiRecordSpec box;
     box.Type = 6;
     spec.Dti.Arenas.push_back({"VAULT", 0, {box}});
-    Tree tree(spec);
+    LevelDataTree tree(spec);
     LevelData level(tree.Data, 3);
     EXPECT_FALSE(level.IsReachable("VAULT"));
 }
@@ -193,11 +193,11 @@ TEST(LevelData, FailsWithTheErrorOfTheMissingPiece) {
     {
         T::LevelTreeSpec spec = T::SmallLevelTree();
         spec.SystemPalette.reset();
-        Tree tree(spec);
+        LevelDataTree tree(spec);
         EXPECT_THROW(LevelData(tree.Data, 3), Engine::KeyNotFoundError);
     }
     {
-        Tree tree;
+        LevelDataTree tree;
         EXPECT_THROW(LevelData(tree.Data, 4), Engine::IoError) << "no such level folder";
         std::filesystem::remove(tree.Dir.Path() / "TRAVERSE/LEVEL3/LEVEL3O.SNI");
         EXPECT_THROW(LevelData(tree.Data, 3), Engine::IoError);
@@ -208,7 +208,7 @@ TEST(LevelData, FailsWithTheErrorOfTheMissingPiece) {
         Formats::Arena broken = T::FloorWorld({"ROCK"}, 0, 0, 1, 1, 0);
         broken.Indices[2] = 9;
         spec.Objects.push_back({"BROKEN", 0, 0, T::WorldEntry(broken)});
-        Tree tree(spec);
+        LevelDataTree tree(spec);
         EXPECT_THROW(LevelData(tree.Data, 3), Engine::FormatError);
     }
 }

@@ -27,7 +27,7 @@ using Game::Level::LevelLight;
 using Game::Objects::QelObject;
 namespace Sky = Game::Level::SkyLight;
 namespace Look = Game::Level::EnhancedLook;
-namespace Sources = Game::Level::LightSources;
+namespace LevelLightSources = Game::Level::LightSources;
 
 namespace {
 
@@ -202,7 +202,7 @@ TEST(LevelLight, UpdateGathersAndKeepsTheLightingOfAnArenaNotInTheTable) {
     lights.Add({{0, 0, 0}, {1, 1, 1}, 1}); // last frame's light
     std::optional<Lighting> current;
 
-    Sources::Scene scene;
+    LevelLightSources::Scene scene;
     scene.MuzzleFlash = true;
     light.Update(lights, current, "HALL", scene);
     EXPECT_EQ(current, inside);
@@ -274,7 +274,7 @@ TEST(LightSources, GathersFlashRoundsCountdownsAndFiresInOrder) {
                                                         Fire({22, 1, 0}, "CRATE"), Fire({24, 0, 0}), small};
 
     PointLights lights;
-    Sources::Scene scene;
+    LevelLightSources::Scene scene;
     scene.PlayerPosition = {5, 6, 7};
     scene.MuzzleFlash = true;
     const auto roundList = PointersOf(rounds), objectList = PointersOf(objects), boxList = PointersOf(boxes);
@@ -282,7 +282,7 @@ TEST(LightSources, GathersFlashRoundsCountdownsAndFiresInOrder) {
     scene.Objects = objectList;
     scene.BoxObjects = boxList;
     scene.Tick = 17;
-    Sources::Gather(lights, scene);
+    LevelLightSources::Gather(lights, scene);
 
     ASSERT_EQ(lights.Count, 7);
     EXPECT_EQ(lights.Items[0], (PointLight{{5, 6, 10.5f}, {6.0f, 4.5f, 2.4f}, 30}));
@@ -292,12 +292,12 @@ TEST(LightSources, GathersFlashRoundsCountdownsAndFiresInOrder) {
     ExpectNearLight(lights.Items[4].Colour, Vector3{20, 11, 4} * 0.25f);
     EXPECT_EQ(lights.Items[4].Radius, 120.0f);
     // The fires keep their index in the box list for their flicker.
-    EXPECT_EQ(lights.Items[5], (PointLight{{24, 0, 0}, Vector3{3.0f, 1.5f, 0.45f} * Sources::Flicker(17, 4), 24}));
-    EXPECT_EQ(lights.Items[6], (PointLight{{23, 0, 0}, Vector3{3.0f, 1.5f, 0.45f} * Sources::Flicker(17, 5), 20}));
+    EXPECT_EQ(lights.Items[5], (PointLight{{24, 0, 0}, Vector3{3.0f, 1.5f, 0.45f} * LevelLightSources::Flicker(17, 4), 24}));
+    EXPECT_EQ(lights.Items[6], (PointLight{{23, 0, 0}, Vector3{3.0f, 1.5f, 0.45f} * LevelLightSources::Flicker(17, 5), 20}));
 
     // No flash: the list starts with the rounds.
     scene.MuzzleFlash = false;
-    Sources::Gather(lights, scene);
+    LevelLightSources::Gather(lights, scene);
     EXPECT_EQ(lights.Count, 6);
     EXPECT_EQ(lights.Items[0].Position, Vector3(1, 1, 1));
 }
@@ -311,13 +311,13 @@ TEST(LightSources, UnderTheCapTheEarlierSourcesSurvive) {
     const std::vector<std::shared_ptr<QelObject>> boxes{Fire({1, 1, 1})};
 
     PointLights lights;
-    Sources::Scene scene;
+    LevelLightSources::Scene scene;
     scene.MuzzleFlash = true;
     const auto roundList = PointersOf(rounds), objectList = PointersOf(objects), boxList = PointersOf(boxes);
     scene.SniperVisuals = roundList;
     scene.Objects = objectList;
     scene.BoxObjects = boxList;
-    Sources::Gather(lights, scene);
+    LevelLightSources::Gather(lights, scene);
     ASSERT_EQ(lights.Count, 64);
     EXPECT_EQ(lights.Items[0].Radius, 30.0f);
     EXPECT_EQ(lights.Items[63].Position, Vector3(62, 0, 0));
@@ -325,11 +325,11 @@ TEST(LightSources, UnderTheCapTheEarlierSourcesSurvive) {
 }
 
 TEST(LightSources, FlickerStaysBetweenSevenTenthsAndOne) {
-    EXPECT_NEAR(Sources::Flicker(0, 0), 0.85f, 1e-6f); // sin 0 x sin 0 = 0
+    EXPECT_NEAR(LevelLightSources::Flicker(0, 0), 0.85f, 1e-6f); // sin 0 x sin 0 = 0
     float low = 1, high = 0;
     for (int tick = 0; tick < 2000; ++tick) {
         for (int i = 0; i < 6; ++i) {
-            const float f = Sources::Flicker(tick, i);
+            const float f = LevelLightSources::Flicker(tick, i);
             low = std::min(low, f);
             high = std::max(high, f);
         }
@@ -338,5 +338,5 @@ TEST(LightSources, FlickerStaysBetweenSevenTenthsAndOne) {
     EXPECT_LE(high, 1.0f);
     EXPECT_LT(low, 0.75f);
     EXPECT_GT(high, 0.95f);
-    EXPECT_NE(Sources::Flicker(5, 0), Sources::Flicker(5, 1));
+    EXPECT_NE(LevelLightSources::Flicker(5, 0), LevelLightSources::Flicker(5, 1));
 }

@@ -30,7 +30,7 @@ namespace T = Qel::Tests;
 
 namespace {
 
-constexpr int Front = 0, Back = 1;
+constexpr int LevelViewFront = 0, LevelViewBack = 1;
 
 // The small written level with ROOM's world replaced by five triangles, each on its own three
 // vertices at its own height (so no two are layered):
@@ -123,29 +123,29 @@ TEST(LevelView, DrawsAnimatedFramesAndBands) {
     ASSERT_EQ(cmds.size(), 5u);
     EXPECT_EQ(s.Of(cmds, g3).at(0).Frame, 2);
     for (const auto& c : cmds) {
-        EXPECT_EQ(c.Band, Front);
+        EXPECT_EQ(c.Band, LevelViewFront);
         EXPECT_TRUE(c.World.IsIdentity());
     }
     s.Animated.Frames.clear();
     EXPECT_EQ(s.Of(s.DrawOnly({"ROOM"}, "ROOM"), g3).at(0).Frame, 0);
 
     // Two visible arenas: the current one in front, the other behind; the band goes back after.
-    s.Renderer->Band = Back;
+    s.Renderer->Band = LevelViewBack;
     cmds = s.DrawOnly({"ROOM", "NOPE", "HALL"}, "HALL");
     const int hall = s.View->Views.at("HALL").Meshes.at(0)->Mesh;
     ASSERT_FALSE(s.Of(cmds, hall).empty());
-    for (const auto& c : cmds) EXPECT_EQ(c.Band, c.Mesh == hall ? Front : Back);
-    EXPECT_EQ(s.Renderer->Band, Front);
+    for (const auto& c : cmds) EXPECT_EQ(c.Band, c.Mesh == hall ? LevelViewFront : LevelViewBack);
+    EXPECT_EQ(s.Renderer->Band, LevelViewFront);
 
     // None given: every entered arena in the current band.
     const auto entered = s.DrawOnly({}, "ROOM");
     s.View->Enter("VAULT");
     s.View->Enter("UNKNOWN");
     EXPECT_TRUE(s.View->Views.at("VAULT").Entered);
-    s.Renderer->Band = Back;
-    for (const auto& c : s.DrawOnly({}, "ROOM")) EXPECT_EQ(c.Band, Back);
+    s.Renderer->Band = LevelViewBack;
+    for (const auto& c : s.DrawOnly({}, "ROOM")) EXPECT_EQ(c.Band, LevelViewBack);
     EXPECT_GE(s.DrawOnly({}, "ROOM").size(), entered.size());
-    s.Renderer->Band = Front;
+    s.Renderer->Band = LevelViewFront;
 }
 
 TEST(LevelView, HidingNeedsNoRebuildAndARetexturedGroupKeepsItsMesh) {
@@ -197,8 +197,8 @@ TEST(LevelView, TearingTwiceIsTearingOnce) {
     const DrawCommand piecesCmd = s.Renderer->Queue()[0];
     EXPECT_EQ(piecesCmd.Mesh, s.View->PieceMesh);
     EXPECT_EQ(piecesCmd.Count, 3);
-    EXPECT_EQ(piecesCmd.Band, Back);
-    EXPECT_EQ(s.Renderer->Band, Front);
+    EXPECT_EQ(piecesCmd.Band, LevelViewBack);
+    EXPECT_EQ(s.Renderer->Band, LevelViewFront);
     // The piece's first corner (0, 0, 1) lies (-2/3, -2/3, 0) off the centre; turned by 90
     // degrees that is (2/3, -2/3, 0) off the piece's position.
     EXPECT_NEAR(s.View->PieceVertices[0].Position.X, 10 + 2.0f / 3, 1e-4f);
@@ -211,6 +211,6 @@ TEST(LevelView, TearingTwiceIsTearingOnce) {
     EXPECT_EQ(s.Renderer->MeshCount(), meshes + 2);
     EXPECT_EQ(g3->Vertices, vertices);
     ASSERT_EQ(s.Renderer->Queue().size(), 1u);
-    EXPECT_EQ(s.Renderer->Queue()[0].Band, Front);
+    EXPECT_EQ(s.Renderer->Queue()[0].Band, LevelViewFront);
     s.View->DrawEnd(nullptr, "ROOM");
 }

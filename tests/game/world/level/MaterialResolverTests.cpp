@@ -70,7 +70,7 @@ public:
     }
 };
 
-std::shared_ptr<Formats::Texture> MakeTexture(std::string name, int width, int height, int frames,
+std::shared_ptr<Formats::Texture> MaterialResolverMakeTexture(std::string name, int width, int height, int frames,
                                               std::uint8_t first = 1) {
     auto t = std::make_shared<Formats::Texture>();
     t->Name = std::move(name);
@@ -99,7 +99,7 @@ Formats::Dti BlendDti() {
     return dti;
 }
 
-Material Flat(Vector4 colour, Pass pass, Shading shading) {
+Material MaterialResolverFlat(Vector4 colour, Pass pass, Shading shading) {
     Material m;
     m.Colour = colour;
     m.Pass = pass;
@@ -116,10 +116,10 @@ Vector4 PaletteColour(const Formats::Palette& p, int i) {
 // "PAINT" (a colour entry of the first), an animated "WATER" and its own "ROCK".
 struct Tables {
     Formats::TextureArchive First, Second;
-    std::shared_ptr<Formats::Texture> Rock = MakeTexture("ROCK", 2, 2, 1);
-    std::shared_ptr<Formats::Texture> Paint = MakeTexture("PAINT", 1, 1, 1, 9);
-    std::shared_ptr<Formats::Texture> Water = MakeTexture("WATER", 2, 1, 3, 20);
-    std::shared_ptr<Formats::Texture> OtherRock = MakeTexture("ROCK", 1, 1, 1, 50);
+    std::shared_ptr<Formats::Texture> Rock = MaterialResolverMakeTexture("ROCK", 2, 2, 1);
+    std::shared_ptr<Formats::Texture> Paint = MaterialResolverMakeTexture("PAINT", 1, 1, 1, 9);
+    std::shared_ptr<Formats::Texture> Water = MaterialResolverMakeTexture("WATER", 2, 1, 3, 20);
+    std::shared_ptr<Formats::Texture> OtherRock = MaterialResolverMakeTexture("ROCK", 1, 1, 1, 50);
 
     Tables() {
         First.Textures.set("ROCK", Rock);
@@ -152,8 +152,8 @@ TEST(MaterialResolver, ColourNumbersInBothLooks) {
 
     for (Shading look : {Shading::Original, Shading::Lit}) {
         MaterialResolver resolver(*gpu.Renderer, BlendDti(), look, nullptr);
-        const auto colour = [&](int n) { return Flat(PaletteColour(palette, n), Pass::Solid, look); };
-        const auto blend = [&](Vector4 c) { return Flat(c, Pass::Blended, Shading::Original); };
+        const auto colour = [&](int n) { return MaterialResolverFlat(PaletteColour(palette, n), Pass::Solid, look); };
+        const auto blend = [&](Vector4 c) { return MaterialResolverFlat(c, Pass::Blended, Shading::Original); };
         struct Case {
             std::int32_t Index;
             std::optional<Material> Expected;
@@ -214,12 +214,12 @@ TEST(MaterialResolver, PassesOtherThanSolidAndDoubleSidedShadeAsTheOriginal) {
         EXPECT_EQ(lit.ShadingOf(pass), looked ? Shading::Lit : Shading::Original);
         const auto surface = lit.Colour(3, palette, pass);
         ASSERT_TRUE(surface);
-        EXPECT_EQ(surface->Material, Flat(PaletteColour(palette, 3), pass, lit.ShadingOf(pass)));
+        EXPECT_EQ(surface->Material, MaterialResolverFlat(PaletteColour(palette, 3), pass, lit.ShadingOf(pass)));
     }
     // An empty descriptor has no blend colours: they blend nothing in.
     const auto none = lit.Colour(1025, palette, Pass::Solid);
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->Material, Flat({0, 0, 0, 0}, Pass::Blended, Shading::Original));
+    EXPECT_EQ(none->Material, MaterialResolverFlat({0, 0, 0, 0}, Pass::Blended, Shading::Original));
 }
 
 TEST(MaterialResolver, IsDrawnColourTable) {
@@ -481,7 +481,7 @@ TEST(MaterialResolver, ImageMakesANewTexelEveryCallOverTheWhitePalette) {
 }
 
 TEST(MaterialResolver, SurfacesCompareTheirTextureByIdentity) {
-    const auto t = MakeTexture("ROCK", 1, 1, 1);
+    const auto t = MaterialResolverMakeTexture("ROCK", 1, 1, 1);
     const auto twin = std::make_shared<Formats::Texture>(*t);
     const Surface a{Material{}, t};
     EXPECT_EQ(a, (Surface{Material{}, t}));

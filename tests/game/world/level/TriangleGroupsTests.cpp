@@ -34,7 +34,7 @@ Formats::Arena GroupArenaOf(std::string name, std::vector<std::uint32_t> flags, 
     return a;
 }
 
-struct Recorder {
+struct TriangleGroupsRecorder {
     std::vector<std::pair<std::string, std::int32_t>> Events;
     void Attach(TriangleGroups& groups) {
         groups.Changed.Connect([this](const std::string& a, std::int32_t g) { Events.emplace_back(a, g); });
@@ -78,7 +78,7 @@ TEST(TriangleGroups, SetStateKinds) {
         auto arena = GroupArenaOf("A", {0x05000000u | 0x401, 0x05000002u, 0x07000000u});
         TriangleGroups groups;
         groups.Add(arena);
-        Recorder rec;
+        TriangleGroupsRecorder rec;
         rec.Attach(groups);
         for (std::int32_t k : c.Kinds) groups.SetState("A", 5, k);
         SCOPED_TRACE(testing::PrintToString(c.Kinds));
@@ -97,7 +97,7 @@ TEST(TriangleGroups, UnknownArenaGroupAndGroupZeroAreIgnored) {
     auto arena = GroupArenaOf("A", {0x00000002u, 0x05000000u});
     TriangleGroups groups;
     groups.Add(arena);
-    Recorder rec;
+    TriangleGroupsRecorder rec;
     rec.Attach(groups);
     const auto before = arena.TriangleFlags;
     for (auto [name, g] : std::vector<std::pair<std::string, std::int32_t>>{{"A", 0}, {"A", 6}, {"Z", 5}}) {
@@ -134,7 +134,7 @@ TEST(TriangleGroups, SnapshotOfChangedGroupsAndItsRoundTrip) {
     auto c2 = GroupArenaOf("C", {0x04000000u, 0x09000000u});
     TriangleGroups restored;
     for (auto* arena : {&a2, &b2, &c2}) restored.Add(*arena);
-    Recorder rec;
+    TriangleGroupsRecorder rec;
     rec.Attach(restored);
     restored.Restore(snap);
     EXPECT_EQ(restored.Snapshot(), snap);

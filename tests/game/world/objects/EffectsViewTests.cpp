@@ -40,7 +40,7 @@ namespace {
 constexpr int FrontBand = static_cast<int>(DepthBand::Front);
 constexpr int BackBand = static_cast<int>(DepthBand::Back);
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
+void EffectsViewExpectNear(Vector3 actual, Vector3 expected) {
     EXPECT_NEAR(actual.X, expected.X, 1e-3f) << "x";
     EXPECT_NEAR(actual.Y, expected.Y, 1e-3f) << "y";
     EXPECT_NEAR(actual.Z, expected.Z, 1e-3f) << "z";
@@ -115,10 +115,10 @@ TEST_F(EffectsViewTest, ASize256SpriteIsAQuadOfItsTextureSizeFacingTheCamera) {
 
     ASSERT_EQ(view.Vertices.size(), 6u);
     // Corner (0, 0) at the top left, (1, 1) at the bottom right; 32 across x, 16 up z.
-    ExpectNear(view.Vertices[0].Position, {-6, 20, 38});
-    ExpectNear(view.Vertices[1].Position, {26, 20, 38});
-    ExpectNear(view.Vertices[2].Position, {26, 20, 22});
-    ExpectNear(view.Vertices[5].Position, {-6, 20, 22});
+    EffectsViewExpectNear(view.Vertices[0].Position, {-6, 20, 38});
+    EffectsViewExpectNear(view.Vertices[1].Position, {26, 20, 38});
+    EffectsViewExpectNear(view.Vertices[2].Position, {26, 20, 22});
+    EffectsViewExpectNear(view.Vertices[5].Position, {-6, 20, 22});
     EXPECT_EQ(view.Vertices[2].TexCoord, (Engine::Vector2{1, 1}));
     EXPECT_EQ(view.Vertices[0].Colour, 0xFFFFFFFFu);
     const auto& queue = renderer_.Queue();
@@ -151,7 +151,7 @@ TEST_F(EffectsViewTest, OnlyMovesOfAtMost50AreInterpolated) {
         scene.Effects = &effects_;
         view.Draw(scene, view_, c.Fraction, "ROOM");
         ASSERT_EQ(view.Vertices.size(), 6u);
-        ExpectNear(CentreOf(view, 0), c.Drawn);
+        EffectsViewExpectNear(CentreOf(view, 0), c.Drawn);
     }
 }
 
@@ -205,8 +205,8 @@ TEST_F(EffectsViewTest, BoxObjectsAreSpritesOfTheirBoxSize) {
     view.Draw(scene, view_, 0.5f, "ROOM");
     ASSERT_EQ(view.Vertices.size(), 6u);
     // 64 across x and 32 up z.
-    ExpectNear(view.Vertices[0].Position, {-32, 0, 116});
-    ExpectNear(view.Vertices[2].Position, {32, 0, 84});
+    EffectsViewExpectNear(view.Vertices[0].Position, {-32, 0, 116});
+    EffectsViewExpectNear(view.Vertices[2].Position, {32, 0, 84});
     const auto& queue = renderer_.Queue();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].Frame, 1) << "tick 7 of three frames";
@@ -254,9 +254,9 @@ TEST_F(EffectsViewTest, DebrisIsRotatedInterpolatedAndGroupedByMaterial) {
     view.Draw(scene, view_, 0.5f, "ROOM");
 
     ASSERT_EQ(view.Vertices.size(), 6u);
-    ExpectNear(view.Vertices[1].Position, {11, 0, 0});
+    EffectsViewExpectNear(view.Vertices[1].Position, {11, 0, 0});
     const float h = std::sqrt(0.5f);
-    ExpectNear(view.Vertices[4].Position, {10 + h, h, 0});
+    EffectsViewExpectNear(view.Vertices[4].Position, {10 + h, h, 0});
     const auto& queue = renderer_.Queue();
     // The first faces the camera squarely, the turned one at 45 degrees: two materials.
     ASSERT_EQ(queue.size(), 2u);
@@ -310,13 +310,13 @@ TEST_F(EffectsViewTest, TwistersDrawTheirRibbonsInTheRibbonTextureBandedByArena)
 
     // The first segment's triangle bottom0, top0, top1 from the oldest point, texels over 16 x 48.
     const Vertex* v = &view.Vertices[6];
-    ExpectNear(v[0].Position, {0, 0, 50});
-    ExpectNear(v[2].Position, {0, 10, 50});
+    EffectsViewExpectNear(v[0].Position, {0, 0, 50});
+    EffectsViewExpectNear(v[2].Position, {0, 10, 50});
     EXPECT_EQ(v[0].TexCoord, (Engine::Vector2{0.5f / 16, 0.5f / 48}));
     EXPECT_EQ(v[2].TexCoord, (Engine::Vector2{15.5f / 16, 16.0f / 48}));
     EXPECT_EQ(v[0].Colour, 0xFFFFFFFFu);
     // The last segment reaches a unit above and below the newest point, ending on row 47.5.
-    ExpectNear(v[22].Position, {0, 40, 49});
+    EffectsViewExpectNear(v[22].Position, {0, 40, 49});
     EXPECT_EQ(v[23].TexCoord, (Engine::Vector2{15.5f / 16, 47.5f / 48}));
 }
 

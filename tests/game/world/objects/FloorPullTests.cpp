@@ -11,7 +11,7 @@
 using Qel::Engine::Matrix4x4;
 using Qel::Engine::Vector3;
 using Qel::Formats::Model;
-using Qel::Game::Collision::ArenaSpace;
+using Space = Qel::Game::Collision::ArenaSpace;
 using Qel::Game::Objects::FloorPull;
 using Qel::Game::Objects::QelObject;
 
@@ -35,7 +35,7 @@ protected:
     }
 
     Qel::Formats::Arena room_;
-    ArenaSpace space_;
+    Space space_;
     QelObject board_;
     const Vector3 eye_{50, 50, 10};
     const Vector3 down_{0, 0, -1};

@@ -20,7 +20,7 @@ using Qel::Game::Objects::QelObject;
 namespace {
 
 // An animation of `frames` frames without tracks, each frame's root motion `motion`.
-std::shared_ptr<ModelAnimation> Plain(std::int32_t frames, Vector3 motion = {}) {
+std::shared_ptr<ModelAnimation> QelObjectAnimationPlain(std::int32_t frames, Vector3 motion = {}) {
     auto a = std::make_shared<ModelAnimation>();
     a->Name = "PLAIN";
     a->FrameCount = frames;
@@ -69,7 +69,7 @@ std::shared_ptr<ModelAnimation> Rising(const std::string& part, const std::vecto
 
 const std::vector<Vector3> FlatTriangle = {{-5, -5, 2}, {5, -5, 2}, {0, 5, 2}};
 
-void Step(QelObject& o, int steps = 1) {
+void QelObjectAnimationStep(QelObject& o, int steps = 1) {
     for (int i = 0; i < steps; ++i) o.AdvanceAnimation(1.0f / 30.0f);
 }
 
@@ -84,32 +84,32 @@ protected:
 
 TEST_F(QelObjectAnimation, OneShotEndsOnItsLastFrameAfterNineSteps) {
     QelObject o;
-    o.PlayAnimation(Plain(10), QelObject::Looping::Once);
+    o.PlayAnimation(QelObjectAnimationPlain(10), QelObject::Looping::Once);
     EXPECT_EQ(o.AnimationEndFrame, QelObject::NoHoldFrame);
     EXPECT_FALSE(o.IsAnimationDone());
-    Step(o, 8);
+    QelObjectAnimationStep(o, 8);
     EXPECT_EQ(o.AnimationFrame, 8);
     EXPECT_FALSE(o.IsAnimationDone());
-    Step(o);
+    QelObjectAnimationStep(o);
     EXPECT_EQ(o.AnimationFrame, 9);
     EXPECT_EQ(o.AnimationEndFrame, QelObject::AnimationEnded);
     EXPECT_TRUE(o.IsAnimationDone());
-    Step(o, 3);
+    QelObjectAnimationStep(o, 3);
     EXPECT_EQ(o.AnimationFrame, 9);
     EXPECT_FLOAT_EQ(o.AnimationTime, 9.0f);
 }
 
 TEST_F(QelObjectAnimation, LoopWrapsToFrameZero) {
     QelObject o;
-    o.PlayAnimation(Plain(10), QelObject::Looping::Loop);
+    o.PlayAnimation(QelObjectAnimationPlain(10), QelObject::Looping::Loop);
     EXPECT_NE(o.Flags & QelObject::FlagLoop, 0);
-    Step(o, 9);
+    QelObjectAnimationStep(o, 9);
     EXPECT_EQ(o.AnimationFrame, 9);
     EXPECT_EQ(o.AnimationEndFrame, QelObject::NoHoldFrame);
-    Step(o);
+    QelObjectAnimationStep(o);
     EXPECT_EQ(o.AnimationFrame, 0);
     EXPECT_NEAR(o.AnimationTime, 0.0f, 1e-4f);
-    Step(o, 3);
+    QelObjectAnimationStep(o, 3);
     EXPECT_EQ(o.AnimationFrame, 3);
     // Playing once clears the loop flag.
     o.PlayAnimation(o.Animation, QelObject::Looping::Once);
@@ -118,21 +118,21 @@ TEST_F(QelObjectAnimation, LoopWrapsToFrameZero) {
 
 TEST_F(QelObjectAnimation, RateAndSpeedScaleTheTime) {
     QelObject o;
-    auto a = Plain(10);
+    auto a = QelObjectAnimationPlain(10);
     a->Speed = 0.5f;
     o.AnimationRate = 60;
     o.PlayAnimation(a, QelObject::Looping::Once);
-    Step(o, 3);
+    QelObjectAnimationStep(o, 3);
     EXPECT_FLOAT_EQ(o.AnimationTime, 3.0f);
     EXPECT_EQ(o.AnimationFrame, 3);
 }
 
 TEST_F(QelObjectAnimation, HoldFrameStopsTheAnimationUntilPlayedAgain) {
     QelObject o;
-    auto a = Plain(10);
+    auto a = QelObjectAnimationPlain(10);
     o.PlayAnimation(a, QelObject::Looping::Once);
     o.AnimationEndFrame = 4;
-    Step(o, 6);
+    QelObjectAnimationStep(o, 6);
     EXPECT_EQ(o.AnimationFrame, 4);
     EXPECT_EQ(o.AnimationTime, 4.0f);
     EXPECT_FALSE(o.IsAnimationDone());
@@ -141,24 +141,24 @@ TEST_F(QelObjectAnimation, HoldFrameStopsTheAnimationUntilPlayedAgain) {
     EXPECT_EQ(o.AnimationEndFrame, QelObject::NoHoldFrame);
     EXPECT_EQ(o.AnimationFrame, 4);
     EXPECT_EQ(o.AnimationTime, 4.0f);
-    Step(o);
+    QelObjectAnimationStep(o);
     EXPECT_EQ(o.AnimationFrame, 5);
 }
 
 TEST_F(QelObjectAnimation, HoldOnTheLastFrameKeepsHolding) {
     QelObject o;
-    o.PlayAnimation(Plain(5), QelObject::Looping::Once);
+    o.PlayAnimation(QelObjectAnimationPlain(5), QelObject::Looping::Once);
     o.AnimationEndFrame = 4;
-    Step(o, 6);
+    QelObjectAnimationStep(o, 6);
     EXPECT_EQ(o.AnimationFrame, 4);
     EXPECT_EQ(o.AnimationEndFrame, 4);
 }
 
 TEST_F(QelObjectAnimation, PlayAnimationRestartsAnEndedOneAndNoneEnds) {
     QelObject o;
-    auto a = Plain(3);
+    auto a = QelObjectAnimationPlain(3);
     o.PlayAnimation(a, QelObject::Looping::Once);
-    Step(o, 5);
+    QelObjectAnimationStep(o, 5);
     ASSERT_TRUE(o.IsAnimationDone());
     o.PlayAnimation(a, QelObject::Looping::Once);
     EXPECT_EQ(o.AnimationFrame, 0);
@@ -169,14 +169,14 @@ TEST_F(QelObjectAnimation, PlayAnimationRestartsAnEndedOneAndNoneEnds) {
     EXPECT_EQ(o.Animation, nullptr);
     EXPECT_EQ(o.AnimationEndFrame, QelObject::AnimationEnded);
     EXPECT_TRUE(o.IsAnimationDone());
-    Step(o);
+    QelObjectAnimationStep(o);
     EXPECT_EQ(o.AnimationFrame, 0);
 }
 
 TEST_F(QelObjectAnimation, AnimationWithoutFramesCountsAsNone) {
     QelObject o;
     o.Model = MakeModel({FlatTriangle});
-    auto empty = Plain(0);
+    auto empty = QelObjectAnimationPlain(0);
     o.PlayAnimation(empty, QelObject::Looping::Loop);
     EXPECT_EQ(o.Animation, empty);
     EXPECT_EQ(o.AnimationEndFrame, QelObject::AnimationEnded);
@@ -184,7 +184,7 @@ TEST_F(QelObjectAnimation, AnimationWithoutFramesCountsAsNone) {
     // Even when its end frame says it runs, it neither advances nor poses past the rest.
     o.AnimationEndFrame = QelObject::NoHoldFrame;
     EXPECT_TRUE(o.IsAnimationDone());
-    Step(o, 3);
+    QelObjectAnimationStep(o, 3);
     EXPECT_EQ(o.AnimationFrame, 0);
     EXPECT_EQ(o.AnimationTime, 0.0f);
     EXPECT_EQ(*o.PoseParts(), *QelObject::Rest(o.Model));
@@ -197,40 +197,40 @@ TEST_F(QelObjectAnimation, AnimationWithoutFramesCountsAsNone) {
 TEST_F(QelObjectAnimation, RootMotionIsTurnedByTheYawPerSecond) {
     QelObject o;
     o.Yaw = 90;
-    o.PlayAnimation(Plain(10, {1, 0, 0}), QelObject::Looping::Once);
-    Step(o);
+    o.PlayAnimation(QelObjectAnimationPlain(10, {1, 0, 0}), QelObject::Looping::Once);
+    QelObjectAnimationStep(o);
     EXPECT_NEAR(o.Push.X, 0.0f, 1e-3f);
     EXPECT_NEAR(o.Push.Y, 30.0f, 1e-3f);
     EXPECT_NEAR(o.Push.Z, 0.0f, 1e-3f);
 
     // A step that crosses two frames adds both frames' motion.
-    auto a = Plain(10);
+    auto a = QelObjectAnimationPlain(10);
     a->Motion[1] = {1, 0, 0};
     a->Motion[2] = {0, 0, 2};
     QelObject two;
     two.AnimationRate = 60;
     two.PlayAnimation(a, QelObject::Looping::Once);
-    Step(two);
+    QelObjectAnimationStep(two);
     EXPECT_EQ(two.AnimationFrame, 2);
     EXPECT_NEAR(two.Push.X, 30.0f, 1e-3f);
     EXPECT_NEAR(two.Push.Z, 60.0f, 1e-3f);
 
     QelObject still;
     still.Flags = QelObject::FlagNoRootMotion;
-    still.PlayAnimation(Plain(10, {1, 0, 0}), QelObject::Looping::Once);
-    Step(still, 3);
+    still.PlayAnimation(QelObjectAnimationPlain(10, {1, 0, 0}), QelObject::Looping::Once);
+    QelObjectAnimationStep(still, 3);
     EXPECT_EQ(still.AnimationFrame, 3);
     EXPECT_EQ(still.Push, Vector3());
 }
 
 TEST_F(QelObjectAnimation, RootMotionAcrossTheWrapCountsTheFramesCrossed) {
-    auto a = Plain(4);
+    auto a = QelObjectAnimationPlain(4);
     for (std::size_t m = 0; m < 4; ++m) a->Motion[m] = {float(1 << m), 0, 0};
     QelObject o;
     o.PlayAnimation(a, QelObject::Looping::Loop);
-    Step(o, 3); // frames 1, 2, 3
+    QelObjectAnimationStep(o, 3); // frames 1, 2, 3
     o.Push = {};
-    Step(o); // time 4 wraps to 0: crosses into frame 0
+    QelObjectAnimationStep(o); // time 4 wraps to 0: crosses into frame 0
     EXPECT_EQ(o.AnimationFrame, 0);
     EXPECT_NEAR(o.Push.X, 1.0f * 30.0f, 1e-3f);
 }
@@ -240,9 +240,9 @@ TEST_F(QelObjectAnimation, FramesAtBlendsTheBakedFramesAroundTheTime) {
     o.Arena = "A";
     o.Model = MakeModel({FlatTriangle});
     o.PlayAnimation(Rising("P0", FlatTriangle, 10), QelObject::Looping::Loop);
-    Step(o, 2);
+    QelObjectAnimationStep(o, 2);
     o.Remember();
-    Step(o);
+    QelObjectAnimationStep(o);
     auto pair = o.FramesAt(0.25f);
     ASSERT_TRUE(pair.has_value());
     EXPECT_FLOAT_EQ((*pair->Before)[0]->at(0).Z, 4.0f);
@@ -251,9 +251,9 @@ TEST_F(QelObjectAnimation, FramesAtBlendsTheBakedFramesAroundTheTime) {
     EXPECT_FALSE(o.FramesAt(1.0f).has_value());
 
     // Across the wrap of a loop the time counts on past the last frame.
-    Step(o, 6); // frame 9
+    QelObjectAnimationStep(o, 6); // frame 9
     o.Remember();
-    Step(o); // wraps to 0
+    QelObjectAnimationStep(o); // wraps to 0
     pair = o.FramesAt(0.5f);
     ASSERT_TRUE(pair.has_value());
     EXPECT_FLOAT_EQ((*pair->Before)[0]->at(0).Z, 11.0f); // frame 9
@@ -265,21 +265,21 @@ TEST_F(QelObjectAnimation, FramesAtGivesNoneAfterARestartOrAChangeOfAnimation) {
     QelObject o;
     o.Arena = "A";
     o.Model = MakeModel({FlatTriangle});
-    auto a = Plain(10);
+    auto a = QelObjectAnimationPlain(10);
     o.PlayAnimation(a, QelObject::Looping::Once);
-    Step(o, 5);
+    QelObjectAnimationStep(o, 5);
     o.Remember();
     ASSERT_TRUE(o.FramesAt(0.5f).has_value());
 
     // Restarted right after the tick began: the time went back without looping.
     o.Animation = nullptr;
     o.PlayAnimation(a, QelObject::Looping::Once);
-    Step(o);
+    QelObjectAnimationStep(o);
     EXPECT_FALSE(o.FramesAt(0.5f).has_value());
 
     // Another animation than at the last Remember.
     o.Remember();
-    o.PlayAnimation(Plain(10), QelObject::Looping::Once);
+    o.PlayAnimation(QelObjectAnimationPlain(10), QelObject::Looping::Once);
     EXPECT_FALSE(o.FramesAt(0.5f).has_value());
 
     // A frame set apart from the time.
@@ -330,7 +330,7 @@ TEST_F(QelObjectAnimation, PosesFollowTheAnimationFrame) {
     auto model = MakeModel({FlatTriangle, {{7, 7, 7}}});
     o.Model = model;
     o.PlayAnimation(Rising("p0", FlatTriangle, 5), QelObject::Looping::Once);
-    Step(o, 3);
+    QelObjectAnimationStep(o, 3);
     auto pose = o.PoseParts();
     EXPECT_FLOAT_EQ((*pose)[0]->at(2).Z, 5.0f);
     EXPECT_EQ((*pose)[1], model->Parts[1].Vertices); // untracked: the model's array
@@ -379,10 +379,10 @@ TEST_F(QelObjectAnimation, ReferencePointsFollowPathsScaleAndYaw) {
     EXPECT_EQ(o.ReferencePoint(2), o.Position);
     EXPECT_EQ(o.ReferencePoint(-1), o.Position);
 
-    auto a = Plain(4);
+    auto a = QelObjectAnimationPlain(4);
     a->Paths = {{{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}};
     o.PlayAnimation(a, QelObject::Looping::Once);
-    Step(o, 2);
+    QelObjectAnimationStep(o, 2);
     EXPECT_PRED2(close, o.ReferencePoint(0), Vector3(10 - 4, 20 + 4, 30));
     EXPECT_PRED2(close, o.ReferencePoint(1), Vector3(10, 20, 34)); // no path for point 1
 }
@@ -436,7 +436,7 @@ TEST_F(QelObjectAnimation, FloorFindsThePosedPartsHeight) {
 
     // Posed: three frames up the part is 3 units higher in model space.
     o.PlayAnimation(Rising("P0", FlatTriangle, 5), QelObject::Looping::Once);
-    Step(o, 3);
+    QelObjectAnimationStep(o, 3);
     std::optional<float> posed = o.Floor(0, {10, 0, 20}, {10, 0, -20});
     ASSERT_TRUE(posed.has_value());
     EXPECT_NEAR(*posed, 11.0f, 1e-4f);

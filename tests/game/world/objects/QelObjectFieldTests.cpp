@@ -19,7 +19,7 @@ template <class T> struct IsStdArray : std::false_type {};
 template <class T, std::size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
 
 // A short text of a field value, enough to tell the defaults apart.
-template <class T> std::string Text(const T& v) {
+template <class T> std::string QelObjectFieldText(const T& v) {
     if constexpr (std::is_same_v<T, std::string>) {
         return "\"" + v + "\"";
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -29,25 +29,25 @@ template <class T> std::string Text(const T& v) {
     } else if constexpr (std::is_same_v<T, float>) {
         return Qel::Engine::FormatFloat(v);
     } else if constexpr (std::is_same_v<T, Vector3>) {
-        return "(" + Text(v.X) + ", " + Text(v.Y) + ", " + Text(v.Z) + ")";
+        return "(" + QelObjectFieldText(v.X) + ", " + QelObjectFieldText(v.Y) + ", " + QelObjectFieldText(v.Z) + ")";
     } else if constexpr (std::is_same_v<T, Matrix4x4>) {
         return v.IsIdentity() ? "identity" : "matrix";
     } else if constexpr (std::is_same_v<T, QelObject::IntPair>) {
-        return "(" + Text(v.first) + ", " + Text(v.second) + ")";
+        return "(" + QelObjectFieldText(v.first) + ", " + QelObjectFieldText(v.second) + ")";
     } else if constexpr (std::is_pointer_v<T> || std::is_same_v<T, QelObject::ModelRef> ||
                          std::is_same_v<T, QelObject::AnimationRef>) {
         return v ? "some" : "none";
     } else {
         static_assert(IsStdArray<T>::value || std::is_same_v<T, QelObject::IntList>);
         std::string s = "[";
-        for (std::size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Text(v[i]);
+        for (std::size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + QelObjectFieldText(v[i]);
         return s + "]";
     }
 }
 
 std::vector<std::pair<std::string, std::string>> Defaults(const QelObject& o) {
     std::vector<std::pair<std::string, std::string>> out;
-    QelObject::VisitFields([&](const char* name, auto member) { out.emplace_back(name, Text(o.*member)); });
+    QelObject::VisitFields([&](const char* name, auto member) { out.emplace_back(name, QelObjectFieldText(o.*member)); });
     return out;
 }
 

@@ -20,7 +20,7 @@ using Qel::Game::Objects::QelObject;
 namespace {
 
 // A two-part model whose first part a delta track raises by 1 a frame over 30 frames.
-std::pair<std::shared_ptr<const Model>, std::shared_ptr<const ModelAnimation>> Pair() {
+std::pair<std::shared_ptr<const Model>, std::shared_ptr<const ModelAnimation>> QelObjectPoseThreadPair() {
     auto model = std::make_shared<Model>();
     for (const char* name : {"BODY", "ARM"}) {
         Model::Part part;
@@ -54,7 +54,7 @@ std::pair<std::shared_ptr<const Model>, std::shared_ptr<const ModelAnimation>> P
 // thread sees the same poses and boxes.
 TEST(QelObjectPoses, EightThreadsBakeAPairOnce) {
     QelObject::ForgetPoses();
-    const auto pair = Pair();
+    const auto pair = QelObjectPoseThreadPair();
     const auto& model = pair.first;
     const auto& animation = pair.second;
     constexpr int threads = 8;

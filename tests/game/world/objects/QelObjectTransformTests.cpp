@@ -12,7 +12,7 @@ using Qel::Game::Objects::QelObject;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
+void QelObjectTransformExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.X, expected.X, tolerance);
     EXPECT_NEAR(actual.Y, expected.Y, tolerance);
     EXPECT_NEAR(actual.Z, expected.Z, tolerance);
@@ -42,21 +42,21 @@ TEST(QelObject, TransformRollsThenPitchesThenYawsThenScalesIntoPlace) {
 
     // Roll turns +y toward +z.
     o.Roll = 90;
-    ExpectNear(Map({0, 1, 0}, o.Transform()), {10, 20, 32});
+    QelObjectTransformExpectNear(Map({0, 1, 0}, o.Transform()), {10, 20, 32});
     // Positive pitch raises +x toward +z.
     o.Roll = 0;
     o.Pitch = 90;
-    ExpectNear(Map({1, 0, 0}, o.Transform()), {10, 20, 32});
+    QelObjectTransformExpectNear(Map({1, 0, 0}, o.Transform()), {10, 20, 32});
     // Yaw turns +x toward +y.
     o.Pitch = 0;
     o.Yaw = 90;
-    ExpectNear(Map({1, 0, 0}, o.Transform()), {10, 22, 30});
+    QelObjectTransformExpectNear(Map({1, 0, 0}, o.Transform()), {10, 22, 30});
 
     // Order: roll first (+y to +z), then pitch (+z to -x), then yaw (-x to -y).
     o.Roll = 90;
     o.Pitch = 90;
     o.Yaw = 90;
-    ExpectNear(Map({0, 1, 0}, o.Transform()), {10, 18, 30});
+    QelObjectTransformExpectNear(Map({0, 1, 0}, o.Transform()), {10, 18, 30});
     // The same rotation as RotationOf composed with scale and translation.
     Matrix4x4 expected = Matrix4x4::CreateScale(2) * QelObject::RotationOf(90, 90, 90) *
                          Matrix4x4::CreateTranslation(10, 20, 30);
@@ -80,7 +80,7 @@ TEST(QelObject, RollingFreezesTheBasisAndLiftsTheTransform) {
     // While rolling the angles no longer turn the transform, and a second start keeps the
     // first basis.
     o.Yaw = 0;
-    ExpectNear(Map({1, 0, 0}, o.Transform()), {0, 1, 3});
+    QelObjectTransformExpectNear(Map({1, 0, 0}, o.Transform()), {0, 1, 3});
     o.SetRolling(QelObject::Rolling::On);
     EXPECT_EQ(o.RollingBasis, frozen);
 
@@ -132,8 +132,8 @@ TEST(QelObject, TransformAtInterpolatesAnglesTheShortWayAndThePosition) {
     EXPECT_EQ(o.YawAt(1.0f), 10.0f);
 
     Matrix4x4 at = o.TransformAt(0.5f);
-    ExpectNear(at.Translation(), {5, 10, 0});
-    ExpectNear(Map({1, 0, 0}, at) - at.Translation(), {1, 0, 0});
+    QelObjectTransformExpectNear(at.Translation(), {5, 10, 0});
+    QelObjectTransformExpectNear(Map({1, 0, 0}, at) - at.Translation(), {1, 0, 0});
     EXPECT_EQ(o.TransformAt(1.0f), o.Transform());
 
     // Pitch and roll blend the same way; the current lift is added while rolling.
@@ -144,7 +144,7 @@ TEST(QelObject, TransformAtInterpolatesAnglesTheShortWayAndThePosition) {
     o.RollingBasis = Matrix4x4::Identity();
     EXPECT_EQ(o.TransformAt(0.5f), Matrix4x4::CreateTranslation(10, 20, 4));
     o.Flags &= ~QelObject::FlagRolling;
-    ExpectNear(Map({1, 0, 0}, o.TransformAt(0.5f)) - o.TransformAt(0.5f).Translation(),
+    QelObjectTransformExpectNear(Map({1, 0, 0}, o.TransformAt(0.5f)) - o.TransformAt(0.5f).Translation(),
                Map({1, 0, 0}, QelObject::RotationOf(0, 45, 10)));
 }
 
