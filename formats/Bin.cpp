@@ -6,12 +6,10 @@
 
 namespace Qel::Formats::Bin {
 
-void Check(Bytes data, std::int64_t offset, std::int64_t width) {
-    if (!Fits(data, offset, width)) {
-        const auto size = static_cast<std::int64_t>(data.size());
-        throw std::out_of_range(Engine::Cat("Read of ", width, " bytes at offset ", offset,
-                                            " is outside the data (", size, " bytes)."));
-    }
+void OutOfRange(Bytes data, std::int64_t offset, std::int64_t width) {
+    const auto size = static_cast<std::int64_t>(data.size());
+    throw std::out_of_range(Engine::Cat("Read of ", width, " bytes at offset ", offset,
+                                        " is outside the data (", size, " bytes)."));
 }
 
 std::string Ascii(Bytes data, std::int64_t offset, std::int64_t maxLength) {

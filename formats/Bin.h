@@ -15,8 +15,20 @@ using Bytes = std::span<const std::uint8_t>;
 
 namespace Bin {
 
-// Throws std::out_of_range unless [offset, offset + width) lies inside the array.
-void Check(Bytes data, std::int64_t offset, std::int64_t width);
+// Whether [offset, offset + width) lies inside the array; never throws.
+constexpr bool Fits(Bytes data, std::int64_t offset, std::int64_t width) {
+    const auto size = static_cast<std::int64_t>(data.size());
+    return offset >= 0 && width >= 0 && offset <= size && width <= size - offset;
+}
+
+// Throws the std::out_of_range of a read of width bytes at offset, which does not fit.
+[[noreturn]] void OutOfRange(Bytes data, std::int64_t offset, std::int64_t width);
+
+// Throws std::out_of_range unless [offset, offset + width) lies inside the array. Inline, with a
+// failure path the compiler knows never returns: past the check every read is known in bounds.
+inline void Check(Bytes data, std::int64_t offset, std::int64_t width) {
+    if (!Fits(data, offset, width)) OutOfRange(data, offset, width);
+}
 
 // The absolute position of what a stored file offset points to: offsets stored in the game's
 // files count from byte 4. Computed in 64 bits so that the sum never wraps.
@@ -50,12 +62,6 @@ inline std::int32_t S32(Bytes data, std::int64_t offset) {
 }
 inline float F32(Bytes data, std::int64_t offset) {
     return std::bit_cast<float>(U32(data, offset));
-}
-
-// Whether [offset, offset + width) lies inside the array; never throws.
-constexpr bool Fits(Bytes data, std::int64_t offset, std::int64_t width) {
-    const auto size = static_cast<std::int64_t>(data.size());
-    return offset >= 0 && width >= 0 && offset <= size && width <= size - offset;
 }
 
 // The reads above for an offset that comes from outside the code (bytecode, a save, the level's

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -27,8 +29,9 @@ std::uint32_t GetBe(const ByteList& b, std::size_t at) {
 }
 
 // A PNG file laid out chunk by chunk; CRCs come from zlib's crc32 unless told otherwise.
+constexpr std::uint8_t PngSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
 struct PngFile {
-    ByteList bytes{137, 80, 78, 71, 13, 10, 26, 10};
+    ByteList bytes = ByteList(std::begin(PngSignature), std::end(PngSignature));
 
     PngFile& Chunk(const char* type, const ByteList& data, bool goodCrc = true) {
         PutBe(bytes, static_cast<std::uint32_t>(data.size()));

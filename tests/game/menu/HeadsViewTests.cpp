@@ -117,8 +117,8 @@ TEST(HeadsView, BuildsOneBatchPerMaterialInFirstSeenOrder) {
     const Formats::Palette palette = Formats::Palette::FromRgb(HalveRed(Tests::StatsPaletteRgb()));
     EXPECT_EQ(pixelsOf(paletteTexture).Pixels,
               std::vector<std::uint8_t>(palette.Rgba.begin(), palette.Rgba.end()));
-    std::vector<std::uint8_t> hairFrames(16, 150);
-    hairFrames.resize(32, 160);
+    std::vector<std::uint8_t> hairFrames(32, 160);
+    std::fill_n(hairFrames.begin(), 16, 150);
     EXPECT_EQ(pixelsOf(hair).Info.width, 4u);
     EXPECT_EQ(pixelsOf(hair).Info.height, 8u); // both frames stacked
     EXPECT_EQ(pixelsOf(hair).Pixels, hairFrames);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -645,8 +646,9 @@ TEST(MainMenu, WithoutTheTitleArchiveTheMenuStillStartsANewGame) {
 
 TEST(MainMenu, ADamagedBackgroundIsOneLineAndNoPicture) {
     TitleRun run;
-    std::vector<std::uint8_t> picture(768, 1);
-    picture.insert(picture.end(), {200, 0, 200, 0, 1, 2}); // 200 x 200 announced, 2 pixels given
+    std::vector<std::uint8_t> picture(768 + 6, 1);
+    std::ranges::copy(std::initializer_list<std::uint8_t>{200, 0, 200, 0, 1, 2},
+                      picture.end() - 6); // 200 x 200 announced, 2 pixels given
     const std::vector<std::uint8_t> archive = Tests::WriteArchive({{"QELOPT", picture}}, 12);
     std::ofstream(run.Game.Root() / MainMenu::TitleFile, std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));

@@ -1,7 +1,7 @@
 #include "game/tools/FrameDump.h"
 #include "game/tools/TeleportTarget.h"
 
-#include <optional>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,27 +13,28 @@ namespace {
 
 TEST(FrameDump, PathOfNamesEveryEveryThFrameUpToCount) {
     struct Case {
-        FrameDump Dump;
+        std::int32_t Count, Every;
         int Frame;
-        std::optional<std::string> File;
+        const char* File; // none: no file
     };
-    const std::vector<Case> cases = {
-        {{"out", 3, 4}, 0, "frame000.bmp"},  {{"out", 3, 4}, 1, std::nullopt},  {{"out", 3, 4}, 4, "frame001.bmp"},
-        {{"out", 3, 4}, 5, std::nullopt},    {{"out", 3, 4}, 8, "frame002.bmp"}, {{"out", 3, 4}, 12, std::nullopt},
-        {{"out", 3, 1}, 2, "frame002.bmp"},  {{"out", 3, 1}, 3, std::nullopt},  {{"out", 0, 4}, 0, std::nullopt},
-        {{"out", 1000, 1}, 999, "frame999.bmp"}, {{"out", 2000, 1}, 1234, "frame1234.bmp"},
-        {{"out", 3, 4}, -4, std::nullopt},
+    const Case cases[] = {
+        {3, 4, 0, "frame000.bmp"},  {3, 4, 1, nullptr},  {3, 4, 4, "frame001.bmp"},
+        {3, 4, 5, nullptr},         {3, 4, 8, "frame002.bmp"}, {3, 4, 12, nullptr},
+        {3, 1, 2, "frame002.bmp"},  {3, 1, 3, nullptr},  {0, 4, 0, nullptr},
+        {1000, 1, 999, "frame999.bmp"}, {2000, 1, 1234, "frame1234.bmp"},
+        {3, 4, -4, nullptr},
         // Every below 1 counts as 1 (it would divide by zero).
-        {{"out", 3, 0}, 1, "frame001.bmp"},  {{"out", 3, -2}, 2, "frame002.bmp"},
+        {3, 0, 1, "frame001.bmp"},  {3, -2, 2, "frame002.bmp"},
     };
     for (const auto& c : cases) {
-        auto path = c.Dump.PathOf(c.Frame);
+        const FrameDump dump{"out", c.Count, c.Every};
+        auto path = dump.PathOf(c.Frame);
         if (!c.File) {
-            EXPECT_FALSE(path) << c.Dump.ToString() << " frame " << c.Frame;
+            EXPECT_FALSE(path) << dump.ToString() << " frame " << c.Frame;
             continue;
         }
-        ASSERT_TRUE(path) << c.Dump.ToString() << " frame " << c.Frame;
-        EXPECT_EQ(*path, std::filesystem::path("out") / *c.File);
+        ASSERT_TRUE(path) << dump.ToString() << " frame " << c.Frame;
+        EXPECT_EQ(*path, std::filesystem::path("out") / c.File);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -49,10 +50,11 @@ std::vector<std::string> AssetExportLines(const std::string& text) {
 Formats::Texture AssetExportFrames(int w, int h, int frames) {
     Formats::Texture t;
     t.Width = w, t.Height = h, t.Frames = frames;
+    const auto frameSize = static_cast<std::size_t>(w * h);
+    t.Pixels.assign(frameSize * static_cast<std::size_t>(frames), 0);
     for (int f = 0; f < frames; ++f) {
-        t.Pixels.push_back(0);
-        t.Pixels.insert(t.Pixels.end(), static_cast<std::size_t>(w * h - 1),
-                        static_cast<std::uint8_t>(10 + f));
+        const auto frame = t.Pixels.begin() + static_cast<std::ptrdiff_t>(frameSize * static_cast<std::size_t>(f));
+        std::fill(frame + 1, frame + static_cast<std::ptrdiff_t>(frameSize), static_cast<std::uint8_t>(10 + f));
     }
     return t;
 }
