@@ -113,7 +113,6 @@ void Renderer::RenderEnhanced(SDL_GPUCommandBuffer*& commands, const View& view,
     // of the same sample count), resolved into the lit colour.
     lapPrefix_ = "lit ";
     SDL_GPURenderPass* pass = BeginScene(commands, litColour_, clear);
-    sceneDepthLoaded_ = false;
     DrawScenePasses(commands, pass, queue_, view, Backdrop == Render::Backdrop::Sky, false);
     lapPrefix_.clear();
     device_->EndRenderPass(pass);
