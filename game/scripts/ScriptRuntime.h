@@ -301,9 +301,12 @@ public:
     // The most objects a level lists at once: a program that keeps spawning (every object
     // spawning again, say) stops growing there, as no spawn makes an object while the level
     // is full. Removed objects leave the list, so only live ones count. A level lists a few
-    // hundred at most; every step scans them for the player's solids and a snapshot writes
-    // each of them.
-    static constexpr std::size_t ObjectLimit = 1024;
+    // hundred; the limit leaves ample room above that, while every step scans the objects for
+    // the player's solids and a snapshot writes each of them.
+    static constexpr std::size_t ObjectLimit = 4096;
+    // The limit this runtime keeps: ObjectLimit, unless a harness that plays many damaged
+    // programs lowers it to keep each run short.
+    std::size_t ObjectsAtMost = ObjectLimit;
     // The most instructions the scripts of one tick run together (ScriptVm::TickBudget): past
     // it the rest of the tick's scripts are skipped. A level's tick runs a few thousand; this
     // is a tenth of a tick at the interpreter's pace, and a hundred scripts at their own limit.

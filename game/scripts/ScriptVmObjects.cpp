@@ -45,7 +45,7 @@ constexpr Vector3 ThrownMark{0, 0, 2};
 constexpr float PartnerReachSquared = 100.0f * 100.0f;
 // A row of pickups along a path stops here, far beyond what a level lays out and well below
 // the objects a level may hold (ScriptRuntime::ObjectLimit).
-constexpr std::int32_t PathPickupLimit = 256;
+constexpr std::int32_t PathPickupLimit = 1024;
 static_assert(4 * PathPickupLimit <= static_cast<std::int32_t>(ScriptRuntime::ObjectLimit));
 
 // obj's position plus (x, y) turned with its yaw and z as it is.

@@ -393,14 +393,14 @@ TEST(ScriptVmObjects, SpawnAlongPathLaysPickupsBeforeTheLastFrame) {
         t.ExpectGoesOn(caller, c.at, c.what);
     EXPECT_EQ(t.r->Objects.size(), before);
 
-    // A tiny step would lay hundreds of thousands: the row stops at 256, and says so once.
+    // A tiny step would lay hundreds of thousands: the row stops at 1024, and says so once.
     testing::internal::CaptureStderr();
     t.ExpectGoesOn(caller, tiny, "step 0.0001");
-    EXPECT_EQ(t.r->Objects.size(), before + 256);
+    EXPECT_EQ(t.r->Objects.size(), before + 1024);
     t.ExpectGoesOn(caller, tiny, "step 0.0001 again");
-    EXPECT_EQ(t.r->Objects.size(), before + 512);
+    EXPECT_EQ(t.r->Objects.size(), before + 2048);
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("stopped after 256 pickups"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("stopped after 1024 pickups"), std::string::npos) << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
 }
 
