@@ -10,6 +10,9 @@ layout(set = 1, binding = 0) uniform VertexUniforms {
 
 layout(location = 0) out vec2 v_texcoord;
 layout(location = 1) out vec3 v_world;
+// Both programs compute the clip position alike, so that the lit pass can test against the
+// prepass's depth.
+invariant gl_Position;
 
 void main() {
     gl_Position = vec4(position, 1.0) * transform;

@@ -30,6 +30,7 @@ struct ColourTables {
     std::unordered_map<int, std::shared_ptr<const std::vector<std::uint8_t>>> PaletteBytes; // 1,024 RGBA bytes
     std::unordered_map<ColourKey, Sdl::SDL_GPUTexture*> ColourTextures;
     std::unordered_map<Sdl::SDL_GPUTexture*, std::pair<int, int>> ColourSizes; // level 0 width, height
+    std::unordered_set<Sdl::SDL_GPUTexture*> OpaqueColours; // every texel of every level has alpha 1
     std::unordered_map<ColourKey, Pixels> Replacements; // RGBA images in place of the expansion
     std::unordered_set<ColourKey> ImageKeys;      // replacements of canvas images
     std::unordered_set<ColourKey> PendingColours; // to expand at the next Present

@@ -364,6 +364,10 @@ public:
     // mirrors (the enhanced look's depth and shadow passes draw them).
     static bool Opaque(const DrawCommand& command);
     static bool CastsShadow(const DrawCommand& command);
+    // Of the opaque draws, those the lit pass is certain to draw at every pixel the depth
+    // prepass covers and at the same depth: lit triangles of the Solid or DoubleSided pass
+    // without depth pull, untextured or with a colour texture that has no transparent texel.
+    bool FillsDepth(const DrawCommand& command) const;
 
     // ---- Colour expansion ------------------------------------------------------------------
 
@@ -593,6 +597,15 @@ private:
     // One depth-only pass over the main queue: the shadow casters (Shadow) or the opaque draws (Depth).
     void RenderDepth(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPUTexture* target, const Matrix4x4& matrix,
                      Output output);
+    // The depth prepass of the lit pass: the draws that fill depth first, their depth copied to
+    // the scene depth target for the lit pass to start from, then the other opaque draws (the
+    // prepass's depth is the same in any order). Without multisampling only.
+    void RenderDepthFirst(Sdl::SDL_GPUCommandBuffer*& commands, const Matrix4x4& matrix);
+    // The opaque or shadow-casting draws of the queue that pass a filter into an open depth pass.
+    template <class Filter>
+    void DepthDraws(Sdl::SDL_GPUCommandBuffer*& commands, Sdl::SDL_GPURenderPass*& pass, const Matrix4x4& matrix,
+                    Output output, Filter filter);
+    Sdl::SDL_GPURenderPass* BeginDepth(Sdl::SDL_GPUCommandBuffer* commands, Sdl::SDL_GPUTexture* target, bool load);
     // Whether the shadow map must be drawn for this sun matrix: false when the map holds the
     // same casters, drawn alike from the same matrix, as the last time it was drawn (the bytes of
     // every caster's draw and, on the stream, of its vertices; the update counts of other
@@ -640,6 +653,7 @@ private:
     std::optional<Matrix4x4> sunMatrix_;
     std::vector<std::uint8_t> shadowDrawn_, shadowScratch_; // what the shadow map holds; the frame's
     bool shadowValid_ = false;                              // whether shadowDrawn_ describes the map
+    bool sceneDepthLoaded_ = false; // the next scene pass starts from the prepass's certain depth
     PointLightsBlock lightBlock_{};
 };
 

@@ -256,6 +256,7 @@ void Renderer::ReleaseStale() {
         auto it = colours_.ColourTextures.find(key);
         if (it == colours_.ColourTextures.end()) continue;
         colours_.ColourSizes.erase(it->second);
+        colours_.OpaqueColours.erase(it->second);
         device_->ReleaseTexture(it->second);
         colours_.ColourTextures.erase(it);
     }
@@ -291,6 +292,7 @@ void Renderer::PrepareColours(SDL_GPUCommandBuffer* commands) {
         for (const ColourJob& job : colours_.ColourUploads)
             if (job.Texture) {
                 colours_.ColourSizes.erase(job.Texture);
+                colours_.OpaqueColours.erase(job.Texture);
                 device_->ReleaseTexture(job.Texture);
             }
         colours_.ColourUploads.clear();
@@ -305,6 +307,8 @@ void Renderer::PrepareColours(SDL_GPUCommandBuffer* commands) {
 void Renderer::UploadBatch(SDL_GPUCopyPass* pass) {
     std::vector<ColourJob>& jobs = colours_.ColourUploads;
     std::vector<std::int64_t> sizes(jobs.size());
+    std::vector<char> opaque(jobs.size()); // whether the job's texels all have alpha 1
+    for (const ColourJob& job : jobs) colours_.OpaqueColours.erase(job.Texture); // known again once uploaded
     std::int64_t total = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) total += sizes[i] = ColourSize(jobs[i].Key);
 
@@ -319,14 +323,25 @@ void Renderer::UploadBatch(SDL_GPUCopyPass* pass) {
         if (static_cast<std::int64_t>(colours_.ColourStaging.size()) < bytes)
             colours_.ColourStaging = std::vector<std::uint8_t>(static_cast<std::size_t>(bytes));
         ExpandChunk(first, end, offsets);
+        for (std::size_t i = first; i < end; ++i) {
+            const std::uint8_t* rgba = colours_.ColourStaging.data() + offsets[i - first];
+            bool all = true;
+            for (std::int64_t a = 3; a < sizes[i] && all; a += 4) all = rgba[a] == 255;
+            opaque[i] = all;
+        }
         std::memcpy(staging.Bytes.data() + offset, colours_.ColourStaging.data(), static_cast<std::size_t>(bytes));
         offset += bytes;
     }
     batch.Unmap();
 
     std::uint32_t at = 0; // total fits 32 bits: MapStaging refuses more
-    for (ColourJob& job : jobs) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        ColourJob& job = jobs[i];
         if (!job.Texture) job.Texture = CreateColours(job.Key);
+        if (opaque[i])
+            colours_.OpaqueColours.insert(job.Texture);
+        else
+            colours_.OpaqueColours.erase(job.Texture);
         auto [width, height] = SizeOf(job.Key);
         const int levels = ColourMips::Levels(width, height);
         for (int frame = 0; frame < job.Key.Frames; ++frame) {

@@ -101,7 +101,12 @@ void Renderer::RenderEnhanced(SDL_GPUCommandBuffer*& commands, const View& view,
             Lap(commands, nullptr, "shadow map");
         }
     }
-    RenderDepth(commands, litDepth_, view.ViewProjection, Output::Depth);
+    // Without multisampling the lit pass starts from the depth of the draws it is certain to
+    // cover, so that it shades little more than what is seen.
+    if (sceneSamples_ == 1 && sceneDepthFormat_ == sampledDepthFormat_)
+        RenderDepthFirst(commands, view.ViewProjection);
+    else
+        RenderDepth(commands, litDepth_, view.ViewProjection, Output::Depth);
     Lap(commands, nullptr, "depth prepass");
 
     // The lit pass: with anti-aliasing through the multisampled scene targets (colour and depth
@@ -128,24 +133,63 @@ void Renderer::RenderEnhanced(SDL_GPUCommandBuffer*& commands, const View& view,
     sunMatrix_.reset();
 }
 
-void Renderer::RenderDepth(SDL_GPUCommandBuffer*& commands, SDL_GPUTexture* target, const Matrix4x4& matrix,
-                           Output output) {
+SDL_GPURenderPass* Renderer::BeginDepth(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, bool load) {
     SDL_GPUDepthStencilTargetInfo depth{};
     depth.texture = target;
     depth.clear_depth = 1;
-    depth.load_op = SDL_GPU_LOADOP_CLEAR;
+    depth.load_op = load ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
     depth.store_op = SDL_GPU_STOREOP_STORE;
     depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
     depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-    SDL_GPURenderPass* pass = BeginPass(commands, nullptr, depth);
+    return BeginPass(commands, nullptr, depth);
+}
+
+template <class Filter>
+void Renderer::DepthDraws(SDL_GPUCommandBuffer*& commands, SDL_GPURenderPass*& pass, const Matrix4x4& matrix,
+                          Output output, Filter filter) {
     const bool shadow = output == Output::Shadow;
     for (const DrawCommand& command : queue_) {
         if (shadow ? !CastsShadow(command) : !Opaque(command)) continue;
+        if (!filter(command)) continue;
         Reserve(commands, pass);
         if (!shadow) UseBand(pass, command.Band);
         DrawDepth(commands, pass, command, matrix, output);
     }
+}
+
+void Renderer::RenderDepth(SDL_GPUCommandBuffer*& commands, SDL_GPUTexture* target, const Matrix4x4& matrix,
+                           Output output) {
+    SDL_GPURenderPass* pass = BeginDepth(commands, target, false);
+    DepthDraws(commands, pass, matrix, output, [](const DrawCommand&) { return true; });
     device_->EndRenderPass(pass);
+}
+
+void Renderer::RenderDepthFirst(SDL_GPUCommandBuffer*& commands, const Matrix4x4& matrix) {
+    SDL_GPURenderPass* pass = BeginDepth(commands, litDepth_, false);
+    DepthDraws(commands, pass, matrix, Output::Depth, [this](const DrawCommand& c) { return FillsDepth(c); });
+    device_->EndRenderPass(pass);
+
+    SDL_GPUCopyPass* copy = device_->BeginCopyPass(commands);
+    device_->CopyTextureToTexture(copy, {litDepth_, 0, 0, 0, 0, 0}, {sceneDepth_, 0, 0, 0, 0, 0},
+                                  static_cast<std::uint32_t>(renderWidth_), static_cast<std::uint32_t>(renderHeight_), 1,
+                                  false);
+    device_->EndCopyPass(copy);
+    sceneDepthLoaded_ = true;
+
+    pass = BeginDepth(commands, litDepth_, true);
+    DepthDraws(commands, pass, matrix, Output::Depth, [this](const DrawCommand& c) { return !FillsDepth(c); });
+    device_->EndRenderPass(pass);
+}
+
+bool Renderer::FillsDepth(const DrawCommand& command) const {
+    const Material& m = command.Material;
+    if (command.Primitive != Primitive::Triangles || (m.Pass != Pass::Solid && m.Pass != Pass::DoubleSided) ||
+        m.DepthLayer != 0)
+        return false;
+    const DrawMode mode = ModeOf(command);
+    // The lit program discards only texels of alpha below one half.
+    if (!mode.Enhanced || (mode.Mode != 1 && mode.Mode != 2)) return false;
+    return m.Texture == -1 || colours_.OpaqueColours.contains(ColourTexture(KeyOf(m)));
 }
 
 bool Renderer::ShadowChanged(const Matrix4x4& sun) {

@@ -27,7 +27,9 @@ SDL_GPURenderPass* Renderer::BeginScene(SDL_GPUCommandBuffer* commands, SDL_GPUT
     SDL_GPUDepthStencilTargetInfo depth{};
     depth.texture = multi ? multiDepth_ : sceneDepth_;
     depth.clear_depth = 1;
-    depth.load_op = SDL_GPU_LOADOP_CLEAR;
+    // The enhanced look's prepass may have filled the depth already, for this pass only.
+    depth.load_op = sceneDepthLoaded_ && !multi ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
+    sceneDepthLoaded_ = false;
     // A split pass (Reserve, Lap) reloads the depth drawn so far.
     depth.store_op = Splits() ? SDL_GPU_STOREOP_STORE : SDL_GPU_STOREOP_DONT_CARE;
     depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;

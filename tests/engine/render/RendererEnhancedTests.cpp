@@ -147,8 +147,8 @@ TEST(RendererEnhanced, PassesRunInOrderWithAShadowPassOnlyWhenTheSunCastsShadows
         ASSERT_NE(r.LitColour(), nullptr);
 
         const bool on = shadows == Shadows::On;
-        const std::size_t first = on ? 1 : 0; // the depth prepass
-        ASSERT_EQ(s.Gpu.RenderPasses.size(), first + 5);
+        const std::size_t first = on ? 1 : 0; // the depth prepass, in two parts
+        ASSERT_EQ(s.Gpu.RenderPasses.size(), first + 6);
         const auto& passes = s.Gpu.RenderPasses;
         if (on) {
             EXPECT_TRUE(passes[0].ColourTargets.empty());
@@ -158,14 +158,17 @@ TEST(RendererEnhanced, PassesRunInOrderWithAShadowPassOnlyWhenTheSunCastsShadows
             EXPECT_EQ(passes[0].Depth.clear_depth, 1.0f);
             EXPECT_EQ(s.DrawsOf(0), (std::vector<int>{0, 3}));
         }
-        // Depth prepass: every opaque triangle draw, in queue order.
-        const auto& prepass = passes[first];
-        EXPECT_TRUE(prepass.ColourTargets.empty());
-        EXPECT_EQ(prepass.Depth.texture, r.LitDepth());
-        EXPECT_EQ(prepass.Depth.store_op, SDL_GPU_STOREOP_STORE);
-        EXPECT_EQ(s.DrawsOf(first), (std::vector<int>{0, 3, 6, 9, 12}));
+        // Depth prepass: every opaque triangle draw, those the lit pass fills first, each part
+        // in queue order.
+        for (std::size_t part : {first, first + 1}) {
+            EXPECT_TRUE(passes[part].ColourTargets.empty());
+            EXPECT_EQ(passes[part].Depth.texture, r.LitDepth());
+            EXPECT_EQ(passes[part].Depth.store_op, SDL_GPU_STOREOP_STORE);
+        }
+        EXPECT_EQ(s.DrawsOf(first), (std::vector<int>{0, 3, 12}));
+        EXPECT_EQ(s.DrawsOf(first + 1), (std::vector<int>{6, 9}));
         // Lit pass into the lit colour, cleared to the clear colour, in pass order, no overlay.
-        const auto& lit = passes[first + 1];
+        const auto& lit = passes[first + 2];
         ASSERT_EQ(lit.ColourTargets.size(), 1u);
         EXPECT_EQ(lit.ColourTargets[0].texture, r.LitColour());
         EXPECT_EQ(lit.ColourTargets[0].load_op, SDL_GPU_LOADOP_CLEAR);
@@ -173,25 +176,25 @@ TEST(RendererEnhanced, PassesRunInOrderWithAShadowPassOnlyWhenTheSunCastsShadows
         EXPECT_NE(lit.Depth.texture, r.LitDepth());
         EXPECT_EQ(s.Info(lit.Depth.texture).format, r.SceneDepthFormat());
         // A mirror without a panorama draws nothing.
-        EXPECT_EQ(s.DrawsOf(first + 1), (std::vector<int>{0, 9, 12, 18, 3, 15, 21}));
+        EXPECT_EQ(s.DrawsOf(first + 2), (std::vector<int>{0, 9, 12, 18, 3, 15, 21}));
         // Occlusion, then post into the frame's output, then the canvas over it.
-        const auto& occlusion = passes[first + 2];
-        const auto& post = passes[first + 3];
-        const auto& canvas = passes[first + 4];
+        const auto& occlusion = passes[first + 3];
+        const auto& post = passes[first + 4];
+        const auto& canvas = passes[first + 5];
         EXPECT_EQ(occlusion.ColourTargets[0].texture, r.OcclusionTarget());
         EXPECT_FALSE(occlusion.HasDepth);
         EXPECT_EQ(occlusion.ColourTargets[0].load_op, SDL_GPU_LOADOP_DONT_CARE);
         EXPECT_FALSE(post.HasDepth);
         EXPECT_EQ(post.ColourTargets[0].texture, canvas.ColourTargets[0].texture);
         EXPECT_EQ(canvas.ColourTargets[0].load_op, SDL_GPU_LOADOP_LOAD);
-        EXPECT_EQ(s.DrawsOf(first + 2), std::vector<int>{0});
         EXPECT_EQ(s.DrawsOf(first + 3), std::vector<int>{0});
-        EXPECT_EQ(s.DrawsOf(first + 4), std::vector<int>{24});
+        EXPECT_EQ(s.DrawsOf(first + 4), std::vector<int>{0});
+        EXPECT_EQ(s.DrawsOf(first + 5), std::vector<int>{24});
         // The mip levels are made between the lit pass and the occlusion pass.
         std::vector<std::string> order;
         for (const std::string& c : s.Gpu.Calls)
             if (c == "BeginRenderPass" || c == "GenerateMipmaps") order.push_back(c);
-        EXPECT_EQ(order[first + 2], "GenerateMipmaps");
+        EXPECT_EQ(order[first + 3], "GenerateMipmaps");
         EXPECT_EQ(s.Gpu.CountOf("GenerateMipmaps"), 1);
 
         // The programs of the depth passes, and the two screen passes with their samplers.
@@ -206,7 +209,7 @@ TEST(RendererEnhanced, PassesRunInOrderWithAShadowPassOnlyWhenTheSunCastsShadows
             i = 2;
         }
         EXPECT_EQ(s.Gpu.DrawRecords[i + 1].Pipeline, depthDouble); // DoubleSided
-        EXPECT_EQ(s.Gpu.DrawRecords[i + 2].Pipeline, depthDouble); // Mirror
+        EXPECT_EQ(s.Gpu.DrawRecords[i + 3].Pipeline, depthDouble); // Mirror
         const NullGpu::Draw& occlusionDraw = s.Gpu.DrawRecords[i + 5 + 7];
         EXPECT_EQ(occlusionDraw.Pipeline, occlusionPipeline);
         EXPECT_EQ(occlusionDraw.Vertices, 3u);
@@ -267,6 +270,65 @@ TEST(RendererEnhanced, ShadowAndPrepassDrawsUseTheirMatricesAndCutOutTransparent
     EXPECT_EQ(s.Gpu.SamplerBindings[1].Bindings[0].texture, s.Renderer.TextureOf(s.Index));
     EXPECT_EQ(s.Gpu.SamplerBindings[1].Bindings[0].sampler, s.Renderer.IndexSampler());
     EXPECT_EQ(s.Gpu.SamplerBindings[2].Bindings[0].texture, s.Renderer.TextureOf(0));
+}
+
+// The prepass draws first what the lit pass is certain to cover, copies that depth to the
+// scene depth target and draws the other opaque draws after; the lit pass then starts from the
+// copy instead of clearing. A colour texture with a transparent texel, a depth pull, another
+// program, a mirror or a missing colour texture keep a draw out of the first part.
+TEST(RendererEnhanced, TheLitPassStartsFromTheDepthOfTheDrawsItIsCertainToCover) {
+    Scene s;
+    s.Renderer.Lighting = SomeLighting(Shadows::Off);
+    const std::uint8_t solid[4] = {1, 2, 3, 4};
+    const int opaque = s.Renderer.CreateIndexTexture(2, 2, solid);
+    auto textured = [&](int first, int texture) {
+        DrawCommand c = s.Command(first, Pass::Solid);
+        c.Material.Texture = texture;
+        c.Material.Palette = s.Palette;
+        return c;
+    };
+    DrawCommand pulled = s.Command(9, Pass::DoubleSided);
+    pulled.Material.DepthLayer = 1;
+    DrawCommand unexpanded = textured(21, opaque);
+    unexpanded.Material.FrameCount = 3; // two rows do not divide into three frames: no colour texture
+    const std::vector<DrawCommand> queue = {s.Command(0, Pass::Solid),
+                                            textured(3, opaque),
+                                            textured(6, s.Index),
+                                            pulled,
+                                            s.Command(12, Pass::Solid, Shading::Original),
+                                            s.Command(15, Pass::Mirror),
+                                            s.Command(18, Pass::DoubleSided, Shading::Sprite),
+                                            unexpanded};
+    s.Renderer.Queue() = queue;
+    s.Present(SomeView());
+
+    const std::vector<bool> fills = {true, true, false, false, false, false, true, false};
+    for (std::size_t i = 0; i < queue.size(); ++i) EXPECT_EQ(s.Renderer.FillsDepth(queue[i]), fills[i]) << i;
+    const auto& passes = s.Gpu.RenderPasses;
+    ASSERT_GE(passes.size(), 3u);
+    EXPECT_EQ(passes[0].Depth.texture, s.Renderer.LitDepth());
+    EXPECT_EQ(passes[0].Depth.load_op, SDL_GPU_LOADOP_CLEAR);
+    EXPECT_EQ(s.DrawsOf(0), (std::vector<int>{0, 3, 18}));
+    EXPECT_EQ(passes[1].Depth.texture, s.Renderer.LitDepth());
+    EXPECT_EQ(passes[1].Depth.load_op, SDL_GPU_LOADOP_LOAD);
+    EXPECT_EQ(s.DrawsOf(1), (std::vector<int>{6, 9, 12, 15, 21}));
+    EXPECT_EQ(passes[2].ColourTargets.at(0).texture, s.Renderer.LitColour());
+    EXPECT_EQ(passes[2].Depth.load_op, SDL_GPU_LOADOP_LOAD);
+    // The copy lies between the two parts of the prepass.
+    std::vector<std::string> order;
+    for (const std::string& c : s.Gpu.Calls)
+        if (c == "BeginRenderPass" || c == "CopyTextureToTexture") order.push_back(c);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[1], "CopyTextureToTexture");
+    EXPECT_EQ(s.Gpu.CountOf("CopyTextureToTexture"), 1);
+
+    // A texel made transparent rebuilds the colour texture in place, which no longer fills depth.
+    const std::uint8_t holed[4] = {1, 0, 3, 4};
+    s.Renderer.UpdateTexture(opaque, 2, 2, holed);
+    s.Renderer.Queue() = queue;
+    s.Present(SomeView());
+    EXPECT_FALSE(s.Renderer.FillsDepth(queue[1]));
+    EXPECT_EQ(s.DrawsOf(0), (std::vector<int>{0, 18}));
 }
 
 // Whether the frame drew the shadow map.
@@ -350,6 +412,9 @@ TEST(RendererEnhanced, WithAntiAliasingTheLitPassDepthHasTheColourTargetsSampleC
         const SDL_GPUSampleCount colour = s.Info(lit.ColourTargets[0].texture).sample_count;
         EXPECT_EQ(colour, Renderer::SampleCount(samples));
         EXPECT_EQ(s.Info(lit.Depth.texture).sample_count, colour);
+        // The multisampled depth starts cleared: the prepass is one pass without a copy.
+        EXPECT_EQ(lit.Depth.load_op, SDL_GPU_LOADOP_CLEAR);
+        EXPECT_EQ(s.Gpu.CountOf("CopyTextureToTexture"), 0);
         // The lit pass's pipelines have the scene's samples; the depth passes and the canvas one.
         EXPECT_EQ(s.Gpu.DrawRecords[2].Pipeline,
                   NullGpu::Id(s.PipelineOf("enhanced", Pass::Solid, samples, Renderer::Output::Colour)));
@@ -644,8 +709,9 @@ TEST(RendererEnhanced, ASplitFrameOnDirect3D12PushesTheSameLightsAgain) {
     PointLightsBlock block;
     std::memcpy(&block, pushes[1].Bytes.data(), sizeof block);
     EXPECT_EQ(block.LightCount.X, 1.0f);
-    // The lit pass went on in the new command buffer: its continued pass loads the lit colour.
-    const NullGpu::RenderPass& continued = s.Gpu.RenderPasses.at(3);
+    // The lit pass (after the shadow pass and the prepass's two parts) went on in the new
+    // command buffer: its continued pass loads the lit colour.
+    const NullGpu::RenderPass& continued = s.Gpu.RenderPasses.at(4);
     EXPECT_EQ(continued.CommandBuffer, pushes[1].CommandBuffer);
     ASSERT_EQ(continued.ColourTargets.size(), 1u);
     EXPECT_EQ(continued.ColourTargets[0].texture, r.LitColour());
@@ -664,11 +730,11 @@ TEST(RendererEnhanced, InsetsAreDrawnAfterPostAroundTheCanvasAndStillSeeTheSunsS
     r.EndInset();
     s.Present(SomeView());
 
-    // Shadow, prepass, lit, occlusion, post, then the canvas and the inset over it.
-    ASSERT_EQ(s.Gpu.RenderPasses.size(), 7u);
-    EXPECT_EQ(s.DrawsOf(2), std::vector<int>{0}); // the lit pass draws the main queue only
-    EXPECT_EQ(s.DrawsOf(5), std::vector<int>{3});
-    EXPECT_EQ(s.DrawsOf(6), std::vector<int>{30});
+    // Shadow, the prepass's two parts, lit, occlusion, post, then the canvas and the inset over it.
+    ASSERT_EQ(s.Gpu.RenderPasses.size(), 8u);
+    EXPECT_EQ(s.DrawsOf(3), std::vector<int>{0}); // the lit pass draws the main queue only
+    EXPECT_EQ(s.DrawsOf(6), std::vector<int>{3});
+    EXPECT_EQ(s.DrawsOf(7), std::vector<int>{30});
     const auto uniforms = s.Pushed<LitUniforms>(true, 0);
     ASSERT_EQ(uniforms.size(), 2u);
     EXPECT_EQ(uniforms[1].shadow.W, 1.0f);
