@@ -7,23 +7,21 @@
 #include <stdexcept>
 #include <vector>
 
+#include "formats/Bin.h"
 #include "formats/Flc.h"
 
 using namespace Qel::Formats;
 
-static std::size_t U16(const std::uint8_t* p) {
-    return p[0] | (std::size_t{p[1]} << 8);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size >= 12 && U16(data + 8) <= Flc::MaxSide && U16(data + 10) <= Flc::MaxSide &&
-        U16(data + 8) * U16(data + 10) > (std::size_t{1} << 20))
+    const auto u16 = [&](std::int64_t offset) -> std::size_t { return Bin::U16(Bytes(data, size), offset); };
+    if (size >= 12 && u16(8) <= Flc::MaxSide && u16(10) <= Flc::MaxSide &&
+        u16(8) * u16(10) > (std::size_t{1} << 20))
         return 0;
     std::optional<Flc> flc;
     try {
         flc = Flc::Parse(std::vector<std::uint8_t>(data, data + size));
     } catch (const std::out_of_range&) {
-        if (U16(data + 8) <= Flc::MaxSide && U16(data + 10) <= Flc::MaxSide) __builtin_trap();
+        if (u16(8) <= Flc::MaxSide && u16(10) <= Flc::MaxSide) __builtin_trap();
         return 0;
     }
     if (!flc) return 0;

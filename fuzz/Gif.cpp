@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "engine/core/Errors.h"
+#include "formats/Bin.h"
 #include "formats/Gif.h"
 
 using namespace Qel::Formats;
 
-static std::size_t U16(const std::uint8_t* p) {
-    return p[0] | (std::size_t{p[1]} << 8);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 12 && U16(data + 6) <= Gif::MaxSide && U16(data + 8) <= Gif::MaxSide &&
-        U16(data + 6) * U16(data + 8) > (std::size_t{1} << 20))
+    const auto u16 = [&](std::int64_t offset) -> std::size_t { return Bin::U16(Bytes(data, size), offset); };
+    if (size > 12 && u16(6) <= Gif::MaxSide && u16(8) <= Gif::MaxSide &&
+        u16(6) * u16(8) > (std::size_t{1} << 20))
         return 0;
     try {
         const auto gif = Gif::Parse(std::vector<std::uint8_t>(data, data + size));

@@ -19,6 +19,9 @@ namespace {
 // 2 steps a tick; a level that ends plays on for the half second the play screen waits.
 constexpr int Ticks = 200;
 constexpr int StepsAfterEnd = 30;
+// A program that floods the level with spawns reaches the limit either way; a lower one keeps
+// such a run to seconds, and the limit's own handling is the same.
+constexpr std::size_t ObjectsAtMost = 1024;
 
 } // namespace
 
@@ -35,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!program) return 0;
     Qel::Game::Scripts::ScriptRuntime& runtime = play.Start(*program);
+    runtime.ObjectsAtMost = ObjectsAtMost;
     constexpr int steps = 2 * Ticks;
     for (int step = 0; step < steps && play.StepsSinceOver() < StepsAfterEnd; ++step)
         play.Play(play.Keys(input, static_cast<std::size_t>(step) * Qel::Tests::ProgramPlay::KeySpans / steps));

@@ -58,6 +58,8 @@ public:
     // The vector turned about the vertical axis by the angle, counter-clockwise seen from
     // above: x' = x cos a - y sin a, y' = x sin a + y cos a, z unchanged.
     static Engine::Vector3 RotatedZ(Engine::Vector3 v, float degrees);
+    // The same by the cosine and sine of the angle, for many points turned alike.
+    static Engine::Vector3 RotatedZ(Engine::Vector3 v, float c, float s) { return {v.X * c - v.Y * s, v.X * s + v.Y * c, v.Z}; }
 
     // The value stepped toward the target by at most step: the target itself when it lies
     // within step, else value + sign(target - value) x step.

@@ -177,6 +177,7 @@ void ScriptRuntime::Update(float dt) {
 }
 
 void ScriptRuntime::RunTick() {
+    const ScriptVm::TickBudget budget(Vm);
     VuzoPosition = TargetPosition = Vuzo.Position;
     VuzoYaw = TargetYaw = ScriptMath::Wrap360(Vuzo.Yaw);
 

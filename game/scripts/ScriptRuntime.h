@@ -300,8 +300,17 @@ public:
     static constexpr std::int32_t SetUpDepth = 16;
     // The most objects a level lists at once: a program that keeps spawning (every object
     // spawning again, say) stops growing there, as no spawn makes an object while the level
-    // is full.
+    // is full. Removed objects leave the list, so only live ones count. A level lists a few
+    // hundred; the limit leaves ample room above that, while every step scans the objects for
+    // the player's solids and a snapshot writes each of them.
     static constexpr std::size_t ObjectLimit = 4096;
+    // The limit this runtime keeps: ObjectLimit, unless a harness that plays many damaged
+    // programs lowers it to keep each run short.
+    std::size_t ObjectsAtMost = ObjectLimit;
+    // The most instructions the scripts of one tick run together (ScriptVm::TickBudget): past
+    // it the rest of the tick's scripts are skipped. A level's tick runs a few thousand; this
+    // is a tenth of a tick at the interpreter's pace, and a hundred scripts at their own limit.
+    static constexpr std::int64_t TickInstructionLimit = 100000;
     // Whether the level is full, so that a spawn of the type in the arena makes nothing; the
     // first refused spawn of the level says so on one line.
     bool Full(const std::string& type, const std::string& arena);

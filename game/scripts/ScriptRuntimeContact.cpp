@@ -57,8 +57,9 @@ std::span<const Collision::Solid> ScriptRuntime::SolidsWithin(const Box& box) {
     for (QelObject* o : Objects) {
         if (o->Dead || o->Arena != CurrentArena || o->Health == 0 || !o->Model || o == ridden) continue;
         const std::optional<Collision::Solids::Footing> footing = o->Footing();
-        if (!footing || !ScriptMath::Intersects(GetWorldBounds(*o), box)) continue;
+        if (!footing) continue;
         const std::shared_ptr<const Objects::PartBoxes> parts = o->PartBounds();
+        if (!ScriptMath::Intersects(GetWorldBounds(*o, o->PoseBounds(*parts)), box)) continue;
         for (std::size_t i = 0; i < parts->size(); ++i) {
             if (IsHidden(o->HiddenParts | o->LockParts, i) || !(*parts)[i]) continue;
             solidsBuffer_.push_back({GetWorldBounds(*o, (*parts)[i]), o, *footing, static_cast<std::int32_t>(i)});

@@ -1,6 +1,7 @@
 // The runtime's lookups of objects, world boxes, models and textures, and the baking of every
 // pose of the level ahead of play.
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <unordered_set>
@@ -38,11 +39,14 @@ Box ScriptRuntime::GetWorldBounds(const QelObject& obj, std::optional<Box> local
     if (!local && !obj.Model) return {obj.Position, obj.Position};
     const Box model = local ? *local : obj.PoseBounds();
     const Vector3 at = obj.Position + Vector3{0, 0, obj.Lift()};
+    const float a = Engine::Radians(obj.Yaw);
+    const float c = std::cos(a);
+    const float s = std::sin(a);
     Box world{};
     for (int i = 0; i < 8; ++i) {
         const Vector3 corner{(i & 1) != 0 ? model.Max.X : model.Min.X, (i & 2) != 0 ? model.Max.Y : model.Min.Y,
                              (i & 4) != 0 ? model.Max.Z : model.Min.Z};
-        const Vector3 p = ScriptMath::RotatedZ(corner * obj.Scale, obj.Yaw) + at;
+        const Vector3 p = ScriptMath::RotatedZ(corner * obj.Scale, c, s) + at;
         world = i == 0 ? Box{p, p} : Box{Vector3::Min(world.Min, p), Vector3::Max(world.Max, p)};
     }
     return world;

@@ -57,10 +57,10 @@ std::int32_t LabelOf(const Formats::Cmi::Table& table, const std::string& key) {
 } // namespace
 
 bool ScriptRuntime::Full(const std::string& type, const std::string& arena) {
-    if (Objects.size() < ObjectLimit) return false;
+    if (Objects.size() < ObjectsAtMost) return false;
     if (!fullReported_) {
         fullReported_ = true;
-        std::cerr << "The level holds " << ObjectLimit << " objects: no " << type << " of " << arena
+        std::cerr << "The level holds " << ObjectsAtMost << " objects: no " << type << " of " << arena
                   << " is made, nor any other while it is full\n";
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 
 #include <charconv>
@@ -86,8 +87,18 @@ const Instruction* ScriptVm::Fetch(std::int32_t pc) {
     }
 }
 
+bool ScriptVm::OverBudget() {
+    if (!budgeted_ || tickExecuted_ < ScriptRuntime::TickInstructionLimit) return false;
+    if (!budgetReported_) {
+        budgetReported_ = true;
+        std::cerr << "The scripts ran " << tickExecuted_ << " instructions in one tick: the rest of that tick's"
+                  << " scripts are skipped, as in any later tick that gets there\n";
+    }
+    return true;
+}
+
 void ScriptVm::Run(QelObject& obj) {
-    if (obj.Restart == 0 || obj.Dead) return;
+    if (obj.Restart == 0 || obj.Dead || OverBudget()) return;
     runtime_->SelectTarget(obj);
     std::int32_t pc;
     if (obj.WaitTime > 0) {
@@ -113,6 +124,7 @@ void ScriptVm::Run(QelObject& obj) {
             obj.Restart = 0;
             return;
         }
+        ++tickExecuted_;
         pc = Execute(obj, *instruction);
         if (pc == -1 || obj.Dead) return;
     }

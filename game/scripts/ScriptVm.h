@@ -157,6 +157,26 @@ public:
     // The instructions executed so far in the current run, the current one included.
     std::int32_t Executed() const { return executed_; }
 
+    // Holds the runs made while it lives to the level's budget of a tick: once they executed
+    // ScriptRuntime::TickInstructionLimit instructions, every run that would start is skipped
+    // (the object does not run in this tick, not even to count down its wait), and the first
+    // skip of the level says so on one line. A run already going finishes under its own limit.
+    class TickBudget {
+    public:
+        explicit TickBudget(ScriptVm& vm) : vm_(vm) {
+            vm_.tickExecuted_ = 0;
+            vm_.budgeted_ = true;
+        }
+        ~TickBudget() { vm_.budgeted_ = false; }
+        TickBudget(const TickBudget&) = delete;
+        TickBudget& operator=(const TickBudget&) = delete;
+
+    private:
+        ScriptVm& vm_;
+    };
+    // The instructions executed in the runs of the current tick's budget.
+    std::int64_t TickExecuted() const { return tickExecuted_; }
+
     // Opcode number to the times it took the default case, in first-met order.
     Engine::OrderedMap<std::int32_t, std::int32_t> Unimplemented;
     // A reused list of candidate objects.
@@ -185,6 +205,11 @@ private:
     // The linked scope's variables when there is no partner.
     Objects::QelObject::Floats4 linkedScratch_{};
     std::int32_t executed_ = 0;
+    // Whether the budget is out, and says so once.
+    bool OverBudget();
+    std::int64_t tickExecuted_ = 0;
+    bool budgeted_ = false;
+    bool budgetReported_ = false;
 };
 
 } // namespace Qel::Game::Scripts

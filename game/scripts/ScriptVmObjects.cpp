@@ -43,8 +43,10 @@ constexpr Vector3 SeekerEye{0, 0, 5};
 constexpr Vector3 ThrownMark{0, 0, 2};
 // link_partners pairs objects closer than 100 units.
 constexpr float PartnerReachSquared = 100.0f * 100.0f;
-// A row of pickups along a path stops here, far beyond what a level lays out.
+// A row of pickups along a path stops here, far beyond what a level lays out and well below
+// the objects a level may hold (ScriptRuntime::ObjectLimit).
 constexpr std::int32_t PathPickupLimit = 1024;
+static_assert(4 * PathPickupLimit <= static_cast<std::int32_t>(ScriptRuntime::ObjectLimit));
 
 // obj's position plus (x, y) turned with its yaw and z as it is.
 Vector3 TurnedOffset(const QelObject& obj, Vector3 offset) {

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -184,10 +185,12 @@ template <class V> Json Snapshot::Encode(const V& value) const {
 }
 
 template <class T> Json Snapshot::Pack(const T& record) const {
+    // The field names are distinct: each is appended, not looked up first.
     Json out = Json::object();
+    Json::object_t& fields = out.get_ref<Json::object_t&>();
     T::VisitFields([&](const char* name, auto member) {
         if (IsSkipped(name)) return;
-        out[name] = Encode(record.*member);
+        fields.emplace_back(name, Encode(record.*member));
     });
     return out;
 }
@@ -286,11 +289,20 @@ template <class T> void Snapshot::Unpack(T& target, const Json& object, QelObjec
         if (!owner) owner = &target;
         CheckLists(*this, target, object);
     }
+    // A packed record lists its fields in the order visited: each is looked for where the
+    // last one found was followed, before the whole record is searched.
+    auto next = object.begin();
+    auto find = [&](const char* name) {
+        if (next != object.end() && next.key() == name) return next++;
+        auto it = object.find(name);
+        if (it != object.end()) next = std::next(it);
+        return it;
+    };
     T::VisitFields([&](const char* name, auto member, auto readOnly) {
         using V = std::remove_cvref_t<decltype(target.*member)>;
         if (IsSkipped(name)) return;
         if constexpr (IsDecodable<V>()) {
-            auto it = object.find(name);
+            auto it = find(name);
             if (it == object.end()) return;
             if constexpr (!decltype(readOnly)::value) {
                 target.*member = Decode<V>(*it, owner, name);
@@ -306,7 +318,7 @@ template <class T> void Snapshot::Unpack(T& target, const Json& object, QelObjec
             }
         } else if constexpr (std::is_same_v<V, QelObject> && decltype(readOnly)::value) {
             // A record's own object never changes; its saved reference is still checked.
-            if (auto it = object.find(name); it != object.end()) (void)Reference(*it, name);
+            if (auto it = find(name); it != object.end()) (void)Reference(*it, name);
         }
     });
 }

@@ -352,10 +352,14 @@ std::shared_ptr<const PartBoxes> QelObject::PartBounds() const {
 
 Formats::Box QelObject::PoseBounds() const {
     if (!Model) return Formats::Box{};
-    std::shared_ptr<const PartBoxes> boxes = PartBounds();
+    return PoseBounds(*PartBounds());
+}
+
+Formats::Box QelObject::PoseBounds(const PartBoxes& boxes) const {
+    if (!Model) return Formats::Box{};
     std::optional<Formats::Box> all;
-    for (std::size_t i = 0; i < boxes->size(); ++i) {
-        const std::optional<Formats::Box>& box = (*boxes)[i];
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const std::optional<Formats::Box>& box = boxes[i];
         if (!box || IsHidden(HiddenParts, i)) continue;
         if (!all)
             all = *box;

@@ -298,6 +298,8 @@ public:
     // The union of the boxes of the visible parts in the current frame; the model's own box
     // when none has one; both corners at zero without a model.
     Formats::Box PoseBounds() const;
+    // The same over the object's PartBounds, already at hand.
+    Formats::Box PoseBounds(const PartBoxes& boxes) const;
 
     // The index of the first model part of that name, ignoring case; -1 when none.
     int FindPart(std::string_view name) const;

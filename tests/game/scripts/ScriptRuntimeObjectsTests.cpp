@@ -168,7 +168,9 @@ TEST(ScriptRuntime, AFullLevelMakesNoMoreObjectsAndSaysSoOnce) {
     EXPECT_EQ(spawn(), nullptr);
     EXPECT_EQ(spawn(), nullptr);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("holds 4096 objects: no XB of ROOM1 is made"), std::string::npos) << log;
+    EXPECT_NE(log.find("holds " + std::to_string(ScriptRuntime::ObjectLimit) + " objects: no XB of ROOM1 is made"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
     EXPECT_EQ(r.Objects.size(), ScriptRuntime::ObjectLimit);
     EXPECT_EQ(r.Objects.front(), newest);
@@ -178,6 +180,21 @@ TEST(ScriptRuntime, AFullLevelMakesNoMoreObjectsAndSaysSoOnce) {
     QelObject* again = spawn();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(r.Objects.front(), again);
+}
+
+TEST(ScriptRuntime, RemovedObjectsMakeRoomSoSpawningAndRemovingGoesOnPastTheLimit) {
+    SpawnLevel s;
+    ScriptRuntime& r = s.Start();
+    QelObject& spawner = s.level->Add("ROOM1", Tests::SyntheticGame::RoomCentre(1));
+    const std::size_t before = r.Objects.size();
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < 2 * ScriptRuntime::ObjectLimit + 1; ++i) {
+        QelObject* shot = r.Spawn(spawner, "XB", spawner.Position, 0, -1, 0, ScriptRuntime::Spawning::Plain);
+        ASSERT_NE(shot, nullptr) << i;
+        r.Remove(*shot);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.Objects.size(), before);
 }
 
 TEST(ScriptRuntime, SetUpScriptsSpawningTheirOwnTypeStopNestingAtTheCap) {

@@ -527,3 +527,43 @@ TEST(ScriptVm, DeadAndStoppedObjectsDoNotRun) {
     v.vm().Run(hit);
     EXPECT_EQ(hit.HitEvent, 0); // end_frame forgets the hit
 }
+
+TEST(ScriptVm, TheScriptsOfATickStopStartingAtTheLevelsBudgetInRunOrderAndSaySoOnce) {
+    // Each run executes 500 instructions (opcode 1 counts them on the object), so the budget
+    // holds 200 runs.
+    constexpr int Length = 500;
+    constexpr int Objects = 250;
+    constexpr auto Runs = static_cast<int>(ScriptRuntime::TickInstructionLimit / Length);
+    static_assert(Runs < Objects);
+    ScriptAssembler a = Code();
+    auto start = a.Here();
+    for (int i = 0; i < Length; ++i) a.Op(1);
+    a.Op(255);
+    VmLevel v(a);
+    v.vm().Register(1, [](ScriptVm&, QelObject& obj, const Instruction& ins) {
+        obj.Variables[0] += 1;
+        return ins.Next;
+    });
+    v.level.Player->Position = Tests::SyntheticGame::RoomCentre(1);
+    v.runtime().CurrentArena = "ROOM1";
+    for (int i = 0; i < Objects; ++i) v.Add(a.Offset(start));
+    const std::vector<QelObject*> order(v.runtime().Objects.begin(), v.runtime().Objects.end());
+
+    testing::internal::CaptureStderr();
+    for (int tick = 1; tick <= 2; ++tick) {
+        v.runtime().RunTick();
+        EXPECT_EQ(v.vm().TickExecuted(), ScriptRuntime::TickInstructionLimit) << tick;
+        for (int i = 0; i < Objects; ++i)
+            ASSERT_EQ(order[static_cast<std::size_t>(i)]->Variables[0], i < Runs ? tick * Length : 0)
+                << "tick " << tick << ", object " << i;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("ran 100000 instructions in one tick"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+
+    // Outside a tick no budget holds; the skipped objects were left as they were.
+    QelObject& last = *order.back();
+    EXPECT_EQ(last.Restart, a.Offset(start));
+    v.vm().Run(last);
+    EXPECT_EQ(last.Variables[0], Length);
+}

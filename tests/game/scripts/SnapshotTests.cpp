@@ -307,6 +307,35 @@ TEST(Snapshot, MissingKeysKeepTheirFieldsAndUnknownKeysAreIgnored) {
     EXPECT_EQ(o.Variables, (QelObject::Floats4{1, 2, 3, 4}));
 }
 
+TEST(Snapshot, KeysInAnyOrderReadAsInTheirOwn) {
+    Codec c;
+    QelObject o;
+    o.TypeName = "XB";
+    o.Health = 12;
+    o.Yaw = 90;
+    o.Variables = {1, 2, 3, 4};
+    o.Leader = &c.second;
+    o.GosubReturns = {40};
+    o.GosubRestarts = {30};
+    o.AnimationFrame = 3;
+    const Json packed = c.codec.Pack(o);
+    // Reversed, shuffled by halves, and with unknown keys between the fields.
+    std::vector<std::pair<std::string, Json>> entries;
+    for (const auto& [key, value] : packed.items()) entries.emplace_back(key, value);
+    std::vector<std::vector<std::pair<std::string, Json>>> orders{entries, entries, entries};
+    std::reverse(orders[0].begin(), orders[0].end());
+    std::rotate(orders[1].begin(), orders[1].begin() + static_cast<std::ptrdiff_t>(entries.size() / 2), orders[1].end());
+    for (std::size_t i = 0; i < entries.size(); i += 3)
+        orders[2].insert(orders[2].begin() + static_cast<std::ptrdiff_t>(i), {"Unknown" + std::to_string(i), 1});
+    for (const auto& order : orders) {
+        Json shuffled = Json::object();
+        for (const auto& [key, value] : order) shuffled[key] = value;
+        QelObject read;
+        c.codec.Unpack(read, shuffled);
+        EXPECT_EQ(c.codec.Pack(read), packed) << shuffled.dump();
+    }
+}
+
 TEST(Snapshot, WrongKindsAndBadLengthsAreRefusedNamingTheField) {
     struct Case {
         const char* json;
