@@ -309,7 +309,8 @@ public:
     std::size_t ObjectsAtMost = ObjectLimit;
     // The most instructions the scripts of one tick run together (ScriptVm::TickBudget): past
     // it the rest of the tick's scripts are skipped. A level's tick runs a few thousand; this
-    // is a tenth of a tick at the interpreter's pace, and a hundred scripts at their own limit.
+    // is a hundred scripts at their own limit, about a third of a tick at the interpreter's
+    // pace.
     static constexpr std::int64_t TickInstructionLimit = 100000;
     // Whether the level is full, so that a spawn of the type in the arena makes nothing; the
     // first refused spawn of the level says so on one line.
