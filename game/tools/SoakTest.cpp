@@ -90,6 +90,9 @@ void SoakTest::Check(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Collis
     const std::string a = runtime.CurrentArena;
     const Engine::Vector3 p = vuzo.Position;
     const bool dead = vuzo.CurrentState == State::Dead;
+    // The level's end set piece freezes him where he stood and lifts him without collision
+    // until the level is left: where he stands or falls says nothing then.
+    const bool lifted = runtime.SetPiece != nullptr;
 
     // 1-2. Positions that are not numbers.
     if (!Finite(p) || !std::isfinite(vuzo.Yaw))
@@ -101,17 +104,17 @@ void SoakTest::Check(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Collis
     }
 
     // 3-5. Where he stands.
-    if (vuzo.OnGround && !dead) LastStand = p;
+    if (vuzo.OnGround && !dead && !lifted) LastStand = p;
     const Collision::Bsp* first = collision.First(p);
     const bool inWorld = first != nullptr && !NameOf(first).empty();
     if (dead && !inWorld) Note(a, "Vuzo fell out of the arena", Where(vuzo));
 
     // 6. Outside every arena.
-    OutsideTime = !inWorld && vuzo.OnGround && !dead ? OutsideTime + Step : 0;
+    OutsideTime = !inWorld && vuzo.OnGround && !dead && !lifted ? OutsideTime + Step : 0;
     if (OutsideTime >= 3) Problem(t, a, "Vuzo outside every arena", Where(vuzo));
 
     // 7. On the floor of other arenas only.
-    AstrayTime = vuzo.OnGround && !dead && StandsAstray(collision, a, p) ? AstrayTime + Step : 0;
+    AstrayTime = vuzo.OnGround && !dead && !lifted && StandsAstray(collision, a, p) ? AstrayTime + Step : 0;
     if (AstrayTime >= 3) Problem(t, a, "Vuzo stands outside his arena", Engine::Cat("on ", NameOf(first), ", ", Where(vuzo)));
 
     // 8. An open door that shows an arena the runtime does not draw.
@@ -131,10 +134,10 @@ void SoakTest::Check(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Collis
                     door->Connects + ", " + Where(vuzo));
 
     // 9. In the air, not carried.
-    FallTime = !vuzo.OnGround && vuzo.Keeper == nullptr ? FallTime + Step : 0;
+    FallTime = !vuzo.OnGround && vuzo.Keeper == nullptr && !lifted ? FallTime + Step : 0;
 
     // 10. Through a floor since the last check.
-    if (!vuzo.OnGround && p.Z < LastPosition.Z && Engine::Vector3::Distance(LastPosition, p) < 10) {
+    if (!vuzo.OnGround && !lifted && p.Z < LastPosition.Z && Engine::Vector3::Distance(LastPosition, p) < 10) {
         auto floor = collision.Floor(LastPosition + Engine::Vector3{0, 0, 0.05f}, p);
         if (floor && floor->Z > p.Z + 0.5f)
             Problem(t, a, "Vuzo fell through a floor", Where(vuzo) + ", floor at " + Engine::FormatFixed(floor->Z, 1));

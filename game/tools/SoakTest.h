@@ -39,7 +39,8 @@ public:
 
     // Moves the player character on to the tour's stop of run time t.
     void Travel(Scripts::ScriptRuntime& runtime, Collision::ArenaSpace& collision, float t);
-    // One fixed step's checks of the player character and the objects.
+    // One fixed step's checks of the player character and the objects. Once the level's end
+    // set piece has started, his footing and falls are no longer checked.
     void Check(Player::Vuzo& vuzo, Scripts::ScriptRuntime& runtime, Collision::ArenaSpace& collision, float t);
     // Prints the run's summary line.
     void Report(Scripts::ScriptRuntime& runtime, Player::Vuzo& vuzo, float t);

@@ -96,6 +96,23 @@ TEST(LevelSoak, AnOpenDoorShowsTheArenaBehindItFromEitherSide) {
     EXPECT_FALSE(out.Has("Soak problem")) << out.Text().substr(0, 3000);
 }
 
+TEST(LevelSoak, TheLevelsEndLiftingThePlayerIsNoProblem) {
+    // Started in ROOM2's end box: the level program ends the level at once, and its end set
+    // piece lifts him above every arena while he stays frozen as he stood.
+    LevelRun run;
+    const Vector3 box = (Tests::SyntheticGame::EndLow + Tests::SyntheticGame::EndHigh) * 0.5f;
+    run.Teleport = Game::Tools::TeleportTarget{"ROOM2", {box.X, box.Y, 0}};
+    CaptureOutput out;
+    run.Start();
+    float highest = 0;
+    run.Observer = [&](LevelRun& r) { highest = std::max(highest, r.Position().Z); };
+    EXPECT_EQ(run.Run(60 * 30), Event::LevelEnded) << out.Text().substr(0, 3000);
+    EXPECT_NE(run.Screen->Runtime->SetPiece, nullptr);
+    EXPECT_GT(highest, 100.0f) << "lifted above the arena";
+    EXPECT_FALSE(out.Has("Soak problem")) << out.Text().substr(0, 3000);
+    EXPECT_FALSE(out.Has("Soak note")) << out.Text().substr(0, 3000);
+}
+
 TEST(LevelSoak, ACutShortLevelProgramOrArenaFileFailsTheScreenWithTheReadersErrorNamingIt) {
     for (const char* file : {"TRAVERSE/LEVEL7/LEVEL7.CMI", "TRAVERSE/LEVEL7/LEVEL7O.MTO"}) {
         SCOPED_TRACE(file);

@@ -252,6 +252,35 @@ TEST_F(SoakCheck, FallingThroughAFloorAndIntoAPit) {
     EXPECT_EQ(Run(100), "");
 }
 
+TEST_F(SoakCheck, WhileTheLevelsEndLiftsHimOnlyHisFootingGoesUnwatched) {
+    vuzo.Position = {100, 100, 0};
+    EXPECT_EQ(Run(174), ""); // 2.9 s outside every arena, on the ground
+    r.EndTheLevel();
+    out.Take();
+    ASSERT_NE(r.SetPiece, nullptr);
+    // Frozen as he stood: on the ground outside every arena, then on another arena's floor,
+    // then in the air through a floor and on for more than six seconds.
+    vuzo.OnGround = true;
+    EXPECT_EQ(Run(400), "");
+    EXPECT_EQ(soak.OutsideTime, 0.0f);
+    vuzo.Position = {25, 5, 0};
+    EXPECT_EQ(Run(400), "");
+    EXPECT_EQ(soak.AstrayTime, 0.0f);
+    vuzo.OnGround = false;
+    vuzo.Position = {5, 5, 2};
+    Run(1);
+    vuzo.Position = {5, 5, -1};
+    EXPECT_EQ(Run(400), "");
+    EXPECT_EQ(soak.FallTime, 0.0f);
+    EXPECT_TRUE(soak.Problems.empty());
+    EXPECT_TRUE(soak.Notes.empty());
+    // The objects are still watched.
+    auto& crate = level.Add("ROOM2", 0, "CRATE", 9);
+    crate.Position = {NaN, 0, 0};
+    auto text = Run(1);
+    EXPECT_NE(text.find(" in ROOM2: CRATE position is not a number: CRATE_9 "), std::string::npos) << text;
+}
+
 TEST_F(SoakCheck, DeadOutsideIsANoteAndNaNPositionsAreProblems) {
     vuzo.CurrentState = Vuzo::State::Dead;
     vuzo.Position = {100, 5, 0};
