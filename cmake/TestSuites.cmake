@@ -8,6 +8,9 @@
 #
 # tests/SuiteCosts.txt gives the long suites their seconds in the sanitizer build (CTest's COST),
 # so that a fresh build's first run starts them first and every core stays busy to the end.
+# QEL_TEST_SDL3_LIBRARY_DIR, when set, is put first on the library path of the "sdl" suites only
+# (scripts/test sets it to the SDL3 it built), so that the others still run without SDL3.
+set(QEL_TEST_SDL3_LIBRARY_DIR "" CACHE PATH "Folder of the libSDL3.so.0 for the real-device tests")
 set(QEL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
 set(QEL_SUITE_COSTS ${CMAKE_SOURCE_DIR}/tests/SuiteCosts.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_SUITE_COSTS})
@@ -18,7 +21,7 @@ function(qel_test_suites target environment all_sdl)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${list_file}
       -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR} "-DENVIRONMENT=${environment}" -DALL_SDL=${all_sdl}
-      -DCOSTS=${QEL_SUITE_COSTS}
+      -DCOSTS=${QEL_SUITE_COSTS} -DSDL_LIBRARY_DIR=${QEL_TEST_SDL3_LIBRARY_DIR}
       -P ${QEL_TEST_SUITES_SCRIPT}
     BYPRODUCTS ${list_file}
     VERBATIM)
